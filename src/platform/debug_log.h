@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The tool's debug log: free-text lines, one per call, written to stderr through Qt's
+// message handler. Callers never pass secrets here; mask them before logging.
+void debugLog(const QString& text);
+
+// Installs the handler that writes debug-log lines to stderr. Called once at start-up and by tests.
+void installDebugLogHandler();
+
+// Captures every debug-log line written while it lives (tests assert on them). Captures nest:
+// each live capture sees every line.
+class DebugLogCapture {
+public:
+    DebugLogCapture();
+    ~DebugLogCapture();
+    DebugLogCapture(const DebugLogCapture&) = delete;
+    DebugLogCapture& operator=(const DebugLogCapture&) = delete;
+
+    QStringList lines() const { return m_lines; }
+    bool contains(const QString& line) const { return m_lines.contains(line); }
+    bool anyStartsWith(const QString& prefix) const;
+    bool anyContains(const QString& text) const;
+    void clear() { m_lines.clear(); }
+
+private:
+    friend void debugLog(const QString&);
+    QStringList m_lines;
+};
