@@ -1,8 +1,5 @@
 #include "entity/json/json_model.h"
-
-#include <QtTest>
-
-#include <ctime>
+#include "record_table.h"
 
 namespace {
 
@@ -60,8 +57,6 @@ OrderedJson parse(const char* text)
     return decodeJson(QByteArray(text));
 }
 
-enum class Outcome { Ok, TypeError, FormatError };
-
 template <class F> Outcome outcomeOf(F&& f, QString* message = nullptr)
 {
     try {
@@ -80,17 +75,10 @@ template <class F> Outcome outcomeOf(F&& f, QString* message = nullptr)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Outcome)
-
 class TestJsonModel : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        // A fixed zone without daylight saving (and without needing the zone database).
-        qputenv("TZ", "ICT-7");
-        tzset();
-    }
+    void initTestCase() { useFixedTimeZone(); }
 
     void bodies_data()
     {
