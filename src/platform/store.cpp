@@ -124,6 +124,11 @@ public:
             return existing;
         if (m_directory.isEmpty())
             throw StoreError(QStringLiteral("the store is not initialised"));
+        // The name becomes a file name: it must not reach outside the store directory.
+        if (lower.isEmpty() || lower == QLatin1String(".") || lower == QLatin1String("..")
+            || lower.contains(QLatin1Char('/')) || lower.contains(QLatin1Char('\\'))
+            || lower.contains(QChar(0)))
+            throw StoreError(QStringLiteral("not a box name: \"%1\"").arg(name));
         std::unique_ptr<Box> box(new Box(m_directory, lower));
         box->lock();
         box->settleCompactionFile();
