@@ -45,7 +45,8 @@ struct Appended {
 
 // Appends a text-key frame, encoding straight into `out`: a text value frame, or a deletion
 // frame when `value` is null. Appends nothing and returns none when the key is longer than
-// 255 bytes of UTF-8. Values must stay below 1 GiB (checked by the caller).
+// 255 bytes of UTF-8. Values must stay within 2^29 UTF-16 units (checked by the caller), so
+// the frame length fits its 32 bits.
 std::optional<Appended> appendFrame(QByteArray& out, QStringView key, const QStringView* value);
 
 struct Frame {
