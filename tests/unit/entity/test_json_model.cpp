@@ -93,6 +93,7 @@ private slots:
         QTest::newRow("trailing garbage") << QByteArray(R"({"a":1}x)") << Outcome::FormatError;
         QTest::newRow("invalid UTF-8") << QByteArray("{\"a\":\"\xff\"}") << Outcome::FormatError;
         QTest::newRow("lone surrogate escape") << QByteArray(R"({"a":"\ud800"})") << Outcome::FormatError;
+        QTest::newRow("number beyond a double") << QByteArray(R"({"a":1e400})") << Outcome::FormatError;
         QTest::newRow("too deep") << QByteArray(300, '[') + QByteArray(300, ']') << Outcome::FormatError;
     }
 
