@@ -1,0 +1,86 @@
+#include "page/startup.h"
+
+#include "page/my_app.h"
+#include "platform/app_paths.h"
+#include "platform/debug_log.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+#ifndef TARN_SOURCE_DIR
+#define TARN_SOURCE_DIR ""
+#endif
+
+namespace startup {
+
+namespace {
+
+// The player library loader comes with the streamback work; until then nothing is loaded.
+void initializeMediaPlayer()
+{
+    debugLog(QStringLiteral("media player: not loaded yet"));
+}
+
+} // namespace
+
+QStringList fontDirectories()
+{
+    QStringList dirs;
+    if (const QByteArray env = qgetenv("TARN_FONTS_DIR"); !env.isEmpty())
+        dirs << QString::fromLocal8Bit(env);
+    const QString appDir = QCoreApplication::applicationDirPath();
+    dirs << appDir + QStringLiteral("/fonts") << appDir + QStringLiteral("/../share/tarn-tool/fonts");
+    if (const QString source = QStringLiteral(TARN_SOURCE_DIR); !source.isEmpty())
+        dirs << source + QStringLiteral("/third_party/fonts");
+    return dirs;
+}
+
+bool applyTheme(QApplication& app)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette light = app.style()->standardPalette();
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    light.setColor(QPalette::Text, Qt::black);
+    app.setPalette(light);
+
+    QString family;
+    for (const QString& dir : fontDirectories()) {
+        const QStringList files = QDir(dir).entryList({ QStringLiteral("Poppins-*.ttf") }, QDir::Files);
+        for (const QString& file : files) {
+            const int id = QFontDatabase::addApplicationFont(dir + QLatin1Char('/') + file);
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty() && family.isEmpty())
+                family = families.first();
+        }
+        if (!family.isEmpty())
+            break;
+    }
+    // Text is sized in logical pixels throughout, 14 by default.
+    QFont font = family.isEmpty() ? app.font() : QFont(family);
+    font.setPixelSize(14);
+    app.setFont(font);
+    return !family.isEmpty();
+}
+
+Result start()
+{
+    Result result;
+    const QString documents = app_paths::documentsDirectory();
+    debugLog(QStringLiteral("hive path ") + documents);
+
+    initializeMediaPlayer();
+
+    result.app = std::make_unique<MyApp>();
+    result.app->setWindowTitle(QString::fromLatin1(MyApp::windowTitle));
+    return result;
+}
+
+} // namespace startup

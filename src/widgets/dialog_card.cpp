@@ -1,0 +1,26 @@
+#include "widgets/dialog_card.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+DialogCard::DialogCard(int radius, const QString& title, int titleSize, QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("dialogCard"));
+    setStyleSheet(
+        QStringLiteral("QFrame#dialogCard { background: white; border-radius: %1px; }").arg(radius));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 20);
+    outer->setSpacing(16);
+    if (!title.isEmpty()) {
+        auto* heading = new QLabel(title, this);
+        QFont font = heading->font();
+        font.setPixelSize(titleSize);
+        heading->setFont(font);
+        heading->setAlignment(Qt::AlignCenter);
+        outer->addWidget(heading);
+    }
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(m_body);
+}
