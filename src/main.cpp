@@ -11,15 +11,14 @@ int main(int argc, char* argv[])
 {
     installDebugLogHandler();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(MyApp::applicationTitle));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(MyApp::applicationTitle));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(MyApp::applicationTitleText));
     startup::applyTheme(app);
 
     startup::Result started = startup::start();
     if (!started.app) {
         const QByteArray line = "TARN Tool cannot start: " + started.error.toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        QMessageBox::critical(nullptr, QString::fromLatin1(MyApp::windowTitle),
+        QMessageBox::critical(nullptr, QString::fromLatin1(MyApp::windowTitleText),
             QStringLiteral("TARN Tool cannot start.\n\n") + started.error);
         return 1;
     }

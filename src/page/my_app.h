@@ -11,8 +11,8 @@ class RouterView;
 class MyApp : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char* applicationTitle = "TARN Tool";
-    static constexpr const char* windowTitle = "TARN Tool 1.7.4";
+    static constexpr const char* applicationTitleText = "TARN Tool";
+    static constexpr const char* windowTitleText = "TARN Tool 1.7.4";
 
     explicit MyApp(QWidget* parent = nullptr);
     ~MyApp() override;

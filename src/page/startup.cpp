@@ -73,13 +73,14 @@ bool applyTheme(QApplication& app)
 Result start()
 {
     Result result;
+    QCoreApplication::setApplicationName(QString::fromLatin1(MyApp::applicationTitleText));
     const QString documents = app_paths::documentsDirectory();
     debugLog(QStringLiteral("hive path ") + documents);
 
     initializeMediaPlayer();
 
     result.app = std::make_unique<MyApp>();
-    result.app->setWindowTitle(QString::fromLatin1(MyApp::windowTitle));
+    result.app->setWindowTitle(QString::fromLatin1(MyApp::windowTitleText));
     return result;
 }
 
