@@ -3,6 +3,7 @@
 #include "page/my_app.h"
 #include "platform/app_paths.h"
 #include "platform/debug_log.h"
+#include "platform/store.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,6 +77,24 @@ Result start()
     QCoreApplication::setApplicationName(QString::fromLatin1(MyApp::applicationTitleText));
     const QString documents = app_paths::documentsDirectory();
     debugLog(QStringLiteral("hive path ") + documents);
+
+    // A store that cannot open stops here, before anything could write to it: the files stay
+    // as they are for the technician (or support) to look at.
+    QString opening;
+    try {
+        store::init(documents);
+        for (const char* name : { "hive-setting", "hive-mqtt", "hive-subscription" }) {
+            opening = QString::fromLatin1(name);
+            store::openBox(opening);
+        }
+    } catch (const std::exception& error) {
+        result.error = opening.isEmpty()
+            ? QStringLiteral("The local store in %1 cannot be opened: %2")
+                  .arg(documents, QString::fromUtf8(error.what()))
+            : QStringLiteral("The box \"%1\" of the local store in %2 cannot be opened: %3")
+                  .arg(opening, documents, QString::fromUtf8(error.what()));
+        return result;
+    }
 
     initializeMediaPlayer();
 

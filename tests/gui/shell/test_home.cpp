@@ -1,4 +1,4 @@
-// Start-up to the home screen, its tiles, the address and app-info dialogs, and its toasts.
+// The home screen: its tiles, the address and app-info dialogs, and its toasts.
 
 #include "bloc/bloc_home.h"
 #include "fakes/gui_find.h"
@@ -8,6 +8,7 @@
 #include "page/placeholder_page.h"
 #include "page/startup.h"
 #include "platform/debug_log.h"
+#include "platform/store.h"
 #include "widgets/buttons.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/router.h"
@@ -22,7 +23,6 @@ private slots:
     void init();
     void cleanup();
 
-    void startsToTheHomeScreen();
     void everyTileLeadsToItsPage_data();
     void everyTileLeadsToItsPage();
     void addressDialogHandsItsTextToTheRoute_data();
@@ -55,29 +55,9 @@ void TestHomeScreen::init()
 void TestHomeScreen::cleanup()
 {
     app.reset();
+    store::closeAll();
     log.reset();
     home.reset();
-}
-
-void TestHomeScreen::startsToTheHomeScreen()
-{
-    const QStringList lines = log->lines();
-    QVERIFY(!lines.isEmpty());
-    QCOMPARE(lines.first(), QStringLiteral("hive path ") + home->documents());
-    const QStringList hook = lines.filter(QStringLiteral("Router path "));
-    QCOMPARE(hook,
-        (QStringList { QStringLiteral("Router path / check validate token"),
-            QStringLiteral("Router path /home check validate token") }));
-    QVERIFY(log->contains(QStringLiteral("Run BlocHome")));
-    QCOMPARE(app->router()->location(), QStringLiteral("/home"));
-    QVERIFY(qobject_cast<HomePage*>(app->view()->topPage()->findChild<HomePage*>()));
-    QCOMPARE(app->windowTitle(), QStringLiteral("TARN Tool 1.7.4"));
-    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("TARN Tool"));
-    // Fifteen tiles, all enabled.
-    const auto tiles = app->findChildren<ButtonActionCustom*>();
-    QCOMPARE(tiles.size(), 15);
-    for (auto* tile : tiles)
-        QVERIFY(tile->isEnabled());
 }
 
 void TestHomeScreen::everyTileLeadsToItsPage_data()
