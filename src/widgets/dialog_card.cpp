@@ -1,5 +1,7 @@
 #include "widgets/dialog_card.h"
 
+#include "widgets/dialog_overlay.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -23,4 +25,13 @@ DialogCard::DialogCard(int radius, const QString& title, int titleSize, QWidget*
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(m_body);
+}
+
+void showNoticeDialog(QWidget* context, const QString& title, const QString& text)
+{
+    auto* card = new DialogCard(16, title, 16);
+    auto* note = new QLabel(text, card);
+    note->setMinimumWidth(320);
+    card->body()->addWidget(note);
+    DialogOverlay::open(context, card);
 }

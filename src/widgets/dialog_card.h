@@ -17,3 +17,7 @@ public:
 private:
     QVBoxLayout* m_body;
 };
+
+// A titled card with one line of text, opened over the window of `context`; it stands in for
+// dialogs that a build does not have yet.
+void showNoticeDialog(QWidget* context, const QString& title, const QString& text);
