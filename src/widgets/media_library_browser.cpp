@@ -46,18 +46,20 @@ MediaLibraryBrowser::MediaLibraryBrowser(MediaLibraryBloc* bloc, SourceFactory m
         QFont f = radio->font();
         f.setPixelSize(12);
         radio->setFont(f);
-        m_types->addButton(radio, value);
+        // Button-group ids cannot hold -1, so the radios keep their own map.
+        m_types->addButton(radio);
+        m_typeRadios.insert(value, radio);
         typeRow->addWidget(radio);
+        connect(radio, &QRadioButton::clicked, this, [this, type = value] {
+            if (!m_owner)
+                return;
+            m_bloc->sinkTypeMedia(type);
+            // A new type starts over with no name, whatever the field holds.
+            askFirstPage(QString(), type);
+        });
     }
     typeRow->addStretch();
-    m_types->button(m_chosenType)->setChecked(true);
-    connect(m_types, &QButtonGroup::idClicked, this, [this](int type) {
-        if (!m_owner)
-            return;
-        m_bloc->sinkTypeMedia(type);
-        // A new type starts over with no name, whatever the field holds.
-        askFirstPage(QString(), type);
-    });
+    m_typeRadios.value(m_chosenType)->setChecked(true);
     column->addLayout(typeRow);
 
     // Search row.
@@ -103,7 +105,7 @@ MediaLibraryBrowser::MediaLibraryBrowser(MediaLibraryBloc* bloc, SourceFactory m
         return;
     m_bloc->streamTypeMedia().listen(this, [this](int type) {
         m_chosenType = type;
-        if (QAbstractButton* radio = m_types->button(type))
+        if (QRadioButton* radio = m_typeRadios.value(type))
             radio->setChecked(true);
     });
     m_bloc->streamMedias().listen(this, [this](const MediaResponse& page) { showPage(page); });

@@ -3,6 +3,7 @@
 #include "entity/media_response.h"
 #include "widgets/media_library_source.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,6 +14,7 @@ class MediaPager;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 class QVBoxLayout;
 
 // The body of a media-library dialog, 500 x 430 and scrolling: the type row, the search row, the
@@ -49,6 +51,7 @@ private:
     QPointer<MediaLibrarySource> m_source;
 
     QButtonGroup* m_types;
+    QMap<int, QRadioButton*> m_typeRadios;
     QLineEdit* m_nameField;
     QVBoxLayout* m_listArea;
     QLabel* m_loading;
