@@ -1,4 +1,5 @@
 #include "platform/debug_log.h"
+#include "platform/media_player.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -7,6 +8,8 @@ int main(int argc, char* argv[])
 {
     installDebugLogHandler();
     QApplication app(argc, argv);
+    if (!initializeMediaPlayerLibrary())
+        return 1;
     QApplication::setApplicationName(QStringLiteral("TARN Tool"));
     QLabel window(QStringLiteral("TARN Tool"));
     window.setWindowTitle(QStringLiteral("TARN Tool 1.7.4"));
