@@ -1,5 +1,6 @@
 #include "platform/media_player.h"
 
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <mpv/client.h>
@@ -171,7 +172,9 @@ void MediaPlayer::wakeup(void* context)
 void MediaPlayer::drainEvents()
 {
     m_wakeupPending.store(false);
-    while (m_mpv) {
+    // A slot may dispose or delete the player while the queue drains.
+    QPointer<MediaPlayer> self(this);
+    while (self && m_mpv) {
         const mpv_event* event = m_api->waitEvent(m_mpv, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;

@@ -8,7 +8,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <mosquitto.h>
-#include <openssl/ssl.h>
 
 #include <atomic>
 #include <cerrno>
@@ -509,16 +508,9 @@ void MqttClient::pumpLoop(int (*step)(mosquitto*, int))
     auto handle = m_handle;
     if (!handle)
         return;
-    int rc = step(handle->mosq, 1);
-    int err = errno;
-    if (rc == MOSQ_ERR_SUCCESS && step == mosquitto_loop_read) {
-        // TLS may hold whole packets that the socket will not signal again.
-        auto* ssl = static_cast<SSL*>(mosquitto_ssl_get(handle->mosq));
-        while (rc == MOSQ_ERR_SUCCESS && ssl && SSL_pending(ssl) > 0 && mosquitto_socket(handle->mosq) >= 0) {
-            rc = step(handle->mosq, 1);
-            err = errno;
-        }
-    }
+    // loop_read drains what TLS has buffered by itself (SSL_pending), so one call per signal.
+    const int rc = step(handle->mosq, 1);
+    const int err = errno;
     if (m_handle != handle)
         return;
     const bool closed

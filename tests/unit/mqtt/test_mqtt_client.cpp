@@ -126,6 +126,13 @@ private slots:
         QCOMPARE(log.messages[0].qos, 1);
         QCOMPARE(log.messages[0].retain, false);
 
+        // A burst: many packets in few reads (and TLS records); none may be left behind.
+        for (int i = 0; i < 50; ++i)
+            client.publishText(QStringLiteral("h2/d/1234"), QString::number(i));
+        QTRY_COMPARE(log.messages.size(), 51);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(log.messages[i + 1].payload, QByteArray::number(i));
+
         client.disconnectFromBroker();
         QVERIFY(!client.isConnected());
         QCOMPARE(log.events.last(), QStringLiteral("disconnected"));
