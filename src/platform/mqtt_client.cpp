@@ -452,6 +452,8 @@ int MqttClient::publish(const QString& topic, const QByteArray& payload)
 void MqttClient::handleCallError(int rc, int err)
 {
     if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_CONN_LOST || rc == MOSQ_ERR_ERRNO) {
+        if (m_handle && mosquitto_socket(m_handle->mosq) != m_socket)
+            detachSocket(); // never poll a descriptor the library has closed
         const QString reason = libErrorText(rc, err);
         QTimer::singleShot(0, this, [this, reason, raw = m_handle.get()] {
             if (m_handle.get() == raw && m_state == MqttConnectionState::Connected)

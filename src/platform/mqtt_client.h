@@ -53,15 +53,18 @@ struct MqttMessage {
 };
 
 // An MQTT 3.1 / 3.1.1 client over libmosquitto, driven from the Qt event loop: socket notifiers for
-// reading and writing and a 1 s timer for keep-alive and time-outs. Every signal is delivered on
-// the thread that owns the client.
+// reading and writing and a 1 s timer for keep-alive. Only libmosquitto's connect call (name
+// look-up and TCP connect, which block inside it) runs on a worker thread. Signals are emitted on
+// the owning thread after the library call that caused them has returned, so a slot may
+// disconnect or delete the client.
 //
 // Signals, as the callers turn them into states:
 // - connected: the broker accepted a CONNECT (also after an automatic reconnection);
-// - disconnected: each disconnect() of a client that has tried to connect, and a dropped
-//   connection when automatic reconnection is off;
-// - autoReconnectStarted / autoReconnected: around connected when a dropped connection is
-//   re-established by the client itself;
+// - disconnected: each disconnectFromBroker() of a client that has tried to connect (after a
+//   failed connect too), and a dropped connection when automatic reconnection is off;
+// - autoReconnectStarted, connected, autoReconnected: a dropped connection re-established by the
+//   client itself (tries after 1 s, then doubling delays up to 30 s, until it works or
+//   disconnectFromBroker() is called). Subscriptions are not renewed: the session was clean.
 // - subscribed(topic): the broker acknowledged a subscription.
 class MqttClient : public QObject {
     Q_OBJECT
