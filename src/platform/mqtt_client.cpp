@@ -220,13 +220,15 @@ QCoro::Task<void> MqttClient::waitForConnect(std::shared_ptr<ConnectWait> wait)
     }
 }
 
-std::shared_ptr<MqttClient::Handle> MqttClient::makeHandle()
+std::shared_ptr<MqttClient::Handle> MqttClient::makeHandle(QString* error)
 {
     auto handle = std::make_shared<Handle>();
     handle->owner.store(this);
     mosquitto* mosq = mosquitto_new(m_clientId.toUtf8().constData(), m_cleanSession, handle.get());
-    if (!mosq)
+    if (!mosq) {
+        *error = QStringLiteral("cannot create the MQTT client: ") + errnoText(errno);
         return {};
+    }
     handle->mosq = mosq;
     mosquitto_threaded_set(mosq, false);
     mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION,
@@ -234,10 +236,14 @@ std::shared_ptr<MqttClient::Handle> MqttClient::makeHandle()
     if (!m_userName.isEmpty() && !m_password.isEmpty())
         mosquitto_username_pw_set(mosq, m_userName.toUtf8().constData(), m_password.toUtf8().constData());
     if (m_secure) {
-        if (!m_caFile.isEmpty())
-            mosquitto_tls_set(mosq, m_caFile.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr);
-        else
-            mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        const int rc = m_caFile.isEmpty()
+            ? mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1)
+            : mosquitto_tls_set(mosq, m_caFile.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr);
+        // Never fall back to plain TCP when TLS was asked for.
+        if (rc != MOSQ_ERR_SUCCESS) {
+            *error = QStringLiteral("TLS could not be set up: ") + libErrorText(rc, errno);
+            return {};
+        }
     }
 
     mosquitto_connect_callback_set(mosq, [](mosquitto*, void* userdata, int rc) {
@@ -269,12 +275,13 @@ void MqttClient::startTry()
     detachSocket();
     if (m_handle)
         m_handle->owner.store(nullptr);
-    m_handle = makeHandle();
+    QString error;
+    m_handle = makeHandle(&error);
     ++m_tryNumber;
     m_refusal.clear();
     m_lostRc = MOSQ_ERR_SUCCESS;
     if (!m_handle) {
-        finishTry(TryOutcome::SocketFailed, QStringLiteral("cannot create the MQTT client"));
+        finishTry(TryOutcome::Invalid, error);
         return;
     }
     m_ackTimer->start(m_ackTimeoutMs);

@@ -135,7 +135,7 @@ private:
     enum class TryOutcome { Accepted, Refused, Unanswered, SocketFailed, Invalid, Cancelled };
 
     static QCoro::Task<void> waitForConnect(std::shared_ptr<ConnectWait> wait);
-    std::shared_ptr<Handle> makeHandle();
+    std::shared_ptr<Handle> makeHandle(QString* error);
     void startTry();
     void onConnectCallFinished(int rc, int err);
     void finishTry(TryOutcome outcome, const QString& text);

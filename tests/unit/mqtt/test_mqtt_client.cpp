@@ -279,14 +279,29 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(MqttSocketError, test_support::awaitTask(client.connectToBroker()));
     }
 
-    // A bad argument is neither kind of connect failure.
-    void invalidKeepAliveIsAPlainError()
+    void badSettingsArePlainErrors_data()
     {
-        MqttClient client(QStringLiteral("127.0.0.1"), m_broker->anonymousPort(), QStringLiteral("bad-args"));
-        client.setKeepAlivePeriod(2);
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("keep-alive libmosquitto refuses") << QStringLiteral("keepalive");
+        // TLS that cannot be set up must not turn into a plain connection.
+        QTest::newRow("missing CA file") << QStringLiteral("cafile");
+    }
+
+    // A bad setting is neither kind of connect failure, and nothing connects.
+    void badSettingsArePlainErrors()
+    {
+        QFETCH(QString, setting);
+        MqttClient client(
+            QStringLiteral("127.0.0.1"), m_broker->anonymousPort(), QStringLiteral("bad-") + setting);
+        if (setting == QStringLiteral("keepalive"))
+            client.setKeepAlivePeriod(2);
+        if (setting == QStringLiteral("cafile")) {
+            client.setSecure(true);
+            client.setTrustedCaFile(m_home.path() + QStringLiteral("/no-such-ca.crt"));
+        }
         try {
             test_support::awaitTask(client.connectToBroker());
-            QFAIL("connected with a keep-alive libmosquitto refuses");
+            QFAIL("connected with a setting that cannot work");
         } catch (const MqttConnectError&) {
             QFAIL("reported as a connect error");
         } catch (const MqttSocketError&) {
@@ -294,6 +309,8 @@ private slots:
         } catch (const MqttError&) {
         }
         QCOMPARE(client.state(), MqttConnectionState::Disconnected);
+        QTest::qWait(100);
+        QVERIFY(connectLine(*m_broker, QStringLiteral("bad-") + setting).isEmpty());
     }
 
     void nothingListeningIsASocketError()
