@@ -636,20 +636,18 @@ void SshClient::sendKeepAlive()
 
 SshChannel* SshClient::exec(const QString& command, bool withPty)
 {
-    auto* channel = new SshChannel(
-        this, command, false, withPty ? std::optional<SshChannel::Pty>(SshChannel::Pty {}) : std::nullopt);
-    m_channels.append(channel);
-    if ((m_state == State::Failed && !m_askingTrust) || m_state == State::Closed)
-        channel->end(QStringLiteral("not connected"));
-    else if (m_state == State::Authenticated)
-        drive();
-    return channel;
+    return addChannel(new SshChannel(
+        this, command, false, withPty ? std::optional<SshChannel::Pty>(SshChannel::Pty {}) : std::nullopt));
 }
 
 SshChannel* SshClient::shell(int columns, int rows)
 {
-    auto* channel = new SshChannel(
-        this, QString(), true, SshChannel::Pty { columns > 0 ? columns : 80, rows > 0 ? rows : 24 });
+    return addChannel(new SshChannel(
+        this, QString(), true, SshChannel::Pty { columns > 0 ? columns : 80, rows > 0 ? rows : 24 }));
+}
+
+SshChannel* SshClient::addChannel(SshChannel* channel)
+{
     m_channels.append(channel);
     if ((m_state == State::Failed && !m_askingTrust) || m_state == State::Closed)
         channel->end(QStringLiteral("not connected"));

@@ -137,6 +137,7 @@ signals:
 private:
     friend class SshChannel;
 
+    SshChannel* addChannel(SshChannel* channel);
     void startSession(const QString& address);
     void drive();
     void scheduleDrive();

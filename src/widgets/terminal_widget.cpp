@@ -52,6 +52,21 @@ QString cellText(const VTermScreenCell& cell)
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(cell.chars), n);
 }
 
+// A row as text, the right halves of wide characters skipped and trailing blanks dropped.
+QString lineOf(const std::vector<VTermScreenCell>& cells)
+{
+    QString text;
+    for (const VTermScreenCell& cell : cells) {
+        if (cell.chars[0] == kWideContinuation)
+            continue;
+        const QString s = cellText(cell);
+        text += s.isEmpty() ? QStringLiteral(" ") : s;
+    }
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
 } // namespace
 
 struct TerminalWidget::Private {
@@ -373,17 +388,10 @@ TerminalWidget::Cell TerminalWidget::cellAt(int row, int column) const
 
 QString TerminalWidget::lineText(int row) const
 {
-    QString text;
-    for (int c = 0; c < d->columns; ++c) {
-        const VTermScreenCell cell = d->screenCell(row, c);
-        if (cell.chars[0] == kWideContinuation)
-            continue;
-        const QString s = cellText(cell);
-        text += s.isEmpty() ? QStringLiteral(" ") : s;
-    }
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
+    std::vector<VTermScreenCell> cells;
+    for (int c = 0; c < d->columns; ++c)
+        cells.push_back(d->screenCell(row, c));
+    return lineOf(cells);
 }
 
 int TerminalWidget::cursorRow() const
@@ -411,16 +419,7 @@ QString TerminalWidget::scrollbackLineText(int index) const
 {
     if (index < 0 || index >= int(d->scrollback.size()))
         return {};
-    QString text;
-    for (const VTermScreenCell& cell : d->scrollback[size_t(index)]) {
-        if (cell.chars[0] == kWideContinuation)
-            continue;
-        const QString s = cellText(cell);
-        text += s.isEmpty() ? QStringLiteral(" ") : s;
-    }
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
+    return lineOf(d->scrollback[size_t(index)]);
 }
 
 QSize TerminalWidget::sizeHint() const

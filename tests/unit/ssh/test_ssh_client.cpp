@@ -344,19 +344,8 @@ private slots:
         QCOMPARE(asked.size(), 2);
     }
 
-    void closingEndsChannelsAndDroppingTheClientMidCommandIsSafe()
+    void droppingTheClientMidCommandIsSafe()
     {
-        auto c = client();
-        QVERIFY(loggedIn(*c));
-        SshChannel* shell = c->shell(80, 24);
-        Collected out(shell);
-        QSignalSpy closed(c.get(), &SshClient::closed);
-        QVERIFY(QSignalSpy(shell, &SshChannel::started).wait(10'000));
-        c->close();
-        QTRY_VERIFY(out.ended);
-        QVERIFY(!out.failure.isEmpty());
-        QTRY_COMPARE(closed.count(), 1);
-
         auto doomed = client();
         QVERIFY(loggedIn(*doomed));
         auto task = doomed->run(QStringLiteral("sleep 5"));
@@ -364,6 +353,35 @@ private slots:
         doomed.reset();
         const auto result = await(std::move(task));
         QVERIFY(result && !result->ok);
+    }
+
+    void theEndOfTheConnectionEndsTheShell_data()
+    {
+        QTest::addColumn<bool>("byPeer");
+        QTest::newRow("closed here") << false;
+        QTest::newRow("dropped by the peer") << true;
+    }
+
+    void theEndOfTheConnectionEndsTheShell()
+    {
+        QFETCH(bool, byPeer);
+        auto c = client();
+        QVERIFY(loggedIn(*c));
+        SshChannel* shell = c->shell(80, 24);
+        Collected out(shell);
+        QSignalSpy closed(c.get(), &SshClient::closed);
+        QVERIFY(QSignalSpy(shell, &SshChannel::started).wait(10'000));
+        if (byPeer)
+            shell->write("kill -9 $PPID\n"); // the shell's parent is the server's side of this connection
+        else
+            c->close();
+        QTRY_VERIFY_WITH_TIMEOUT(out.ended, 10'000);
+        QVERIFY(!out.failure.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 10'000);
+        QCOMPARE(c->state(), SshClient::State::Closed);
+        shell->write("too late\n"); // dropped, no crash
+        const auto after = await(c->run(QStringLiteral("true")));
+        QVERIFY(after && !after->ok);
     }
 
     void keepAliveEveryTenSeconds()
