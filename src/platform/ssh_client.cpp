@@ -1,5 +1,6 @@
 #include "platform/ssh_client.h"
 
+#include "platform/debug_log.h"
 #include "platform/trust_prompt.h"
 
 #include <QCoreApplication>
@@ -493,7 +494,18 @@ void SshClient::askReplacedDevice(known_hosts::HostKey fresh, QString recordedFi
     question.port = m_port;
     question.recordedFingerprint = recordedFingerprint;
     question.newFingerprint = fresh.fingerprint();
-    QCoro::connect(trust_prompt::ask(question), this, [this, fresh](bool replaced) {
+    // Whatever the prompt does, no exception reaches the event loop: a failure counts as "no".
+    auto ask = [](trust_prompt::Question q) -> QCoro::Task<bool> {
+        try {
+            co_return co_await trust_prompt::ask(std::move(q));
+        } catch (const std::exception& e) {
+            debugLog(QStringLiteral("host key prompt failed: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            debugLog(QStringLiteral("host key prompt failed"));
+        }
+        co_return false;
+    };
+    QCoro::connect(ask(question), this, [this, fresh](bool replaced) {
         m_askingTrust = false;
         if (m_state != State::Failed)
             return; // closed meanwhile
@@ -514,7 +526,12 @@ void SshClient::stepAuthenticate()
     if (!m_passwordAsked) {
         // Asked at the moment of the login, so a changed setting is used at once.
         m_passwordAsked = true;
-        m_passwordBytes = (m_password ? m_password() : QString()).toUtf8();
+        try {
+            m_passwordBytes = (m_password ? m_password() : QString()).toUtf8();
+        } catch (...) {
+            fail(&SshClient::loginRefused, QStringLiteral("no password"));
+            return;
+        }
     }
     const int rc = ssh_userauth_password(m_session, nullptr, m_passwordBytes.constData());
     if (rc == SSH_AUTH_AGAIN)

@@ -589,6 +589,23 @@ void TerminalWidget::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void TerminalWidget::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Composed text (Vietnamese and other input methods) goes out once committed.
+    for (const char32_t c : event->commitString().toUcs4())
+        vterm_keyboard_unichar(d->vt, c, VTERM_MOD_NONE);
+    d->flushOutgoing();
+    event->accept();
+}
+
+QVariant TerminalWidget::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle)
+        return QRect(
+            d->cursor.col * d->cellWidth, d->cursor.row * d->cellHeight, d->cellWidth, d->cellHeight);
+    return QWidget::inputMethodQuery(query);
+}
+
 bool TerminalWidget::focusNextPrevChild(bool)
 {
     return false;

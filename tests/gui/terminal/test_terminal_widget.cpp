@@ -257,6 +257,19 @@ private slots:
         QCOMPARE(sentBytes(sent), bytes);
     }
 
+    void committedInputMethodTextIsSentAsUtf8()
+    {
+        TerminalWidget t;
+        QSignalSpy sent(&t, &TerminalWidget::sendData);
+        QInputMethodEvent composing(QStringLiteral("ư"), {});
+        QCoreApplication::sendEvent(&t, &composing);
+        QCOMPARE(sentBytes(sent), QByteArray()); // still being composed
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("lưu"));
+        QCoreApplication::sendEvent(&t, &commit);
+        QCOMPARE(sentBytes(sent), QByteArray("l\xc6\xb0u"));
+    }
+
     void pasteShortcutTakesTheClipboard()
     {
         TerminalWidget t;

@@ -194,6 +194,22 @@ private slots:
         QVERIFY(c->isAuthenticated()); // the shell's end leaves the connection up
     }
 
+    void inputLargerThanThePeersWindowGoesOutWhole()
+    {
+        auto c = client();
+        QVERIFY(loggedIn(*c));
+        constexpr int size = 5'000'000; // more than the server's channel window
+        SshChannel* counter = c->exec(QStringLiteral("head -c %1 | wc -c").arg(size));
+        Collected out(counter);
+        QByteArray input(size, 'x');
+        for (int i = 0; i < size; i += 4096)
+            input[i] = '\n';
+        counter->write(input);
+        QTRY_VERIFY_WITH_TIMEOUT(out.ended, 30'000);
+        QVERIFY2(out.failure.isEmpty(), qPrintable(out.failure));
+        QCOMPARE(out.all.trimmed(), QByteArray::number(size));
+    }
+
     void wrongPasswordIsRefusedAndPendingCommandsFail()
     {
         int asked = 0;
