@@ -581,10 +581,7 @@ void SshClient::endChannels(const QString& failure)
 void SshClient::teardown()
 {
     m_keepAlive->stop();
-    delete m_readNotifier;
-    m_readNotifier = nullptr;
-    delete m_writeNotifier;
-    m_writeNotifier = nullptr;
+    dropNotifiers();
     for (const QPointer<SshChannel>& channel : std::as_const(m_channels)) {
         if (channel)
             channel->releaseChannel();
@@ -614,6 +611,18 @@ void SshClient::close()
         post([this] { emit closed(); });
 }
 
+// The notifier may be the one whose activation is running now: silence it, delete it later.
+void SshClient::dropNotifiers()
+{
+    for (QSocketNotifier** notifier : { &m_readNotifier, &m_writeNotifier }) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            (*notifier)->deleteLater();
+            *notifier = nullptr;
+        }
+    }
+}
+
 void SshClient::updateNotifiers()
 {
     const bool live = m_session
@@ -621,15 +630,11 @@ void SshClient::updateNotifiers()
             || m_state == State::Authenticated);
     const socket_t fd = live ? ssh_get_fd(m_session) : SSH_INVALID_SOCKET;
     if (fd == SSH_INVALID_SOCKET) {
-        delete m_readNotifier;
-        m_readNotifier = nullptr;
-        delete m_writeNotifier;
-        m_writeNotifier = nullptr;
+        dropNotifiers();
         return;
     }
     if (!m_readNotifier || m_readNotifier->socket() != fd) {
-        delete m_readNotifier;
-        delete m_writeNotifier;
+        dropNotifiers();
         m_readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         m_writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
         connect(m_readNotifier, &QSocketNotifier::activated, this, &SshClient::drive);

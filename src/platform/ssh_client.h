@@ -150,6 +150,7 @@ private:
     void endChannels(const QString& failure);
     void teardown();
     void updateNotifiers();
+    void dropNotifiers();
     void sendKeepAlive();
     void post(std::function<void()> emitter);
     QString libsshError() const;

@@ -474,8 +474,7 @@ void TerminalWidget::resizeEvent(QResizeEvent* event)
     const int newRows = std::max(1, height() / d->cellHeight);
     if (newColumns == d->columns && newRows == d->rows)
         return;
-    processPendingOutput(); // output already received belongs to the old size
-    d->setSize(newRows, newColumns);
+    d->setSize(newRows, newColumns); // queued output is taken in at the new size, never all at once here
     d->scrollOffset = std::min(d->scrollOffset, int(d->scrollback.size()));
     emit sizeChanged(newColumns, newRows, width(), height());
     update();
