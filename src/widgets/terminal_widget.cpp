@@ -410,6 +410,10 @@ int TerminalWidget::scrollbackCount() const
 {
     return int(d->scrollback.size());
 }
+int TerminalWidget::scrolledBackLines() const
+{
+    return d->scrollOffset;
+}
 int TerminalWidget::paintCount() const
 {
     return d->paints;

@@ -56,6 +56,7 @@ public:
     int scrollbackCount() const;
     QString scrollbackLineText(int index) const; // 0 is the oldest line kept
     int paintCount() const;
+    int scrolledBackLines() const; // how far the view looks back into the scrollback
 
     QSize sizeHint() const override;
 

@@ -297,6 +297,32 @@ private slots:
         QCOMPARE(t.lineText(22), QStringLiteral("line 1099"));
     }
 
+    void wheelLooksBackAndTypingReturnsToTheBottom()
+    {
+        TerminalWidget t;
+        t.resize(t.sizeHint());
+        QByteArray text;
+        for (int i = 0; i < 30; ++i)
+            text += "row " + QByteArray::number(i) + "\r\n";
+        t.feed(text);
+        QCOMPARE(t.scrollbackCount(), 7);
+        const auto wheel = [&](int notches) {
+            QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120 * notches),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&t, &event);
+        };
+        wheel(1);
+        QCOMPARE(t.scrolledBackLines(), 3);
+        wheel(10);
+        QCOMPARE(t.scrolledBackLines(), 7); // no further than the scrollback holds
+        const QImage scrolled = t.grab().toImage(); // paints scrollback rows above the screen
+        QVERIFY(!scrolled.isNull());
+        QTest::keyClick(&t, Qt::Key_A);
+        QCOMPARE(t.scrolledBackLines(), 0);
+        wheel(-5);
+        QCOMPARE(t.scrolledBackLines(), 0);
+    }
+
     void clearBufferAndCursorHome()
     {
         TerminalWidget t;
