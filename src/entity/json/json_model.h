@@ -32,9 +32,9 @@
 // in its .cpp one table lists the fields in key order and both directions come from it:
 //
 //     const auto kFields = jsonmodel::fields(
-//         jsonmodel::required("tarnId", &V3Info::tarnId),
-//         jsonmodel::orElse("mqttSecurity", &V3Info::mqttSecurity, 0),
-//         jsonmodel::orElse("wanInfo", &V3About::wanInfo, QStringLiteral("--")));
+//         jsonmodel::required("tarnId", &V3Info::tarnId),             // absent or null: JsonTypeError
+//         jsonmodel::orElse("mqttSecurity", &V3Info::mqttSecurity, 0), // absent or null: 0
+//         jsonmodel::orElse("mqttServer", &V3Info::mqttServer, {}));    // absent or null: ""
 //     V3Info V3Info::fromJson(const OrderedJson& j) { return jsonmodel::decodeRecord<V3Info>(j, kFields); }
 //     OrderedJson V3Info::toJson() const { return jsonmodel::encodeRecord(*this, kFields); }
 //
@@ -48,6 +48,10 @@
 // Beside required/orElse: checkOnly<Codec>("key") reads and validates a key that the record
 // does not keep, writeOnly("key", &R::member) writes a field that is never read.
 // Tables are namespace-scope constants: do not decode records from static initialisers.
+// Code that reads a key or two without a table uses readRequired<T>(object, key) and
+// readOr<T>(object, key, fallback), which follow the same rules.
+// Error texts name the key's path ("systemInfo.id", "playlist[2].mid") and never quote the
+// value, so they may go to the debug log even when the value is a secret.
 
 #include "entity/json/date_time.h"
 
