@@ -45,6 +45,7 @@
 //     using value_type = T;
 //     static T read(const OrderedJson& v);      // v may be null inside lists; throw on a wrong kind
 //     static OrderedJson write(const T& value);
+// field(Presence, ...) picks one of the two at run time for key lists that records share.
 // Beside required/orElse: checkOnly<Codec>("key") reads and validates a key that the record
 // does not keep, writeOnly("key", &R::member) writes a field that is never read.
 // Tables are namespace-scope constants: do not decode records from static initialisers.
@@ -347,6 +348,18 @@ FieldSpec<R, CodecFor<C, M>> orElse(const char* key, M R::*member, std::type_ide
 {
     static_assert(std::is_same_v<typename CodecFor<C, M>::value_type, M>, "codec does not fit the member");
     return { key, member, std::move(fallback) };
+}
+
+// Whether a key of a shared table is required or takes its fallback; lets records that share
+// their keys and differ only there build their tables from one list.
+enum class Presence { Required, Fallback };
+
+template <class C = void, class R, class M>
+FieldSpec<R, CodecFor<C, M>> field(
+    Presence presence, const char* key, M R::*member, std::type_identity_t<M> fallback = {})
+{
+    return presence == Presence::Required ? required<C>(key, member)
+                                          : orElse<C>(key, member, std::move(fallback));
 }
 
 template <class C> CheckSpec<C> checkOnly(const char* key)
