@@ -72,8 +72,7 @@ FakeHttpServer::FakeHttpServer(QObject* parent)
 
 FakeHttpServer::~FakeHttpServer()
 {
-    m_listener->close();
-    dropConnections();
+    close();
 }
 
 bool FakeHttpServer::listen(const QHostAddress& address)
@@ -157,6 +156,12 @@ void FakeHttpServer::dropConnections()
         socket->abort();
         socket->deleteLater();
     }
+}
+
+void FakeHttpServer::close()
+{
+    m_listener->close();
+    dropConnections();
 }
 
 void FakeHttpServer::accept(QTcpSocket* socket)

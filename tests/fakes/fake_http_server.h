@@ -91,6 +91,8 @@ public:
 
     // Closes every open connection (a device that reboots, a reset).
     void dropConnections();
+    // Stops listening and drops every connection: the port then refuses (an unreachable peer).
+    void close();
 
 private:
     class Listener;

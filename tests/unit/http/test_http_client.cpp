@@ -74,7 +74,7 @@ private slots:
     {
         FakeHttpServer server;
         QVERIFY(server.listen());
-        server.route("GET", "/admin/medias", FakeHttpReply::json(200, R"({"total":0})"));
+        server.route("GET", "/admin/medias", FakeHttpReply::json(200, "{\"total\":0}"));
 
         const QString url = server.baseUrl() + QStringLiteral("/admin/medias?limit=10&name=")
             + QString::fromLatin1(http::encodeQueryComponent(QStringLiteral("bản tin 1+1")))
@@ -84,7 +84,7 @@ private slots:
                 { "Authorization", "tok" } }));
 
         QCOMPARE(response.statusCode, 200);
-        QCOMPARE(response.body, QByteArray(R"({"total":0})"));
+        QCOMPARE(response.body, QByteArray("{\"total\":0}"));
         QCOMPARE(http::headerValue(response.headers, "content-type"), QStringLiteral("application/json"));
         const FakeHttpRequest request = server.lastRequest();
         QCOMPARE(request.method, QByteArray("GET"));
