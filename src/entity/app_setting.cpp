@@ -26,21 +26,8 @@ const auto kFields = fields(required("tester", &AppSetting::tester),
     orElse("serverPort", &AppSetting::serverPort, 11883),
     orElse("iotToken", &AppSetting::iotToken, QString()));
 
-// The default record leaves out print_font_4, serverPort and iotToken.
-const auto kDefaultFields
-    = fields(writeOnly("tester", &AppSetting::tester), writeOnly("device_ip", &AppSetting::device_ip),
-        writeOnly("file_local_path", &AppSetting::file_local_path),
-        writeOnly("file_server_path", &AppSetting::file_server_path),
-        writeOnly("file_size", &AppSetting::file_size), writeOnly("file_crc", &AppSetting::file_crc),
-        writeOnly("file_duration", &AppSetting::file_duration), writeOnly("fm_freq", &AppSetting::fm_freq),
-        writeOnly("fm_duration", &AppSetting::fm_duration),
-        writeOnly("streamback_url", &AppSetting::streamback_url),
-        writeOnly("streamback_duration", &AppSetting::streamback_duration),
-        writeOnly("print_url", &AppSetting::print_url), writeOnly("print_font_1", &AppSetting::print_font_1),
-        writeOnly("print_font_2", &AppSetting::print_font_2),
-        writeOnly("print_font_3", &AppSetting::print_font_3),
-        writeOnly("manufactor", &AppSetting::manufactor), writeOnly("model", &AppSetting::model),
-        writeOnly("server", &AppSetting::server), writeOnly("serverAddress", &AppSetting::serverAddress));
+// Members the default record does not have; they read as their fallbacks.
+constexpr const char* kNotInDefault[] = { "print_font_4", "serverPort", "iotToken" };
 
 struct CredentialSpec {
     Credential which;
@@ -124,7 +111,10 @@ AppSetting AppSetting::defaultRecord()
 
 OrderedJson AppSetting::defaultJson()
 {
-    return encodeRecord(defaultRecord(), kDefaultFields);
+    OrderedJson json = encodeRecord(defaultRecord(), kFields);
+    for (const char* key : kNotInDefault)
+        json.erase(key);
+    return json;
 }
 
 QString AppSetting::credential(Credential which) const

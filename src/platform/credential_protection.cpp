@@ -55,6 +55,13 @@ constexpr int kKeyBytes = 32;
 constexpr int kNonceBytes = 12;
 constexpr int kTagBytes = 16;
 
+// A key file of the right owner whose content is not a key: nothing it sealed can be opened,
+// so sealing may replace it.
+class DamagedKey : public CredentialError {
+public:
+    using CredentialError::CredentialError;
+};
+
 struct CipherContext {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
@@ -83,7 +90,7 @@ std::optional<QByteArray> readKey()
         throw CredentialError("the credential key cannot be read");
     const QByteArray key = file.read(kKeyBytes + 1);
     if (key.size() != kKeyBytes)
-        throw CredentialError("the credential key is damaged");
+        throw DamagedKey("the credential key is damaged");
     return key;
 }
 
@@ -107,8 +114,17 @@ QByteArray makeKey()
 
 QByteArray keyForSealing()
 {
-    if (std::optional<QByteArray> key = readKey())
-        return *key;
+    try {
+        if (std::optional<QByteArray> key = readKey())
+            return *key;
+    } catch (const DamagedKey&) {
+        const QString path = keyFilePath();
+        QFile::remove(path + QStringLiteral(".damaged"));
+        if (!QFile::rename(path, path + QStringLiteral(".damaged")))
+            throw;
+        debugLog(
+            QStringLiteral("credential key: damaged, kept aside as ") + path + QStringLiteral(".damaged"));
+    }
     return makeKey();
 }
 

@@ -46,22 +46,25 @@ QByteArray FakeHttpRequest::header(const QByteArray& name) const
     return QByteArray();
 }
 
-FakeHttpReply FakeHttpReply::json(int status, const QByteArray& body)
+namespace {
+FakeHttpReply typed(int status, const QByteArray& body, const QByteArray& contentType)
 {
     FakeHttpReply reply;
     reply.status = status;
     reply.body = body;
-    reply.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
+    reply.headers.append({ QByteArrayLiteral("Content-Type"), contentType });
     return reply;
+}
+} // namespace
+
+FakeHttpReply FakeHttpReply::json(int status, const QByteArray& body)
+{
+    return typed(status, body, QByteArrayLiteral("application/json"));
 }
 
 FakeHttpReply FakeHttpReply::text(int status, const QByteArray& body)
 {
-    FakeHttpReply reply;
-    reply.status = status;
-    reply.body = body;
-    reply.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain") });
-    return reply;
+    return typed(status, body, QByteArrayLiteral("text/plain"));
 }
 
 FakeHttpServer::FakeHttpServer(QObject* parent)

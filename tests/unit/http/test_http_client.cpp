@@ -177,6 +177,15 @@ private slots:
         QVERIFY(!failureOf(plainClient().get(QStringLiteral("127.0.0.1/index.json"), {})).isEmpty());
     }
 
+    void hugeReplyIsCutOff()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.route("GET", "/player.json", FakeHttpReply::json(200, QByteArray(33 * 1024 * 1024, 'x')));
+        QVERIFY(failureOf(plainClient().get(server.baseUrl() + "/player.json", {}))
+                    .startsWith("Reply larger than"));
+    }
+
     void stalledPeerFailsAfterTimeout()
     {
         FakeHttpServer server;

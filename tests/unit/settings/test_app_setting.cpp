@@ -168,6 +168,34 @@ private slots:
             std::nullopt);
     }
 
+    void keyFileIsKeptPrivate()
+    {
+        TestHome home;
+        const QString path = credential_protection::keyFilePath();
+        const QString sealed
+            = credential_protection::protect(QStringLiteral("pw"), QStringLiteral("ssh_password"));
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QCOMPARE(QFile::permissions(path) & ~QFileDevice::Permissions(0x7700), QFileDevice::Permissions());
+
+        // Opened up by someone: access for others is taken away at the next use.
+        QVERIFY(QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QCOMPARE(
+            credential_protection::unprotect(sealed, QStringLiteral("ssh_password")), QStringLiteral("pw"));
+        QCOMPARE(QFile::permissions(path) & ~QFileDevice::Permissions(0x7700), QFileDevice::Permissions());
+
+        // A damaged key opens nothing; the next seal puts a new key in its place.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("short");
+        file.close();
+        QCOMPARE(credential_protection::unprotect(sealed, QStringLiteral("ssh_password")), std::nullopt);
+        const QString resealed
+            = credential_protection::protect(QStringLiteral("pw2"), QStringLiteral("ssh_password"));
+        QCOMPARE(QFileInfo(path).size(), 32);
+        QCOMPARE(credential_protection::unprotect(resealed, QStringLiteral("ssh_password")),
+            QStringLiteral("pw2"));
+    }
+
     void undecryptableCredentialReadsAsMissing()
     {
         TestHome home;
