@@ -3,7 +3,6 @@
 #include "entity/app_setting.h"
 #include "platform/debug_log.h"
 #include "platform/store.h"
-#include "utils/deployment_config.h"
 
 #include <QUuid>
 
@@ -89,19 +88,6 @@ http::Headers httpHeadersVirelAdmin()
 void setHttpHeadersVirelAdmin(const http::Headers& headers)
 {
     adminHeaders() = headers;
-}
-
-QString apiBaseUrl()
-{
-    return deployment::apiBaseUrl();
-}
-QString apiGetPlaylist()
-{
-    return apiBaseUrl() + QStringLiteral("/playlist/list");
-}
-QString apiAuthToken()
-{
-    return apiBaseUrl() + QStringLiteral("/token-auth");
 }
 
 QString uuid()

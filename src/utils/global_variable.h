@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/http_client.h"
+#include "utils/cloud_urls.h"
 
 #include <QString>
 
@@ -25,12 +26,6 @@ http::Headers httpHeadersPost();
 // by each successful login. Callers send it as it stands at the moment of the call.
 http::Headers httpHeadersVirelAdmin();
 void setHttpHeadersVirelAdmin(const http::Headers& headers);
-
-// The v4 cloud's REST base address (".../api/v1", from the deployment configuration) and the
-// addresses derived from it (the media files' prefix is apiMediaUrl, in utils/cloud_urls.h).
-QString apiBaseUrl();
-QString apiGetPlaylist(); // apiBaseUrl + "/playlist/list"
-QString apiAuthToken(); // apiBaseUrl + "/token-auth"
 
 // The run's random version-4 UUID, lower-case, made at first use.
 QString uuid();
