@@ -1,5 +1,5 @@
+#include "fakes/await_task.h"
 #include "fakes/fake_http_server.h"
-#include "fakes/run_task.h"
 #include "fakes/test_env.h"
 #include "platform/http_client.h"
 #include "utils/deployment_config.h"
@@ -23,7 +23,7 @@ HttpClient plainClient(int timeoutMs = 5000)
 QString failureOf(QCoro::Task<http::Response> task)
 {
     try {
-        test_support::runTask(std::move(task));
+        test_support::awaitTask(std::move(task));
     } catch (const HttpFailure& failure) {
         return failure.text();
     }
@@ -79,7 +79,7 @@ private slots:
         const QString url = server.baseUrl() + QStringLiteral("/admin/medias?limit=10&name=")
             + QString::fromLatin1(http::encodeQueryComponent(QStringLiteral("bản tin 1+1")))
             + QStringLiteral("&media_id=0");
-        const http::Response response = test_support::runTask(plainClient().get(url,
+        const http::Response response = test_support::awaitTask(plainClient().get(url,
             { { "Accept", "application/json" }, { "Content-Type", "application/json" },
                 { "Authorization", "tok" } }));
 
@@ -121,7 +121,7 @@ private slots:
 
         const QString body = QStringLiteral("txtName=Định");
         const http::Response response
-            = test_support::runTask(plainClient().post(server.baseUrl() + "/settings.htm",
+            = test_support::awaitTask(plainClient().post(server.baseUrl() + "/settings.htm",
                 { { "Content-Type", given } }, body, http::ContentType(rule)));
         QCOMPARE(response.statusCode, 200);
         QCOMPARE(server.lastRequest().header("Content-Type"), sent);
@@ -148,7 +148,7 @@ private slots:
         server.route("POST", "/index.htm", reply);
         server.route("GET", "/elsewhere", FakeHttpReply::text(200, "followed"));
 
-        const http::Response response = test_support::runTask(
+        const http::Response response = test_support::awaitTask(
             plainClient().post(server.baseUrl() + "/index.htm", {}, QByteArray("a=1")));
         QCOMPARE(response.statusCode, status);
         QCOMPARE(response.body, "body " + QByteArray::number(status));
@@ -196,7 +196,7 @@ private slots:
         server.route("GET", "/slow", slow);
 
         const HttpClient client = plainClient(800);
-        QCOMPARE(test_support::runTask(client.get(server.baseUrl() + "/slow", {})).statusCode, 200);
+        QCOMPARE(test_support::awaitTask(client.get(server.baseUrl() + "/slow", {})).statusCode, 200);
 
         QElapsedTimer clock;
         clock.start();
@@ -213,12 +213,12 @@ private slots:
         server.routeSequence(
             "GET", "/player.json", { FakeHttpReply::json(200, "1"), FakeHttpReply::json(500, "2") });
         const HttpClient client = plainClient();
-        QCOMPARE(test_support::runTask(client.get(server.baseUrl() + "/player.json?a=1", {})).body,
+        QCOMPARE(test_support::awaitTask(client.get(server.baseUrl() + "/player.json?a=1", {})).body,
             QByteArray("1"));
         QCOMPARE(
-            test_support::runTask(client.get(server.baseUrl() + "/player.json?a=2", {})).statusCode, 500);
+            test_support::awaitTask(client.get(server.baseUrl() + "/player.json?a=2", {})).statusCode, 500);
         QCOMPARE(
-            test_support::runTask(client.get(server.baseUrl() + "/player.json?a=3", {})).statusCode, 500);
+            test_support::awaitTask(client.get(server.baseUrl() + "/player.json?a=3", {})).statusCode, 500);
         const QList<FakeHttpRequest> requests = server.requests();
         QCOMPARE(requests.size(), 3);
         for (int i = 0; i < 3; ++i) {

@@ -1,7 +1,7 @@
 #include "bloc/admin_login.h"
 #include "entity/app_setting.h"
+#include "fakes/await_task.h"
 #include "fakes/fake_http_server.h"
-#include "fakes/run_task.h"
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
 #include "platform/debug_log.h"
@@ -33,7 +33,8 @@ http::Headers tokenHeaders(const QString& token)
 QStringList login()
 {
     QStringList messages;
-    test_support::runTask(admin_login::loginVirelAdmin([&](const QString& text) { messages.append(text); }));
+    test_support::awaitTask(
+        admin_login::loginVirelAdmin([&](const QString& text) { messages.append(text); }));
     return messages;
 }
 

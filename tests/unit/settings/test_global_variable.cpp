@@ -1,6 +1,6 @@
 #include "entity/app_setting.h"
+#include "fakes/await_task.h"
 #include "fakes/fake_http_server.h"
-#include "fakes/run_task.h"
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
 #include "platform/store.h"
@@ -73,13 +73,13 @@ private slots:
         const auto client = MyHttpOverrides::createHttpClient();
 
         storeCredentials(QStringLiteral("u"), QStringLiteral("p"));
-        test_support::runTask(client.get(device.baseUrl() + "/index.json", GlobalVariable::httpHeaders()));
+        test_support::awaitTask(client.get(device.baseUrl() + "/index.json", GlobalVariable::httpHeaders()));
         QCOMPARE(device.lastRequest().header("Authorization"), QByteArray("Basic dTpw"));
 
         storeCredentials(QStringLiteral("u"), QStringLiteral("q")); // what the settings dialog's OK does
-        test_support::runTask(client.get(device.baseUrl() + "/index.json", GlobalVariable::httpHeaders()));
+        test_support::awaitTask(client.get(device.baseUrl() + "/index.json", GlobalVariable::httpHeaders()));
         QCOMPARE(device.lastRequest().header("Authorization"), QByteArray("Basic dTpx"));
-        test_support::runTask(client.post(
+        test_support::awaitTask(client.post(
             device.baseUrl() + "/settings.htm", GlobalVariable::httpHeadersPost(), QByteArray("a=1")));
         QCOMPARE(device.lastRequest().header("Authorization"), QByteArray("Basic dTpx"));
         QCOMPARE(device.lastRequest().header("Content-Type"),
