@@ -80,7 +80,8 @@ FakeHttpServer::~FakeHttpServer()
 
 bool FakeHttpServer::listen(const QHostAddress& address)
 {
-    Q_ASSERT(address.isLoopback());
+    if (!address.isLoopback())
+        return false; // tests talk to loopback peers only
     m_address = address;
     m_tls = false;
     return m_listener->listen(address, 0);
@@ -88,7 +89,8 @@ bool FakeHttpServer::listen(const QHostAddress& address)
 
 bool FakeHttpServer::listenTls(const TestCertificate& certificate, const QHostAddress& address)
 {
-    Q_ASSERT(address.isLoopback());
+    if (!address.isLoopback())
+        return false;
     m_address = address;
     m_tls = true;
     m_certificate = certificate;
@@ -136,7 +138,8 @@ void FakeHttpServer::route(const QByteArray& method, const QByteArray& path, Han
 void FakeHttpServer::routeSequence(
     const QByteArray& method, const QByteArray& path, QList<FakeHttpReply> replies)
 {
-    Q_ASSERT(!replies.isEmpty());
+    if (replies.isEmpty())
+        return; // nothing scripted: the route answers 404 like any unrouted path
     auto next = std::make_shared<qsizetype>(0);
     route(method, path, [replies, next](const FakeHttpRequest&) {
         const FakeHttpReply reply = replies.at(std::min(*next, replies.size() - 1));

@@ -62,7 +62,7 @@ public:
     explicit FakeHttpServer(QObject* parent = nullptr);
     ~FakeHttpServer() override;
 
-    // Plain HTTP on a free port of `address` (loopback only).
+    // Plain HTTP on a free port of `address`; false for an address outside loopback.
     bool listen(const QHostAddress& address = QHostAddress(QStringLiteral("127.0.0.1")));
     // TLS with the given certificate; setCertificate swaps it for later connections.
     bool listenTls(const TestCertificate& certificate,
