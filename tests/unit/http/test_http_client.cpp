@@ -173,6 +173,10 @@ private slots:
             = failureOf(plainClient().get(QStringLiteral("http://127.0.0.1:%1/x").arg(freePort), {}));
         QVERIFY2(refused.contains(QLatin1String("refused"), Qt::CaseInsensitive), qPrintable(refused));
 
+        // The unconfigured deployment's hosts fail at once, without a name lookup.
+        QCOMPARE(failureOf(plainClient().get(QStringLiteral("https://admin.virel.invalid/admin/login"), {})),
+            QStringLiteral("Host admin.virel.invalid not found"));
+
         // No scheme: the request cannot even start, and that is a failure too.
         QVERIFY(!failureOf(plainClient().get(QStringLiteral("127.0.0.1/index.json"), {})).isEmpty());
     }
