@@ -3,6 +3,11 @@
 #include "bloc/bloc_base.h"
 #include "bloc/media_library.h"
 #include "bloc/stream.h"
+#include "entity/device_excel.h"
+#include "entity/device_type.h"
+#include "entity/media_response.h"
+
+#include <QList>
 
 #include <QString>
 
@@ -25,9 +30,11 @@ public:
     QString printUrl;
 
     BLOC_STREAM(QString, Message)
+    BLOC_STREAM(QList<DeviceExcel>, DeviceExcel)
     BLOC_STREAM(QString, UploadUrl)
     BLOC_STREAM(qint64, Crc)
     BLOC_STREAM(qint64, FileSize)
+    BLOC_STREAM(DeviceType, DeviceType)
     BLOC_STREAM(qint64, FileDuration)
     BLOC_STREAM(int, ServerSelect)
 

@@ -5,11 +5,8 @@
 #include "utils/deployment_config.h"
 #include "utils/global_variable.h"
 #include "utils/my_http_overrides.h"
-#include "utils/virel_admin_headers.h"
 
 #include <QPointer>
-
-#include <limits>
 
 namespace media_library {
 

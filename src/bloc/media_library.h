@@ -54,7 +54,7 @@ public:
     // The page on screen, pushed only when it has items.
     BLOC_STREAM(MediaResponse, Medias)
     // The total of the last page with items.
-    BLOC_STREAM(int, TotalMediaInfo)
+    BLOC_STREAM(qint64, TotalMediaInfo)
     // The sorted column and direction of the page on screen.
     BLOC_STREAM(int, ColumnIndex)
     BLOC_STREAM(bool, Ascending)

@@ -111,7 +111,7 @@ MediaLibraryBrowser::MediaLibraryBrowser(MediaLibraryBloc* bloc, SourceFactory m
     m_bloc->streamMedias().listen(this, [this](const MediaResponse& page) { showPage(page); });
     // The pager asks with the search as it stands when a page with items arrives.
     m_bloc->streamTotalMediaInfo().listen(
-        this, [this](int total) { m_pager->setTotal(total, m_nameField->text(), m_chosenType); });
+        this, [this](qint64 total) { m_pager->setTotal(total, m_nameField->text(), m_chosenType); });
     m_bloc->streamPageMedia().listen(this, [this](int page) { m_pager->setPageNumber(page); });
     m_bloc->streamColumnIndex().listen(this, [this](int column) {
         m_sortColumnIndex = column;

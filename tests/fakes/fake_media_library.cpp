@@ -69,6 +69,7 @@ QByteArray FakeMediaLibrary::page(qint64 offset, const QString& name, int type) 
 MediaQuery MediaQuery::of(const FakeHttpRequest& request)
 {
     const QUrlQuery query(QString::fromUtf8(request.query));
-    auto value = [&](const char* key) { return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded); };
+    auto value
+        = [&](const char* key) { return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded); };
     return { value("limit"), value("offset"), value("name"), value("media_id"), value("type") };
 }

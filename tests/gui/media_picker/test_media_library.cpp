@@ -63,8 +63,8 @@ void TestMediaLibrary::requestAddress_data()
     QTest::addColumn<QString>("url");
     const QString base = QStringLiteral("https://a.invalid/admin/medias?limit=10&offset=");
     QTest::newRow("opening") << qint64(0) << QString() << -1 << base + "0&name=&media_id=0&type=-1";
-    QTest::newRow("blank in the name") << qint64(20) << QStringLiteral("a b") << 3
-                                       << base + "20&name=a%20b&media_id=0&type=3";
+    QTest::newRow("blank in the name")
+        << qint64(20) << QStringLiteral("a b") << 3 << base + "20&name=a%20b&media_id=0&type=3";
     QTest::newRow("reserved and Vietnamese") << qint64(10) << QStringLiteral("tên&x=1") << 5
                                              << base + "10&name=t%C3%AAn%26x%3D1&media_id=0&type=5";
 }
@@ -92,25 +92,28 @@ void TestMediaLibrary::replyReading_data()
     using S = std::optional<QString>;
     using N = std::optional<int>;
     QTest::newRow("503") << qint64(0) << 503 << QByteArray("x") << S("503: x") << N() << -1 << qint64(-1);
-    QTest::newRow("401 empty body") << qint64(0) << 401 << QByteArray() << S("401: ") << N() << -1 << qint64(-1);
-    QTest::newRow("no items") << qint64(0) << 200 << QByteArray(R"({"total":3})") << S("danh sách trống") << N()
-                              << -1 << qint64(-1);
+    QTest::newRow("401 empty body") << qint64(0) << 401 << QByteArray() << S("401: ") << N() << -1
+                                    << qint64(-1);
+    QTest::newRow("no items") << qint64(0) << 200 << QByteArray(R"({"total":3})") << S("danh sách trống")
+                              << N() << -1 << qint64(-1);
     QTest::newRow("null items") << qint64(0) << 200 << QByteArray(R"({"total":3,"items":null})")
                                 << S("danh sách trống") << N() << -1 << qint64(-1);
-    QTest::newRow("empty items keep the page") << qint64(30) << 200 << QByteArray(R"({"total":30,"items":[]})")
-                                               << S() << N(3) << -1 << qint64(-1);
+    QTest::newRow("empty items keep the page")
+        << qint64(30) << 200 << QByteArray(R"({"total":30,"items":[]})") << S() << N(3) << -1 << qint64(-1);
     QTest::newRow("a page at 20") << qint64(20) << 200 << QByteArray(R"({"total":25,"items":[)" + one + "]}")
                                   << S() << N(3) << 1 << qint64(25);
-    QTest::newRow("missing offset reads 0") << qint64(0) << 200
-                                            << QByteArray(R"({"total":1,"items":[)" + one + "]}") << S() << N(1)
-                                            << 1 << qint64(1);
+    QTest::newRow("missing offset reads 0")
+        << qint64(0) << 200 << QByteArray(R"({"total":1,"items":[)" + one + "]}") << S() << N(1) << 1
+        << qint64(1);
     // Of the wrong shape: nothing changes and nothing is said.
-    QTest::newRow("no total") << qint64(0) << 200 << QByteArray(R"({"items":[)" + one + "]}") << S() << N() << -1
-                              << qint64(-1);
+    QTest::newRow("no total") << qint64(0) << 200 << QByteArray(R"({"items":[)" + one + "]}") << S() << N()
+                              << -1 << qint64(-1);
     QTest::newRow("an item of the wrong kind")
-        << qint64(0) << 200 << QByteArray(R"({"total":1,"items":[{"mid":"1"}]})") << S() << N() << -1 << qint64(-1);
+        << qint64(0) << 200 << QByteArray(R"({"total":1,"items":[{"mid":"1"}]})") << S() << N() << -1
+        << qint64(-1);
     // The failure kind: the decoder's own text reaches the technician ("*" stands for it).
-    QTest::newRow("not JSON") << qint64(0) << 200 << QByteArray("<html>") << S("*") << N() << -1 << qint64(-1);
+    QTest::newRow("not JSON") << qint64(0) << 200 << QByteArray("<html>") << S("*") << N() << -1
+                              << qint64(-1);
     QByteArray badDate = one;
     badDate.replace("2024-05-06T07:08:09.000", "yesterday");
     QTest::newRow("a date that does not parse")
@@ -144,23 +147,32 @@ void TestMediaLibrary::typeAndSizeColumns_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("typeText");
     QTest::addColumn<QString>("sizeText");
-    QTest::newRow("file") << qint64(1) << "u" << "FILE"
+    QTest::newRow("file") << qint64(1) << "u"
+                          << "FILE"
                           << "4096";
-    QTest::newRow("header") << qint64(5) << "u" << "HEADER"
+    QTest::newRow("header") << qint64(5) << "u"
+                            << "HEADER"
                             << "4096";
-    QTest::newRow("fm 99.5") << qint64(2) << "99500" << "FM"
+    QTest::newRow("fm 99.5") << qint64(2) << "99500"
+                             << "FM"
                              << "99.5 mhz";
-    QTest::newRow("fm whole MHz") << qint64(2) << "106000" << "FM"
+    QTest::newRow("fm whole MHz") << qint64(2) << "106000"
+                                  << "FM"
                                   << "106.0 mhz";
-    QTest::newRow("fm 88.1") << qint64(2) << "88100" << "FM"
+    QTest::newRow("fm 88.1") << qint64(2) << "88100"
+                             << "FM"
                              << "88.1 mhz";
-    QTest::newRow("fm not a number") << qint64(2) << "99.5" << "FM"
+    QTest::newRow("fm not a number") << qint64(2) << "99.5"
+                                     << "FM"
                                      << "99.5";
-    QTest::newRow("link") << qint64(3) << "https://x.invalid/a" << "LINK"
+    QTest::newRow("link") << qint64(3) << "https://x.invalid/a"
+                          << "LINK"
                           << "https://x.invalid/a";
-    QTest::newRow("empty row type") << qint64(4) << "u4" << "UNKNOW"
+    QTest::newRow("empty row type") << qint64(4) << "u4"
+                                    << "UNKNOW"
                                     << "u4";
-    QTest::newRow("unlisted") << qint64(9) << "u9" << "UNKNOW"
+    QTest::newRow("unlisted") << qint64(9) << "u9"
+                              << "UNKNOW"
                               << "u9";
 }
 

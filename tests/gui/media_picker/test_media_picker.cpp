@@ -1,9 +1,12 @@
 // The media-library picker against the fake administration server: the opening request, the
 // pager's offsets and labels, search and type, sorting, failures, stale replies and picking.
 
+#include "bloc/admin_login.h"
 #include "bloc/bloc_home.h"
+#include "fakes/await_task.h"
 #include "fakes/fake_media_library.h"
 #include "fakes/gui_find.h"
+#include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
 #include "page/home/component/d_media.h"
 #include "page/home/home_page.h"
@@ -11,13 +14,12 @@
 #include "page/startup.h"
 #include "platform/debug_log.h"
 #include "platform/store.h"
-#include "utils/virel_admin_headers.h"
+#include "utils/global_variable.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/media_library_browser.h"
 #include "widgets/media_pager.h"
 #include "widgets/toast.h"
 
-#include <QFile>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<TestHome> home;
     std::unique_ptr<DebugLogCapture> log;
     std::unique_ptr<FakeHttpServer> server;
+    std::unique_ptr<TestDeployment> deployment;
     std::unique_ptr<FakeMediaLibrary> library;
     std::unique_ptr<MyApp> app;
     BlocHome* bloc = nullptr;
@@ -90,13 +93,9 @@ void TestMediaPicker::init()
     QVERIFY(server->listen());
     library = std::make_unique<FakeMediaLibrary>(*server);
     library->items = FakeMediaLibrary::numbered(25);
-    const QString config = home->path() + QStringLiteral("/deployment.ini");
-    QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[servers]\nadmin_base_url=" + server->baseUrl().toUtf8() + "\n");
-    file.close();
-    qputenv("TARN_CONFIG", config.toUtf8());
-    GlobalVariable::virelAdminHeaders.clear();
+    deployment = std::make_unique<TestDeployment>();
+    deployment->set(QStringLiteral("servers/admin_base_url"), server->baseUrl());
+    GlobalVariable::setHttpHeadersVirelAdmin({});
 
     startup::Result started = startup::start();
     QVERIFY2(started.app, qPrintable(started.error));
@@ -114,7 +113,7 @@ void TestMediaPicker::cleanup()
     store::closeAll();
     library.reset();
     server.reset();
-    qunsetenv("TARN_CONFIG");
+    deployment.reset();
     log.reset();
     home.reset();
 }
@@ -189,7 +188,8 @@ void TestMediaPicker::pagerMoves_data()
                                { "previous", -1, 1, 10 } };
     // A total that is a multiple of ten: "last" asks for the last page with items, not past it.
     QTest::newRow("30") << 30
-                        << QList<Move> { { "last", 20, 3, 10 }, { "next", -1, 3, 10 }, { "previous", 10, 2, 10 } };
+                        << QList<Move> { { "last", 20, 3, 10 }, { "next", -1, 3, 10 },
+                               { "previous", 10, 2, 10 } };
     QTest::newRow("10") << 10 << QList<Move> { { "next", -1, 1, 10 }, { "last", 0, 1, 10 } };
     QTest::newRow("7") << 7 << QList<Move> { { "last", 0, 1, 7 } };
 }
@@ -311,7 +311,8 @@ void TestMediaPicker::failuresShowAsToastsAndKeepTheList()
 {
     QVERIFY(openPicker());
     QTRY_VERIFY(pageLabelIs(1));
-    auto toastText = [&] { return Toast::current(app.get()) ? Toast::current(app.get())->text() : QString(); };
+    auto toastText
+        = [&] { return Toast::current(app.get()) ? Toast::current(app.get())->text() : QString(); };
 
     library->script = [](const MediaQuery&) { return FakeHttpReply::text(503, "x"); };
     press(QStringLiteral("next"));
@@ -383,13 +384,13 @@ void TestMediaPicker::requestsCarryTheAdministrationHeaderSet()
     // Before any login the set is empty and the request goes without an Authorization.
     QVERIFY(openPicker());
     QVERIFY(server->lastRequest().header("Authorization").isNull());
-    GlobalVariable::virelAdminHeaders = {
-        { QStringLiteral("Accept"), QStringLiteral("application/json") },
-        { QStringLiteral("Authorization"), QStringLiteral("tok-123") },
-    };
+
+    server->route("POST", "/admin/login", FakeHttpReply::json(200, R"({"token":"eyJ.tok-123"})"));
+    test_support::awaitTask(admin_login::loginVirelAdmin([](const QString&) {}));
     press(QStringLiteral("next"));
-    QVERIFY(server->waitForRequests(2));
-    QCOMPARE(server->lastRequest().header("Authorization"), QByteArray("tok-123"));
+    QVERIFY(server->waitForRequests(3));
+    // The token alone, no scheme word in front of it.
+    QCOMPARE(server->lastRequest().header("Authorization"), QByteArray("eyJ.tok-123"));
     QCOMPARE(server->lastRequest().header("Accept"), QByteArray("application/json"));
 }
 

@@ -78,7 +78,8 @@ void TestPaginatedDataTable::rowsOfAPage_data()
     const auto D = RowKind::Data, P = RowKind::Progress, B = RowKind::Blank;
     QTest::newRow("7 of 7") << 7 << QList<int> {} << 7 << QList<RowKind>(7, D);
     QTest::newRow("7 in 10") << 7 << QList<int> {} << 10 << QList<RowKind> { D, D, D, D, D, D, D, B, B, B };
-    QTest::newRow("2 and 3 missing of 5") << 5 << QList<int> { 2, 3 } << 5 << QList<RowKind> { D, D, P, B, D };
+    QTest::newRow("2 and 3 missing of 5")
+        << 5 << QList<int> { 2, 3 } << 5 << QList<RowKind> { D, D, P, B, D };
     QTest::newRow("fewer rows than items") << 5 << QList<int> {} << 3 << QList<RowKind> { D, D, D };
     QTest::newRow("empty, no rows") << 0 << QList<int> {} << 0 << QList<RowKind> {};
 }
