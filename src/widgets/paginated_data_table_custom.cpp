@@ -126,6 +126,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
+        p.fillRect(rect(), white);
         int top = 0;
         for (int row = 0; row < grid->rowCount(); ++row) {
             const int height = row == 0 ? PaginatedDataTableCustom::headingRowHeight
@@ -237,7 +238,8 @@ QWidget* PaginatedDataTableCustom::buildHeading(int column)
     heading->setCursor(Qt::PointingHandCursor);
     heading->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     heading->setLayoutDirection(Qt::RightToLeft); // the arrow after the label
-    heading->setStyleSheet(QStringLiteral("QToolButton { border: none; color: %1; }").arg(css(c.color)));
+    heading->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }").arg(css(c.color)));
     if (column == m_sortColumnIndex) {
         heading->setIcon(
             icons::icon(m_sortAscending ? icons::Kind::ArrowUpward : icons::Kind::ArrowDownward));
