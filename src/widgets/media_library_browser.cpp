@@ -156,6 +156,7 @@ void MediaLibraryBrowser::showPage(const MediaResponse& page)
         m_table = new PaginatedDataTableCustom(
             columns, int(m_items->size()), m_sortAscending, m_sortColumnIndex, m_source, this);
         m_listArea->addWidget(m_table);
+        m_table->show();
     } else {
         m_table->setArguments(columns, int(m_items->size()), m_sortAscending, m_sortColumnIndex, m_source);
     }

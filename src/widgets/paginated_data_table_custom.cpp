@@ -318,6 +318,7 @@ void PaginatedDataTableCustom::rebuild()
 
     QWidget* old = m_scroll->takeWidget();
     m_scroll->setWidget(canvas);
+    canvas->show(); // at once: a table on screen must not show an empty page meanwhile
     m_canvas = canvas;
     if (old)
         old->deleteLater();
