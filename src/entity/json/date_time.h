@@ -32,8 +32,9 @@ public:
     static DateTime fromMicrosecondsSinceEpoch(qint64 microseconds, bool isUtc);
     static DateTime fromSecondsSinceEpoch(qint64 seconds, bool isUtc);
     static DateTime now(); // local
-    // Builds from clock fields; nullopt when a field is out of range (a local wall clock
-    // inside a daylight-saving gap is placed as QDateTime places it).
+    // Builds from clock fields; nullopt when a field is out of range. A local wall clock in a
+    // daylight-saving gap takes the offset in force before the gap (02:30 in a gap from 02:00
+    // to 03:00 is 03:30).
     static std::optional<DateTime> utc(int year, int month, int day, int hour = 0, int minute = 0,
         int second = 0, int millisecond = 0, int microsecond = 0);
     static std::optional<DateTime> local(int year, int month, int day, int hour = 0, int minute = 0,
