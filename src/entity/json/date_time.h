@@ -9,7 +9,7 @@
 // A moment with microsecond precision, held either as a UTC time or as a local time (the
 // process's time zone). Device and server records carry their clocks in this type so that
 // the text they were read from comes back unchanged when they are written out: the UTC flag
-// and the microseconds survive, which QDateTime (milliseconds, several time specs) does not
+// and the microseconds survive, which QDateTime (milliseconds, several kinds of zone) does not
 // promise.
 //
 // Reading (parse) is lenient ISO-8601:
@@ -47,7 +47,7 @@ public:
     static std::optional<DateTime> tryParse(QStringView text);
 
     QString toIso8601String() const;
-    QDateTime toQDateTime() const; // milliseconds; UTC or local spec as held
+    QDateTime toQDateTime() const; // milliseconds; UTC or local time as held
 
     bool isUtc() const { return m_utc; }
     DateTime toUtc() const { return { m_us, true }; }
