@@ -44,7 +44,7 @@ public:
         bool quietWhenClosed = false; // log failures only while the message stream is open
     };
     QCoro::Task<std::optional<OrderedJson>> readJson(Read read);
-    template <class Record> QCoro::Task<std::optional<Record>> read(Read spec);
+    template <class Record> QCoro::Task<std::optional<Record>> read(Read what);
 
     // "/api/health": whether it answered 200; a failure is logged and counts as false.
     // Nothing when the bloc went meanwhile.
@@ -104,12 +104,12 @@ private:
     V3Links m_links;
 };
 
-template <class Record> QCoro::Task<std::optional<Record>> V3DeviceClient::read(Read spec)
+template <class Record> QCoro::Task<std::optional<Record>> V3DeviceClient::read(Read what)
 {
-    const bool quiet = spec.quietWhenClosed;
+    const bool quiet = what.quietWhenClosed;
     QPointer<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
-    auto request = readJson(std::move(spec));
+    auto request = readJson(std::move(what));
     const std::optional<OrderedJson> json = co_await request;
     if (!json || !owner)
         co_return std::nullopt;
