@@ -44,8 +44,11 @@ void BlocHome::initSetting()
 QCoro::Task<> BlocHome::loginVirelAdmin()
 {
     QPointer<BlocHome> self(this);
-    co_await admin_login::loginVirelAdmin([self](const QString& text) {
+    // Named locals around co_await: GCC 12 destroys temporaries inside it twice.
+    admin_login::MessageSink sink = [self](const QString& text) {
         if (self)
             self->sinkMessage(text);
-    });
+    };
+    auto login = admin_login::loginVirelAdmin(std::move(sink));
+    co_await login;
 }
