@@ -1,12 +1,14 @@
 // The settings dialog: filling, validation before any change, own-server fields, store events,
 // a failed write, credentials, and the login it starts.
 
+#include "bloc/bloc_home.h"
 #include "entity/app_setting.h"
 #include "fakes/await_task.h"
 #include "fakes/fake_http_server.h"
 #include "fakes/gui_find.h"
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
+#include "page/home/home_page.h"
 #include "page/my_app.h"
 #include "page/startup.h"
 #include "platform/store.h"
@@ -35,6 +37,7 @@ private slots:
     void storeEventRefillsOnlyUneditedFields();
     void failedWriteKeepsTheDialogOpen();
     void credentialsAreProtectedAndUsed();
+    void pickedMediaIsShownAndStored();
     void openingLogsIn();
 
 private:
@@ -256,6 +259,28 @@ void TestSettings::credentialsAreProtectedAndUsed()
     const http::Response response = test_support::awaitTask(std::move(request));
     QCOMPARE(response.statusCode, 200);
     QCOMPARE(device.lastRequest().header("Authorization"), "Basic " + QByteArray("admin:s3cret!").toBase64());
+}
+
+void TestSettings::pickedMediaIsShownAndStored()
+{
+    open();
+    BlocHome* bloc = app->findChild<HomePage*>()->bloc();
+    bloc->sinkUploadUrl(QStringLiteral("https://media.example/a.mp3"));
+    bloc->sinkFileSize(1234);
+    bloc->sinkCrc(4294967295LL);
+    bloc->sinkFileDuration(600);
+    QTRY_VERIFY(gui_find::label(app.get(), QStringLiteral("https://media.example/a.mp3")));
+    QVERIFY(gui_find::label(app.get(), QStringLiteral("-crc: 4294967295")));
+    // An empty URL afterwards shows the error line but keeps the chosen URL for OK.
+    bloc->sinkUploadUrl(QString());
+    QTRY_VERIFY(gui_find::label(app.get(), QStringLiteral("Tải file lỗi !!!")));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    const AppSetting saved = record();
+    QCOMPARE(saved.file_server_path, QStringLiteral("https://media.example/a.mp3"));
+    QCOMPARE(saved.file_size, 1234);
+    QCOMPARE(saved.file_crc, 4294967295LL);
+    QCOMPARE(saved.file_duration, 600);
 }
 
 void TestSettings::openingLogsIn()

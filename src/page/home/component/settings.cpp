@@ -319,8 +319,10 @@ QString SettingsContent::text(const QString& name) const
 void SettingsContent::fill(const QString& name, const QString& value)
 {
     Field& field = m_fields[name];
-    if (!field.edited)
+    if (!field.edited) {
         field.edit->setText(value);
+        field.edit->setCursorPosition(0); // long URLs show their start
+    }
 }
 
 void SettingsContent::reload()
