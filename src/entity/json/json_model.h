@@ -305,7 +305,7 @@ template <class T> T readOr(const OrderedJson& object, const char* key, std::typ
 }
 
 // One table entry: a key, the member it fills and, unless required, its fallback.
-template <class R, class C> struct FieldSpec {
+template <class R, class C> struct FieldEntry {
     using Member = typename C::value_type;
     const char* key;
     Member R::*member;
@@ -318,7 +318,7 @@ template <class R, class C> struct FieldSpec {
     void write(const R& record, OrderedJson& out) const { out[key] = C::write(record.*member); }
 };
 
-template <class C> struct CheckSpec {
+template <class C> struct CheckEntry {
     const char* key;
     template <class R> void read(const OrderedJson& object, R&) const
     {
@@ -327,7 +327,7 @@ template <class C> struct CheckSpec {
     template <class R> void write(const R&, OrderedJson&) const { }
 };
 
-template <class R, class C> struct WriteOnlySpec {
+template <class R, class C> struct WriteOnlyEntry {
     const char* key;
     typename C::value_type R::*member;
     void read(const OrderedJson&, R&) const { }
@@ -337,14 +337,14 @@ template <class R, class C> struct WriteOnlySpec {
 template <class C, class M> using CodecFor = std::conditional_t<std::is_void_v<C>, Codec<M>, C>;
 
 template <class C = void, class R, class M>
-FieldSpec<R, CodecFor<C, M>> required(const char* key, M R::*member)
+FieldEntry<R, CodecFor<C, M>> required(const char* key, M R::*member)
 {
     static_assert(std::is_same_v<typename CodecFor<C, M>::value_type, M>, "codec does not fit the member");
     return { key, member, std::nullopt };
 }
 
 template <class C = void, class R, class M>
-FieldSpec<R, CodecFor<C, M>> orElse(const char* key, M R::*member, std::type_identity_t<M> fallback)
+FieldEntry<R, CodecFor<C, M>> orElse(const char* key, M R::*member, std::type_identity_t<M> fallback)
 {
     static_assert(std::is_same_v<typename CodecFor<C, M>::value_type, M>, "codec does not fit the member");
     return { key, member, std::move(fallback) };
@@ -355,27 +355,27 @@ FieldSpec<R, CodecFor<C, M>> orElse(const char* key, M R::*member, std::type_ide
 enum class Presence { Required, Fallback };
 
 template <class C = void, class R, class M>
-FieldSpec<R, CodecFor<C, M>> field(
+FieldEntry<R, CodecFor<C, M>> field(
     Presence presence, const char* key, M R::*member, std::type_identity_t<M> fallback = {})
 {
     return presence == Presence::Required ? required<C>(key, member)
                                           : orElse<C>(key, member, std::move(fallback));
 }
 
-template <class C> CheckSpec<C> checkOnly(const char* key)
+template <class C> CheckEntry<C> checkOnly(const char* key)
 {
     return { key };
 }
 
 template <class C = void, class R, class M>
-WriteOnlySpec<R, CodecFor<C, M>> writeOnly(const char* key, M R::*member)
+WriteOnlyEntry<R, CodecFor<C, M>> writeOnly(const char* key, M R::*member)
 {
     return { key, member };
 }
 
-template <class... Specs> std::tuple<Specs...> fields(Specs... specs)
+template <class... Entries> std::tuple<Entries...> fields(Entries... entries)
 {
-    return { std::move(specs)... };
+    return { std::move(entries)... };
 }
 
 // Reads every field in table order; the record is returned only when all succeed.
@@ -384,7 +384,7 @@ template <class R, class Table> R decodeRecord(const OrderedJson& object, const 
     if (!object.is_object())
         throwKind(object, "object");
     R record {};
-    std::apply([&](const auto&... spec) { (spec.read(object, record), ...); }, table);
+    std::apply([&](const auto&... entry) { (entry.read(object, record), ...); }, table);
     return record;
 }
 
@@ -392,7 +392,7 @@ template <class R, class Table> R decodeRecord(const OrderedJson& object, const 
 template <class R, class Table> OrderedJson encodeRecord(const R& record, const Table& table)
 {
     OrderedJson out = OrderedJson::object();
-    std::apply([&](const auto&... spec) { (spec.write(record, out), ...); }, table);
+    std::apply([&](const auto&... entry) { (entry.write(record, out), ...); }, table);
     return out;
 }
 

@@ -310,6 +310,18 @@ private slots:
         QCOMPARE(outcomeOf([&] { DateTime::parse(text); }), Outcome::FormatError);
     }
 
+    void localTimeInADaylightSavingGap()
+    {
+        qputenv("TZ", "EST5EDT,M3.2.0,M11.1.0"); // clocks go from 02:00 to 03:00 on 10 March 2024
+        tzset();
+        const DateTime gap = DateTime::parse(u"2024-03-10T02:30:00");
+        const QString local = gap.toIso8601String();
+        const QString utc = gap.toUtc().toIso8601String();
+        useFixedTimeZone();
+        QCOMPARE(local, QStringLiteral("2024-03-10T03:30:00.000"));
+        QCOMPARE(utc, QStringLiteral("2024-03-10T07:30:00.000Z"));
+    }
+
     void dateTimeMoments()
     {
         const DateTime utc = DateTime::parse(u"2024-05-01T03:20:30.999Z");
