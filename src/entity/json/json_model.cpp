@@ -1,0 +1,132 @@
+#include "entity/json/json_model.h"
+
+#include <limits>
+
+OrderedJson decodeJson(const QByteArray& utf8)
+{
+    bool tooDeep = false;
+    const OrderedJson::parser_callback_t limitDepth
+        = [&tooDeep](int depth, OrderedJson::parse_event_t, OrderedJson&) {
+              if (depth > kMaxJsonDepth)
+                  tooDeep = true;
+              return !tooDeep;
+          };
+    OrderedJson value;
+    try {
+        value = OrderedJson::parse(utf8.cbegin(), utf8.cend(), limitDepth);
+    } catch (const OrderedJson::parse_error& e) {
+        // The library's own text quotes the bytes it read; the byte offset says enough.
+        throw JsonFormatError(QStringLiteral("invalid JSON at byte %1").arg(qulonglong(e.byte)));
+    }
+    if (tooDeep)
+        throw JsonFormatError(QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth));
+    return value;
+}
+
+OrderedJson decodeJsonObject(const QByteArray& utf8)
+{
+    OrderedJson value = decodeJson(utf8);
+    if (!value.is_object())
+        jsonmodel::throwKind(value, "object");
+    return value;
+}
+
+QByteArray encodeJson(const OrderedJson& value)
+{
+    return QByteArray::fromStdString(value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+}
+
+QString jsonText(const OrderedJson& value)
+{
+    return QString::fromUtf8(encodeJson(value));
+}
+
+void nlohmann::adl_serializer<QString>::from_json(const ordered_json& j, QString& s)
+{
+    s = jsonmodel::Codec<QString>::read(j);
+}
+
+void nlohmann::adl_serializer<QString>::from_json(const json& j, QString& s)
+{
+    if (!j.is_string())
+        throw JsonTypeError(QStringLiteral("expected a string"));
+    s = QString::fromStdString(j.get_ref<const std::string&>());
+}
+
+namespace jsonmodel {
+
+QString kindName(const OrderedJson& value)
+{
+    switch (value.type()) {
+    case OrderedJson::value_t::string:
+        return QStringLiteral("string");
+    case OrderedJson::value_t::number_integer:
+    case OrderedJson::value_t::number_unsigned:
+        return QStringLiteral("integer");
+    case OrderedJson::value_t::number_float:
+        return QStringLiteral("real");
+    case OrderedJson::value_t::boolean:
+        return QStringLiteral("boolean");
+    case OrderedJson::value_t::array:
+        return QStringLiteral("array");
+    case OrderedJson::value_t::object:
+        return QStringLiteral("object");
+    case OrderedJson::value_t::null:
+        return QStringLiteral("null");
+    default:
+        return QStringLiteral("other");
+    }
+}
+
+void throwKind(const OrderedJson& value, const char* expected)
+{
+    throw JsonTypeError(QStringLiteral("expected %1, got %2").arg(QLatin1String(expected), kindName(value)));
+}
+
+QString Codec<QString>::read(const OrderedJson& v)
+{
+    if (!v.is_string())
+        throwKind(v, "string");
+    return QString::fromStdString(v.get_ref<const std::string&>());
+}
+
+qint64 Codec<qint64>::read(const OrderedJson& v)
+{
+    if (v.is_number_unsigned()) {
+        const auto value = v.get<std::uint64_t>();
+        if (value > std::uint64_t(std::numeric_limits<qint64>::max()))
+            throw JsonTypeError(QStringLiteral("integer out of the 64-bit range"));
+        return qint64(value);
+    }
+    if (!v.is_number_integer())
+        throwKind(v, "integer");
+    return v.get<std::int64_t>();
+}
+
+bool Codec<bool>::read(const OrderedJson& v)
+{
+    if (!v.is_boolean())
+        throwKind(v, "boolean");
+    return v.get<bool>();
+}
+
+double Codec<double>::read(const OrderedJson& v)
+{
+    if (!v.is_number_float())
+        throwKind(v, "real");
+    return v.get<double>();
+}
+
+double AnyNumber::read(const OrderedJson& v)
+{
+    if (!v.is_number())
+        throwKind(v, "number");
+    return v.get<double>();
+}
+
+DateTime Codec<DateTime>::read(const OrderedJson& v)
+{
+    return DateTime::parse(Codec<QString>::read(v));
+}
+
+} // namespace jsonmodel

@@ -1,0 +1,565 @@
+#include "platform/store.h"
+
+#include "platform/debug_log.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Test seam: fail the nth write, leaving part of its bytes behind as a full disk does.
+int g_failCountdown = 0;
+qint64 g_failWritten = 0;
+
+// Writes all bytes at `offset`. On failure returns false with errno set.
+bool writeAt(int fd, const char* data, qint64 size, qint64 offset)
+{
+    if (g_failCountdown > 0 && --g_failCountdown == 0) {
+        const qint64 part = std::min(g_failWritten, size);
+        if (part > 0 && ::pwrite(fd, data, size_t(part), offset) < 0)
+            return false;
+        errno = ENOSPC;
+        return false;
+    }
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+bool syncData(int fd)
+{
+    return ::fdatasync(fd) == 0;
+}
+
+bool syncDirectory(const QString& directory)
+{
+    const int fd = ::open(nativePath(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool readAll(int fd, QByteArray& out, QString& error)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        error = errnoText(errno);
+        return false;
+    }
+    out.resize(qsizetype(st.st_size));
+    qint64 done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + done, size_t(out.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errnoText(errno);
+            return false;
+        }
+        if (n == 0)
+            break; // shrank while reading
+        done += n;
+    }
+    out.resize(qsizetype(done));
+    return true;
+}
+
+QString keyText(const store_frame::BoxKey& key)
+{
+    if (const auto* number = std::get_if<quint32>(&key))
+        return QString::number(*number);
+    return std::get<QString>(key);
+}
+
+} // namespace
+
+// Owns the open boxes of the process.
+class StoreRegistry {
+public:
+    static StoreRegistry& instance()
+    {
+        static StoreRegistry registry;
+        return registry;
+    }
+
+    Box* open(const QString& name)
+    {
+        const QString lower = name.toLower();
+        if (Box* existing = find(lower))
+            return existing;
+        if (m_directory.isEmpty())
+            throw StoreError(QStringLiteral("the store is not initialised"));
+        std::unique_ptr<Box> box(new Box(m_directory, lower));
+        box->lock();
+        box->settleCompactionFile();
+        box->load();
+        Box* raw = box.get();
+        m_boxes.emplace(lower, std::move(box));
+        return raw;
+    }
+
+    Box* find(const QString& lower) const
+    {
+        const auto it = m_boxes.find(lower);
+        return it == m_boxes.end() ? nullptr : it->second.get();
+    }
+
+    QString m_directory;
+    std::map<QString, std::unique_ptr<Box>> m_boxes;
+};
+
+Box::Box(const QString& directory, const QString& name)
+    : m_directory(directory)
+    , m_name(name)
+    , m_durable(name != QLatin1String("hive-subscription"))
+{
+}
+
+Box::~Box()
+{
+    if (m_dataFd >= 0)
+        ::close(m_dataFd);
+    if (m_lockFd >= 0) {
+        // Unlink while still holding the lock, so nobody can lock the file we are removing.
+        ::unlink(nativePath(basePath() + QStringLiteral(".lock")).constData());
+        ::close(m_lockFd);
+    }
+}
+
+QString Box::basePath() const
+{
+    return m_directory + QLatin1Char('/') + m_name;
+}
+
+QString Box::dataPath() const
+{
+    return basePath() + QLatin1String(kDataExtension);
+}
+
+void Box::lock()
+{
+    const QByteArray path = nativePath(basePath() + QStringLiteral(".lock"));
+    // The lock file may be unlinked by its holder between our open and our lock; a lock on a
+    // removed file guards nothing, so retry until the locked file is the one at the path.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw StoreError(
+                QStringLiteral("box %1: cannot create its lock file: %2").arg(m_name, errnoText(errno)));
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                throw StoreError(QStringLiteral("box %1 is open in another process").arg(m_name));
+            throw StoreError(QStringLiteral("box %1: cannot lock: %2").arg(m_name, errnoText(error)));
+        }
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino) {
+            if (::ftruncate(fd, 0) != 0) {
+                ::close(fd);
+                throw StoreError(QStringLiteral("box %1: cannot truncate its lock file").arg(m_name));
+            }
+            m_lockFd = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    throw StoreError(QStringLiteral("box %1: its lock file keeps changing").arg(m_name));
+}
+
+void Box::settleCompactionFile()
+{
+    const QString data = dataPath();
+    const QString compaction = basePath() + QLatin1String(kCompactionExtension);
+    if (!QFile::exists(compaction))
+        return;
+    if (QFile::exists(data)) {
+        // A compaction that never reached its rename: the data file is still whole.
+        QFile::remove(compaction);
+        return;
+    }
+    debugLog(QStringLiteral("store: restoring the compacted file of box %1").arg(m_name));
+    if (::rename(nativePath(compaction).constData(), nativePath(data).constData()) != 0)
+        throw StoreError(
+            QStringLiteral("box %1: cannot restore its compacted file: %2").arg(m_name, errnoText(errno)));
+}
+
+void Box::load()
+{
+    m_dataFd = ::open(nativePath(dataPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_dataFd < 0)
+        throw StoreError(
+            QStringLiteral("box %1: cannot open %2: %3").arg(m_name, dataPath(), errnoText(errno)));
+    QByteArray bytes;
+    QString error;
+    if (!readAll(m_dataFd, bytes, error))
+        throw StoreError(QStringLiteral("box %1: cannot read: %2").arg(m_name, error));
+
+    const store_frame::ReadResult read
+        = store_frame::readFrames(bytes.constData(), bytes.size(), [this](store_frame::Frame& frame) {
+              auto it = m_entries.end();
+              // Keys often arrive in order (message times): try the end before searching.
+              const bool afterLast = !m_entries.empty() && std::prev(it)->first < frame.key;
+              if (!afterLast) {
+                  it = m_entries.lower_bound(frame.key);
+                  if (it != m_entries.end() && it->first == frame.key) {
+                      ++m_stale;
+                      if (frame.deletion) {
+                          m_entries.erase(it);
+                      } else {
+                          it->second
+                              = Entry { frame.offset, frame.length, frame.valueType, std::move(frame.text) };
+                      }
+                      return;
+                  }
+              }
+              if (!frame.deletion)
+                  m_entries.emplace_hint(it, std::move(frame.key),
+                      Entry { frame.offset, frame.length, frame.valueType, std::move(frame.text) });
+          });
+    if (!read.refusal.isEmpty())
+        throw StoreError(QStringLiteral("box %1: %2").arg(m_name, read.refusal));
+
+    m_fileSize = read.goodLength;
+    if (read.goodLength < bytes.size()) {
+        debugLog(QStringLiteral("store: recovering box %1: dropping %2 damaged bytes from offset %3")
+                     .arg(m_name)
+                     .arg(bytes.size() - read.goodLength)
+                     .arg(read.goodLength));
+        if (::ftruncate(m_dataFd, read.goodLength) != 0 || (m_durable && !syncData(m_dataFd)))
+            throw StoreError(
+                QStringLiteral("box %1: cannot cut its damaged end: %2").arg(m_name, errnoText(errno)));
+    }
+}
+
+std::optional<QString> Box::get(const QString& key) const
+{
+    const auto it = m_entries.find(BoxKey(key));
+    if (it == m_entries.end() || it->second.valueType != store_frame::TextValue)
+        return std::nullopt;
+    return it->second.text;
+}
+
+bool Box::containsKey(const QString& key) const
+{
+    return m_entries.find(BoxKey(key)) != m_entries.end();
+}
+
+QStringList Box::values() const
+{
+    QStringList out;
+    out.reserve(qsizetype(m_entries.size()));
+    for (const auto& [key, entry] : m_entries)
+        if (entry.valueType == store_frame::TextValue)
+            out.append(entry.text);
+    return out;
+}
+
+QStringList Box::keys() const
+{
+    QStringList out;
+    out.reserve(qsizetype(m_entries.size()));
+    for (const auto& [key, entry] : m_entries)
+        out.append(keyText(key));
+    return out;
+}
+
+BoxEvent Box::eventFor(const BoxKey& key, const std::optional<Entry>& entry) const
+{
+    if (!entry)
+        return BoxEvent { keyText(key), std::nullopt, true };
+    if (entry->valueType != store_frame::TextValue)
+        return BoxEvent { keyText(key), std::nullopt, false };
+    return BoxEvent { keyText(key), entry->text, false };
+}
+
+void Box::put(const QString& key, const QString& value)
+{
+    putAll({ qMakePair(key, value) });
+}
+
+void Box::putAll(const QList<QPair<QString, QString>>& entries)
+{
+    // Encode and check everything before any frame joins the pending bytes.
+    std::vector<std::pair<QByteArray, QByteArray>> encoded;
+    encoded.reserve(size_t(entries.size()));
+    for (const auto& [key, value] : entries) {
+        QByteArray keyUtf8 = key.toUtf8();
+        if (keyUtf8.size() > store_frame::kMaxKeyBytes)
+            throw StoreError(QStringLiteral("box %1: key longer than 255 bytes").arg(m_name));
+        QByteArray valueUtf8 = value.toUtf8();
+        if (valueUtf8.size() > 0x7FFFFF00)
+            throw StoreError(QStringLiteral("box %1: value too large").arg(m_name));
+        encoded.emplace_back(std::move(keyUtf8), std::move(valueUtf8));
+    }
+    std::vector<Change> changes;
+    changes.reserve(encoded.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const qint64 offset = m_fileSize + m_pending.size();
+        store_frame::appendFrame(m_pending, encoded[size_t(i)].first, &encoded[size_t(i)].second);
+        const auto length = quint32(m_fileSize + m_pending.size() - offset);
+        changes.push_back(Change {
+            BoxKey(entries[i].first), Entry { offset, length, store_frame::TextValue, entries[i].second } });
+    }
+    commit(changes);
+}
+
+void Box::remove(const QString& key)
+{
+    if (!containsKey(key))
+        return; // nothing to delete, nothing written
+    std::vector<Change> changes;
+    store_frame::appendFrame(m_pending, key.toUtf8(), nullptr);
+    changes.push_back(Change { BoxKey(key), std::nullopt });
+    commit(changes);
+}
+
+void Box::apply(Change& change)
+{
+    const auto it = m_entries.find(change.key);
+    Undo undo { change.key, std::nullopt };
+    if (it != m_entries.end()) {
+        ++m_stale;
+        undo.previous = std::move(it->second);
+        if (change.entry)
+            it->second = *change.entry;
+        else
+            m_entries.erase(it);
+    } else if (change.entry) {
+        m_entries.emplace(change.key, *change.entry);
+    }
+    m_undo.push_back(std::move(undo));
+}
+
+void Box::commit(std::vector<Change>& changes)
+{
+    if (changes.empty())
+        return;
+    const quint64 rollbacks = m_rollbacks;
+    const quint64 epoch = m_epoch;
+    if (m_undo.empty())
+        m_staleBeforePending = m_stale;
+    // The frames' bytes are already pending; apply them all, then announce them.
+    for (Change& change : changes)
+        apply(change);
+    try {
+        for (const Change& change : changes) {
+            if (m_epoch != epoch)
+                break; // a listener's write failed or cleared the box: these events are void
+            emit changed(eventFor(change.key, change.entry));
+        }
+    } catch (...) {
+        flush(); // a throwing listener must not leave applied frames unwritten
+        throw;
+    }
+    flush();
+    if (m_rollbacks != rollbacks)
+        throw StoreError(QStringLiteral("box %1: write failed and was undone").arg(m_name));
+}
+
+void Box::flush()
+{
+    if (m_pending.isEmpty())
+        return;
+    const QByteArray bytes = std::exchange(m_pending, QByteArray());
+    std::vector<Undo> undo = std::exchange(m_undo, {});
+    const qint64 before = m_fileSize;
+    if (!writeAt(m_dataFd, bytes.constData(), bytes.size(), before) || (m_durable && !syncData(m_dataFd))) {
+        const QString reason = errnoText(errno);
+        // Cut the file back too, so a partly written frame cannot come back at the next open.
+        if (::ftruncate(m_dataFd, before) != 0 || (m_durable && !syncData(m_dataFd)))
+            debugLog(QStringLiteral("store: box %1: cannot cut back a failed write: %2")
+                         .arg(m_name, errnoText(errno)));
+        m_stale = m_staleBeforePending;
+        ++m_rollbacks;
+        ++m_epoch;
+        rollBack(std::move(undo));
+        throw StoreError(QStringLiteral("box %1: write failed: %2").arg(m_name, reason));
+    }
+    m_fileSize = before + bytes.size();
+    maybeCompact();
+}
+
+void Box::rollBack(std::vector<Undo> undo)
+{
+    // Each key goes back to what it held before the first undone change, announced once.
+    std::vector<Undo> originals;
+    for (Undo& step : undo) {
+        const bool seen = std::any_of(
+            originals.begin(), originals.end(), [&](const Undo& o) { return o.key == step.key; });
+        if (!seen)
+            originals.push_back(std::move(step));
+    }
+    for (const Undo& original : originals) {
+        if (original.previous)
+            m_entries.insert_or_assign(original.key, *original.previous);
+        else
+            m_entries.erase(original.key);
+    }
+    for (auto it = originals.rbegin(); it != originals.rend(); ++it)
+        emit changed(eventFor(it->key, it->previous));
+}
+
+void Box::clear()
+{
+    if (::ftruncate(m_dataFd, 0) != 0 || (m_durable && !syncData(m_dataFd)))
+        throw StoreError(QStringLiteral("box %1: cannot clear: %2").arg(m_name, errnoText(errno)));
+    QStringList removed = keys();
+    m_entries.clear();
+    m_pending.clear();
+    m_undo.clear();
+    ++m_epoch;
+    m_fileSize = 0;
+    m_stale = 0;
+    for (const QString& key : removed)
+        emit changed(BoxEvent { key, std::nullopt, true });
+}
+
+void Box::maybeCompact()
+{
+    if (m_stale > 60 && double(m_stale) > 0.15 * double(m_entries.size()))
+        compact();
+}
+
+void Box::compact()
+{
+    const QString compactionPath = basePath() + QLatin1String(kCompactionExtension);
+    const auto fail = [&](const QString& why, int fd) {
+        if (fd >= 0)
+            ::close(fd);
+        QFile::remove(compactionPath);
+        debugLog(QStringLiteral("store: compaction of box %1 failed, data file kept: %2").arg(m_name, why));
+    };
+
+    // The current values' frames, in the order they lie in the data file.
+    std::vector<Entry*> live;
+    live.reserve(m_entries.size());
+    for (auto& [key, entry] : m_entries)
+        live.push_back(&entry);
+    std::sort(live.begin(), live.end(), [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
+
+    QByteArray data;
+    QString error;
+    if (!readAll(m_dataFd, data, error))
+        return fail(error, -1);
+    QByteArray out;
+    qint64 total = 0;
+    for (const Entry* e : live)
+        total += e->length;
+    out.reserve(qsizetype(total));
+    for (const Entry* e : live) {
+        if (e->offset + e->length > data.size())
+            return fail(QStringLiteral("the data file is shorter than its frames"), -1);
+        out.append(data.constData() + e->offset, e->length);
+    }
+
+    const int fd
+        = ::open(nativePath(compactionPath).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(errnoText(errno), -1);
+    if (!writeAt(fd, out.constData(), out.size(), 0) || (m_durable && !syncData(fd)))
+        return fail(errnoText(errno), fd);
+    if (::rename(nativePath(compactionPath).constData(), nativePath(dataPath()).constData()) != 0)
+        return fail(errnoText(errno), fd);
+    if (m_durable && !syncDirectory(m_directory))
+        debugLog(QStringLiteral("store: box %1: cannot sync its directory after compaction").arg(m_name));
+
+    // The renamed compaction file is the data file now; keep writing through its descriptor.
+    ::close(m_dataFd);
+    m_dataFd = fd;
+    qint64 offset = 0;
+    for (Entry* e : live) {
+        e->offset = offset;
+        offset += e->length;
+    }
+    m_fileSize = offset;
+    m_stale = 0;
+}
+
+namespace store {
+
+void init(const QString& directory)
+{
+    if (!QDir().mkpath(directory))
+        throw StoreError(QStringLiteral("cannot create the store directory %1").arg(directory));
+    qRegisterMetaType<BoxEvent>();
+    StoreRegistry::instance().m_directory = QDir(directory).absolutePath();
+}
+
+QString directory()
+{
+    return StoreRegistry::instance().m_directory;
+}
+
+Box* openBox(const QString& name)
+{
+    return StoreRegistry::instance().open(name);
+}
+
+Box* box(const QString& name)
+{
+    Box* found = StoreRegistry::instance().find(name.toLower());
+    if (!found)
+        throw StoreError(QStringLiteral("box %1 is not open").arg(name));
+    return found;
+}
+
+void closeBox(const QString& name)
+{
+    StoreRegistry::instance().m_boxes.erase(name.toLower());
+}
+
+void closeAll()
+{
+    StoreRegistry::instance().m_boxes.clear();
+}
+
+namespace testing {
+
+void failWrite(int nth, qint64 writtenBytes)
+{
+    g_failCountdown = nth;
+    g_failWritten = writtenBytes;
+}
+
+void clearWriteFailure()
+{
+    g_failCountdown = 0;
+    g_failWritten = 0;
+}
+
+} // namespace testing
+
+} // namespace store

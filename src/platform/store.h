@@ -1,0 +1,144 @@
+#pragma once
+
+// The local store: named boxes of text values under text keys, each kept whole in memory and
+// in a data file of checksummed frames (platform/store_frame.h) in one directory. A box holds an
+// exclusive lock on "<name>.lock" while it is open, so a second process cannot open it.
+
+#include "platform/store_frame.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+class StoreError : public std::runtime_error {
+public:
+    explicit StoreError(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
+// One applied frame: a key with its new value (none when the value is not text), or a deletion.
+struct BoxEvent {
+    QString key;
+    std::optional<QString> value;
+    bool deleted = false;
+};
+Q_DECLARE_METATYPE(BoxEvent)
+
+class Box : public QObject {
+    Q_OBJECT
+public:
+    // Data and compaction file extensions; the lock file is "<name>.lock".
+    static constexpr const char* kDataExtension = ".hive";
+    static constexpr const char* kCompactionExtension = ".hivec";
+
+    ~Box() override;
+
+    QString name() const { return m_name; }
+    QString dataPath() const;
+
+    // None for an absent key, a value of type none, or a value of any non-text type.
+    std::optional<QString> get(const QString& key) const;
+    bool containsKey(const QString& key) const;
+    // Text values in key order; keys of other value types are skipped.
+    QStringList values() const;
+    // Every key in key order; integer keys as decimal text.
+    QStringList keys() const;
+    int length() const { return int(m_entries.size()); }
+
+    // Writes reach the operating system before they return (and the disk, for every box but
+    // "hive-subscription"). A failed write is undone in memory and in the file, the undo is
+    // announced through `changed`, and StoreError is thrown.
+    void put(const QString& key, const QString& value);
+    void putAll(const QList<QPair<QString, QString>>& entries);
+    void remove(const QString& key);
+    void clear();
+
+signals:
+    void changed(const BoxEvent& event);
+
+private:
+    friend class StoreRegistry;
+    using BoxKey = store_frame::BoxKey;
+
+    struct Entry {
+        qint64 offset = 0; // where its frame lies in the data file
+        quint32 length = 0;
+        quint8 valueType = store_frame::NoneValue;
+        QString text;
+    };
+    struct Change {
+        BoxKey key;
+        std::optional<Entry> entry; // none: a deletion
+    };
+    struct Undo {
+        BoxKey key;
+        std::optional<Entry> previous;
+    };
+
+    Box(const QString& directory, const QString& name);
+    void lock();
+    void settleCompactionFile();
+    void load();
+
+    QString basePath() const;
+    void commit(std::vector<Change>& changes);
+    void apply(Change& change);
+    void flush();
+    void rollBack(std::vector<Undo> undo);
+    void maybeCompact();
+    void compact();
+    BoxEvent eventFor(const BoxKey& key, const std::optional<Entry>& entry) const;
+
+    QString m_directory;
+    QString m_name;
+    bool m_durable = true;
+    int m_lockFd = -1;
+    int m_dataFd = -1;
+    qint64 m_fileSize = 0; // bytes of the data file that hold written frames
+    qint64 m_stale = 0;
+    std::map<BoxKey, Entry> m_entries;
+
+    // Frames applied in memory but not yet written, with what they replaced. A write made from
+    // inside a change listener lands here behind the frames of the call that raised the event,
+    // so the file keeps the order of the memory changes.
+    QByteArray m_pending;
+    std::vector<Undo> m_undo;
+    qint64 m_staleBeforePending = 0;
+    quint64 m_rollbacks = 0;
+    quint64 m_epoch = 0; // bumped by a rollback or a clear: pending events are void
+};
+
+namespace store {
+
+// Sets the directory the boxes live in, creating it when missing.
+void init(const QString& directory);
+QString directory();
+
+// Opens the box (name case-insensitive) or returns it when already open. Throws StoreError when
+// another process holds its lock, a frame is refused, or the files cannot be read or written.
+Box* openBox(const QString& name);
+// The open box of that name; StoreError when it is not open.
+Box* box(const QString& name);
+
+// Closing releases and deletes the lock file. The tool never closes its boxes; tests do.
+void closeBox(const QString& name);
+void closeAll();
+
+namespace testing {
+// Makes the nth write to a box file from now on (1 = the next; appends and compaction copies
+// both count) store only `writtenBytes` of its bytes and then fail as a full disk would.
+void failWrite(int nth, qint64 writtenBytes = 0);
+void clearWriteFailure();
+} // namespace testing
+
+} // namespace store
