@@ -4,7 +4,6 @@
 
 #include <array>
 
-using nlohmann::ordered_json;
 using namespace Qt::Literals::StringLiterals;
 
 namespace label_print {
@@ -20,11 +19,11 @@ struct Place {
 
 struct Layout {
     std::array<Place, RowCount> places;
-    std::array<ordered_json, 4> titleFlags; // italic, bold, underline, compression
-    std::array<ordered_json, 4> modelFlags;
+    std::array<OrderedJson, 4> titleFlags; // italic, bold, underline, compression
+    std::array<OrderedJson, 4> modelFlags;
 };
 
-const std::array<ordered_json, 4> plainFlags { 0, 0, 0, 0 };
+const std::array<OrderedJson, 4> plainFlags { 0, 0, 0, 0 };
 
 const Layout robotoLayout {
     { { { 5, 15, 560, 15 }, { 5, 65, 560, 65 }, { 5, 100, 560, 100 }, { 5, 130, 560, 130 },
@@ -132,22 +131,16 @@ QString addressText(AddressText form, const QString& address)
     return address;
 }
 
-std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
-
-ordered_json trueTypeRow(const QString& text, int x, int y, const QString& font, int size,
-    const std::array<ordered_json, 4>& flags)
+OrderedJson trueTypeRow(
+    const QString& text, int x, int y, const QString& font, int size, const std::array<OrderedJson, 4>& flags)
 {
     return { { "drawTrueTypeFont",
-        ordered_json::array(
-            { utf8(text), x, y, utf8(font), size, 0, flags[0], flags[1], flags[2], flags[3] }) } };
+        OrderedJson::array({ text, x, y, font, size, 0, flags[0], flags[1], flags[2], flags[3] }) } };
 }
 
-ordered_json qrRow(const QString& data, int x, int y)
+OrderedJson qrRow(const QString& data, int x, int y)
 {
-    return { { "drawQRCode", ordered_json::array({ utf8(data), x, y, 1, "L", 9, 0 }) } };
+    return { { "drawQRCode", OrderedJson::array({ data, x, y, 1, "L", 9, 0 }) } };
 }
 
 std::array<QString, RowCount> labelTexts(const Family& f, const QString& title, const QString& model,
@@ -169,12 +162,12 @@ std::array<QString, RowCount> labelTexts(const Family& f, const QString& title, 
     };
 }
 
-ordered_json jobOf(const Family& f, const FontSet& fonts, const std::array<QString, RowCount>& leftTexts,
+OrderedJson jobOf(const Family& f, const FontSet& fonts, const std::array<QString, RowCount>& leftTexts,
     const std::array<QString, RowCount>& rightTexts)
 {
-    ordered_json functions = ordered_json::object();
-    functions["func0"] = { { "clearBuffer", ordered_json::array() } };
-    functions["func1"] = { { "setWidth", ordered_json::array({ 1050 }) } };
+    OrderedJson functions = OrderedJson::object();
+    functions["func0"] = { { "clearBuffer", OrderedJson::array() } };
+    functions["func1"] = { { "setWidth", OrderedJson::array({ 1050 }) } };
     for (int side = 0; side < 2; ++side) {
         const auto& texts = side == 0 ? leftTexts : rightTexts;
         const auto& keys = side == 0 ? leftKeys : rightKeys;
@@ -195,13 +188,8 @@ ordered_json jobOf(const Family& f, const FontSet& fonts, const std::array<QStri
                 functions[key] = trueTypeRow(texts[row], x, y, fonts.body, fonts.bodySize, plainFlags);
         }
     }
-    functions["func25"] = { { "printBuffer", ordered_json::array() } };
+    functions["func25"] = { { "printBuffer", OrderedJson::array() } };
     return { { "id", 1 }, { "functions", std::move(functions) } };
-}
-
-std::string compact(const ordered_json& json)
-{
-    return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 } // namespace
@@ -237,8 +225,8 @@ LabelJob buildLabelJob(
 
     LabelJob result;
     result.job = build(settings.webPassword);
-    result.text = compact(result.job);
-    result.maskedText = compact(build(u"********"_s));
+    result.text = encodeJson(result.job);
+    result.maskedText = jsonText(build(u"********"_s));
     if (f.logsFont) {
         result.fontLogLine = u">>>>> PRINT font:"_s + QString::number(fonts.bodySize) + u'-'
             + QString::number(fonts.modelSize) + u'-' + QString::number(fonts.titleSize) + u" model:"_s

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "entity/json/json_model.h"
+
+#include <QByteArray>
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
-#include <string>
 
 // Label print jobs for the TX403 label service: one sheet, two identical labels side by side.
 // Every device family fills one of two layouts; the differences between families are rows of
@@ -39,9 +39,9 @@ struct LabelRequest {
 
 // One family's job, and what the sender does with it.
 struct LabelJob {
-    nlohmann::ordered_json job;
-    std::string text; // compact JSON, what is posted
-    std::string maskedText; // the same with the password rows masked, for the debug log
+    OrderedJson job;
+    QByteArray text; // compact JSON in UTF-8, what is posted
+    QString maskedText; // the same with the password rows masked, for the debug log
     std::optional<QString> fontLogLine; // ">>>>> PRINT font:..." for the families that write it
     bool logsJob = true; // the home screen does not log its jobs
     int posts = 1; // 2 when the count asks for four labels

@@ -3,7 +3,6 @@
 #include <QtTest>
 
 using namespace label_print;
-using nlohmann::ordered_json;
 
 namespace {
 
@@ -21,9 +20,9 @@ LabelRequest device(const QString& address = QStringLiteral("192.168.11.102"))
 }
 
 // The row of a job under a key: [command, arguments].
-ordered_json rowArguments(const LabelJob& job, const std::string& key)
+OrderedJson rowArguments(const LabelJob& job, const std::string& key)
 {
-    const ordered_json& command = job.job.at("functions").at(key);
+    const OrderedJson& command = job.job.at("functions").at(key);
     return command.begin().value();
 }
 
@@ -33,7 +32,7 @@ QString rowText(const LabelJob& job, const std::string& key)
 }
 
 // Expected jobs written out from the label tables, one per layout.
-const std::string tarnV3Job
+const QByteArray tarnV3Job
     = R"({"id":1,"functions":{"func0":{"clearBuffer":[]},"func1":{"setWidth":[1050]},)"
       R"("func2":{"drawTrueTypeFont":["QUILLA",5,15,"Roboto",30,0,0,1,0,0]},)"
       R"("func3":{"drawTrueTypeFont":["Model: VIREL",5,65,"Roboto",20,0,0,0,0,0]},)"
@@ -59,7 +58,7 @@ const std::string tarnV3Job
       R"("func24":{"drawTrueTypeFont":["S/N:TARN0001",805,280,"Roboto",16,0,0,0,0,0]},)"
       R"("func25":{"printBuffer":[]}}})";
 
-const std::string tarnEncJob
+const QByteArray tarnEncJob
     = R"({"id":1,"functions":{"func0":{"clearBuffer":[]},"func1":{"setWidth":[1050]},)"
       R"("func2":{"drawTrueTypeFont":["QUILLA",5,15,"Arial Black",30,0,0,0,0,0]},)"
       R"("func3":{"drawTrueTypeFont":["Model: VIREL-ENC",5,75,"Arial",20,0,false,true,false,true]},)"
@@ -164,19 +163,19 @@ private slots:
 
         const LabelJob brask = buildLabelJob(LabelFamily::HtnBrask, settings, device(), 2);
         QCOMPARE(rowArguments(brask, "func2"),
-            ordered_json::parse(R"(["QUILLA",5,15,"Tahoma Black",33,0,0,0,0,0])"));
+            OrderedJson::parse(R"(["QUILLA",5,15,"Tahoma Black",33,0,0,0,0,0])"));
         QCOMPARE(rowArguments(brask, "func14"),
-            ordered_json::parse(R"(["Model: VIREL CP",560,75,"Tahoma",22,0,false,true,false,true])"));
+            OrderedJson::parse(R"(["Model: VIREL CP",560,75,"Tahoma",22,0,false,true,false,true])"));
 
         // An empty manufacturer setting prints QUILLA; the encoder v3's left serial keeps the body size.
         const LabelJob enc = buildLabelJob(LabelFamily::EncV3, settings, device(), 2);
         QCOMPARE(rowText(enc, "func2"), QStringLiteral("QUILLA"));
         QCOMPARE(rowArguments(enc, "func12"),
-            ordered_json::parse(R"(["S/N:TARN0001",245,280,"Roboto",18,0,0,0,0,0])"));
+            OrderedJson::parse(R"(["S/N:TARN0001",245,280,"Roboto",18,0,0,0,0,0])"));
 
         const LabelJob v2 = buildLabelJob(LabelFamily::TarnV2, settings, device(), 2);
         QCOMPARE(
-            rowArguments(v2, "func2"), ordered_json::parse(R"(["QUILLA",5,15,"Arial Black",33,0,0,0,0,0])"));
+            rowArguments(v2, "func2"), OrderedJson::parse(R"(["QUILLA",5,15,"Arial Black",33,0,0,0,0,0])"));
     }
 
     void homeLabelCarriesTheDialogFields()
@@ -193,7 +192,7 @@ private slots:
         QCOMPARE(rowText(job, "func15"), QStringLiteral("Input: 12VDC/1A"));
         QCOMPARE(rowText(job, "func16"), QStringLiteral("https://192.168.11.102"));
         QCOMPARE(rowText(job, "func17"), QStringLiteral("User: admin"));
-        QVERIFY(job.text.find("[\"Công ty \\\"A\\\"\",5,15,") != std::string::npos);
+        QVERIFY(job.text.contains("[\"Công ty \\\"A\\\"\",5,15,"));
         QCOMPARE(job.posts, 1);
         QVERIFY(!job.logsJob);
         QVERIFY(!job.fontLogLine);
@@ -228,9 +227,9 @@ private slots:
         QCOMPARE(job.fontLogLine.value_or(QString()), fontLog);
         QVERIFY(job.logsJob);
         // The logged form never carries the password.
-        QVERIFY(job.maskedText.find("pw1") == std::string::npos);
-        QVERIFY(job.maskedText.find("********") != std::string::npos);
-        QVERIFY(job.text.find("pw1") != std::string::npos);
+        QVERIFY(!job.maskedText.contains(QStringLiteral("pw1")));
+        QVERIFY(job.maskedText.contains(QStringLiteral("\"Password: ********\"")));
+        QVERIFY(job.text.contains("pw1"));
     }
 
     void pageModelRules_data()
