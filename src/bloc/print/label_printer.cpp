@@ -1,0 +1,86 @@
+#include "bloc/print/label_printer.h"
+
+#include "bloc/print/print_service_client.h"
+#include "platform/debug_log.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace label_print {
+namespace {
+
+bool isHome(const PrintReporter& reporter)
+{
+    return reporter.texts == PrintTexts::Home;
+}
+
+// "Result" as the technician reads it: a text as it is, anything else as its JSON.
+QString resultText(const OrderedJson& result)
+{
+    return result.is_string() ? QString::fromStdString(result.get<std::string>()) : jsonText(result);
+}
+
+// Job reply handler: log, then check the status of an accepted job without waiting for it.
+void handleJobReply(const PrintReporter& reporter, const PrintReply& reply, const QString& printUrl)
+{
+    debugLog(u"printInformation "_s + QString::number(reply.status) + u' ' + QString::fromUtf8(reply.body));
+    if (reply.status == 200) {
+        (void)checkPrintStatus(reporter, reply.body, printUrl);
+        return;
+    }
+    reporter.push(
+        isHome(reporter) ? u"print error http"_s : u"print error "_s + QString::number(reply.status));
+}
+
+} // namespace
+
+void PrintReporter::push(const QString& text) const
+{
+    if (bloc && sinkMessage)
+        sinkMessage(text);
+}
+
+QCoro::Task<> sendLabelJob(PrintReporter reporter, LabelJob job, QString printUrl)
+{
+    if (job.fontLogLine)
+        debugLog(*job.fontLogLine);
+    if (job.logsJob)
+        debugLog(job.maskedText);
+
+    try {
+        for (int post = 0; post < job.posts; ++post) {
+            const PrintReply reply = co_await postToPrintService(printUrl, job.text);
+            handleJobReply(reporter, reply, printUrl);
+        }
+    } catch (const PrintServiceError& e) {
+        reporter.push((isHome(reporter) ? u"print "_s : u"print error "_s) + e.text());
+    } catch (const std::exception& e) {
+        debugLog(u"printInformation failed: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> checkPrintStatus(PrintReporter reporter, QByteArray replyBody, QString printUrl)
+{
+    try {
+        const PrintReply reply = co_await postToPrintService(printUrl + u"/checkStatus"_s, replyBody);
+        debugLog(
+            u"checkPrintStatus "_s + QString::number(reply.status) + u' ' + QString::fromUtf8(reply.body));
+        if (reply.status != 200) {
+            reporter.push(isHome(reporter) ? u"print check status error http"_s
+                                           : u"print status error "_s + QString::fromUtf8(reply.body));
+            co_return;
+        }
+        const OrderedJson status = decodeJsonObject(reply.body);
+        const auto result = status.find("Result");
+        if (result == status.end())
+            throw JsonTypeError(u"missing key"_s, u"Result"_s);
+        reporter.push(isHome(reporter) ? resultText(*result) : u"print "_s + resultText(*result));
+    } catch (const PrintServiceError& e) {
+        reporter.push((isHome(reporter) ? u"print check status "_s : u"print status error "_s) + e.text());
+    } catch (const std::exception& e) {
+        // A status body that is not a JSON object with "Result" is reported like a failed check.
+        reporter.push((isHome(reporter) ? u"print check status "_s : u"print status error "_s)
+            + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace label_print
