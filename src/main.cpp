@@ -1,16 +1,27 @@
+#include "page/my_app.h"
+#include "page/startup.h"
 #include "platform/debug_log.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QMessageBox>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     installDebugLogHandler();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TARN Tool"));
-    QLabel window(QStringLiteral("TARN Tool"));
-    window.setWindowTitle(QStringLiteral("TARN Tool 1.7.4"));
-    window.resize(1280, 800);
-    window.show();
+    QApplication::setApplicationDisplayName(QString::fromLatin1(MyApp::applicationTitleText));
+    startup::applyTheme(app);
+
+    startup::Result started = startup::start();
+    if (!started.app) {
+        const QByteArray line = "TARN Tool cannot start: " + started.error.toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        QMessageBox::critical(nullptr, QString::fromLatin1(MyApp::windowTitleText),
+            QStringLiteral("TARN Tool cannot start.\n\n") + started.error);
+        return 1;
+    }
+    started.app->show();
     return app.exec();
 }

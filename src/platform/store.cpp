@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaMethod>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,9 @@
 #include <unistd.h>
 
 namespace {
+
+// Three UTF-8 bytes per UTF-16 unit at most: keeps every frame length within 32 bits.
+constexpr qsizetype kMaxValueUnits = 0x20000000;
 
 QString errnoText(int error)
 {
@@ -120,6 +124,11 @@ public:
             return existing;
         if (m_directory.isEmpty())
             throw StoreError(QStringLiteral("the store is not initialised"));
+        // The name becomes a file name: it must not reach outside the store directory.
+        if (lower.isEmpty() || lower == QLatin1String(".") || lower == QLatin1String("..")
+            || lower.contains(QLatin1Char('/')) || lower.contains(QLatin1Char('\\'))
+            || lower.contains(QChar(0)))
+            throw StoreError(QStringLiteral("not a box name: \"%1\"").arg(name));
         std::unique_ptr<Box> box(new Box(m_directory, lower));
         box->lock();
         box->settleCompactionFile();
@@ -222,41 +231,34 @@ void Box::load()
     if (m_dataFd < 0)
         throw StoreError(
             QStringLiteral("box %1: cannot open %2: %3").arg(m_name, dataPath(), errnoText(errno)));
-    QByteArray bytes;
+    QByteArray& bytes = m_bytes;
     QString error;
     if (!readAll(m_dataFd, bytes, error))
         throw StoreError(QStringLiteral("box %1: cannot read: %2").arg(m_name, error));
 
     const store_frame::ReadResult read
         = store_frame::readFrames(bytes.constData(), bytes.size(), [this](store_frame::Frame& frame) {
-              auto it = m_entries.end();
-              // Keys often arrive in order (message times): try the end before searching.
-              const bool afterLast = !m_entries.empty() && std::prev(it)->first < frame.key;
-              if (!afterLast) {
-                  it = m_entries.lower_bound(frame.key);
-                  if (it != m_entries.end() && it->first == frame.key) {
-                      ++m_stale;
-                      if (frame.deletion) {
-                          m_entries.erase(it);
-                      } else {
-                          it->second
-                              = Entry { frame.offset, frame.length, frame.valueType, std::move(frame.text) };
-                      }
-                      return;
-                  }
+              const auto [it, found] = locate(frame.key);
+              if (found) {
+                  ++m_stale;
+                  if (frame.deletion)
+                      m_entries.erase(it);
+                  else
+                      it->second = entryOf(frame);
+              } else if (!frame.deletion) {
+                  m_entries.emplace_hint(it, std::move(frame.key), entryOf(frame));
               }
-              if (!frame.deletion)
-                  m_entries.emplace_hint(it, std::move(frame.key),
-                      Entry { frame.offset, frame.length, frame.valueType, std::move(frame.text) });
           });
     if (!read.refusal.isEmpty())
         throw StoreError(QStringLiteral("box %1: %2").arg(m_name, read.refusal));
 
     m_fileSize = read.goodLength;
     if (read.goodLength < bytes.size()) {
+        const qint64 dropped = bytes.size() - read.goodLength;
+        bytes.truncate(qsizetype(read.goodLength));
         debugLog(QStringLiteral("store: recovering box %1: dropping %2 damaged bytes from offset %3")
                      .arg(m_name)
-                     .arg(bytes.size() - read.goodLength)
+                     .arg(dropped)
                      .arg(read.goodLength));
         if (::ftruncate(m_dataFd, read.goodLength) != 0 || (m_durable && !syncData(m_dataFd)))
             throw StoreError(
@@ -264,12 +266,28 @@ void Box::load()
     }
 }
 
+Box::Entry Box::entryOf(const store_frame::Frame& frame)
+{
+    Entry entry;
+    entry.offset = frame.offset;
+    entry.length = frame.length;
+    entry.textStart = quint16(frame.textStart);
+    entry.textSize = frame.textSize;
+    entry.valueType = frame.valueType;
+    return entry;
+}
+
 std::optional<QString> Box::get(const QString& key) const
 {
     const auto it = m_entries.find(BoxKey(key));
     if (it == m_entries.end() || it->second.valueType != store_frame::TextValue)
         return std::nullopt;
-    return it->second.text;
+    return textOf(it->second);
+}
+
+QString Box::textOf(const Entry& entry) const
+{
+    return QString::fromUtf8(m_bytes.constData() + entry.offset + entry.textStart, entry.textSize);
 }
 
 bool Box::containsKey(const QString& key) const
@@ -283,7 +301,7 @@ QStringList Box::values() const
     out.reserve(qsizetype(m_entries.size()));
     for (const auto& [key, entry] : m_entries)
         if (entry.valueType == store_frame::TextValue)
-            out.append(entry.text);
+            out.append(textOf(entry));
     return out;
 }
 
@@ -302,7 +320,7 @@ BoxEvent Box::eventFor(const BoxKey& key, const std::optional<Entry>& entry) con
         return BoxEvent { keyText(key), std::nullopt, true };
     if (entry->valueType != store_frame::TextValue)
         return BoxEvent { keyText(key), std::nullopt, false };
-    return BoxEvent { keyText(key), entry->text, false };
+    return BoxEvent { keyText(key), textOf(*entry), false };
 }
 
 void Box::put(const QString& key, const QString& value)
@@ -312,26 +330,28 @@ void Box::put(const QString& key, const QString& value)
 
 void Box::putAll(const QList<QPair<QString, QString>>& entries)
 {
-    // Encode and check everything before any frame joins the pending bytes.
-    std::vector<std::pair<QByteArray, QByteArray>> encoded;
-    encoded.reserve(size_t(entries.size()));
-    for (const auto& [key, value] : entries) {
-        QByteArray keyUtf8 = key.toUtf8();
-        if (keyUtf8.size() > store_frame::kMaxKeyBytes)
-            throw StoreError(QStringLiteral("box %1: key longer than 255 bytes").arg(m_name));
-        QByteArray valueUtf8 = value.toUtf8();
-        if (valueUtf8.size() > 0x7FFFFF00)
-            throw StoreError(QStringLiteral("box %1: value too large").arg(m_name));
-        encoded.emplace_back(std::move(keyUtf8), std::move(valueUtf8));
-    }
+    const qsizetype batchStart = m_bytes.size();
     std::vector<Change> changes;
-    changes.reserve(encoded.size());
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const qint64 offset = m_fileSize + m_pending.size();
-        store_frame::appendFrame(m_pending, encoded[size_t(i)].first, &encoded[size_t(i)].second);
-        const auto length = quint32(m_fileSize + m_pending.size() - offset);
-        changes.push_back(Change {
-            BoxKey(entries[i].first), Entry { offset, length, store_frame::TextValue, entries[i].second } });
+    changes.reserve(size_t(entries.size()));
+    for (const auto& [key, value] : entries) {
+        const qint64 offset = m_bytes.size();
+        const QStringView text(value);
+        if (value.size() > kMaxValueUnits) {
+            m_bytes.truncate(batchStart);
+            throw StoreError(QStringLiteral("box %1: value too large").arg(m_name));
+        }
+        const auto appended = store_frame::appendFrame(m_bytes, key, &text);
+        if (!appended) {
+            m_bytes.truncate(batchStart); // nothing of the call is applied or written
+            throw StoreError(QStringLiteral("box %1: key longer than 255 bytes").arg(m_name));
+        }
+        Entry entry;
+        entry.offset = offset;
+        entry.length = appended->length;
+        entry.textStart = quint16(appended->textStart);
+        entry.textSize = appended->textSize;
+        entry.valueType = store_frame::TextValue;
+        changes.push_back(Change { BoxKey(key), entry });
     }
     commit(changes);
 }
@@ -341,16 +361,26 @@ void Box::remove(const QString& key)
     if (!containsKey(key))
         return; // nothing to delete, nothing written
     std::vector<Change> changes;
-    store_frame::appendFrame(m_pending, key.toUtf8(), nullptr);
+    store_frame::appendFrame(m_bytes, key, nullptr); // a present key fits
     changes.push_back(Change { BoxKey(key), std::nullopt });
     commit(changes);
 }
 
+std::pair<std::map<Box::BoxKey, Box::Entry>::iterator, bool> Box::locate(const BoxKey& key)
+{
+    auto it = m_entries.end();
+    // Keys often come in ascending order (message arrival times): try the end before searching.
+    if (!m_entries.empty() && std::prev(it)->first < key)
+        return { it, false };
+    it = m_entries.lower_bound(key);
+    return { it, it != m_entries.end() && it->first == key };
+}
+
 void Box::apply(Change& change)
 {
-    const auto it = m_entries.find(change.key);
+    const auto [it, found] = locate(change.key);
     Undo undo { change.key, std::nullopt };
-    if (it != m_entries.end()) {
+    if (found) {
         ++m_stale;
         undo.previous = std::move(it->second);
         if (change.entry)
@@ -358,7 +388,7 @@ void Box::apply(Change& change)
         else
             m_entries.erase(it);
     } else if (change.entry) {
-        m_entries.emplace(change.key, *change.entry);
+        m_entries.emplace_hint(it, change.key, *change.entry);
     }
     m_undo.push_back(std::move(undo));
 }
@@ -374,11 +404,19 @@ void Box::commit(std::vector<Change>& changes)
     // The frames' bytes are already pending; apply them all, then announce them.
     for (Change& change : changes)
         apply(change);
+    // Events are built only when someone listens, so bulk writes of a quiet box stay cheap, and
+    // all before the first goes out: a listener's own write may compact the bytes they point at.
+    std::vector<BoxEvent> events;
+    if (isSignalConnected(QMetaMethod::fromSignal(&Box::changed))) {
+        events.reserve(changes.size());
+        for (const Change& change : changes)
+            events.push_back(eventFor(change.key, change.entry));
+    }
     try {
-        for (const Change& change : changes) {
+        for (const BoxEvent& event : events) {
             if (m_epoch != epoch)
                 break; // a listener's write failed or cleared the box: these events are void
-            emit changed(eventFor(change.key, change.entry));
+            emit changed(event);
         }
     } catch (...) {
         flush(); // a throwing listener must not leave applied frames unwritten
@@ -391,24 +429,26 @@ void Box::commit(std::vector<Change>& changes)
 
 void Box::flush()
 {
-    if (m_pending.isEmpty())
-        return;
-    const QByteArray bytes = std::exchange(m_pending, QByteArray());
-    std::vector<Undo> undo = std::exchange(m_undo, {});
     const qint64 before = m_fileSize;
-    if (!writeAt(m_dataFd, bytes.constData(), bytes.size(), before) || (m_durable && !syncData(m_dataFd))) {
+    const qint64 size = m_bytes.size() - before;
+    if (size == 0)
+        return;
+    std::vector<Undo> undo = std::exchange(m_undo, {});
+    if (!writeAt(m_dataFd, m_bytes.constData() + before, size, before)
+        || (m_durable && !syncData(m_dataFd))) {
         const QString reason = errnoText(errno);
         // Cut the file back too, so a partly written frame cannot come back at the next open.
         if (::ftruncate(m_dataFd, before) != 0 || (m_durable && !syncData(m_dataFd)))
             debugLog(QStringLiteral("store: box %1: cannot cut back a failed write: %2")
                          .arg(m_name, errnoText(errno)));
+        m_bytes.truncate(qsizetype(before));
         m_stale = m_staleBeforePending;
         ++m_rollbacks;
         ++m_epoch;
         rollBack(std::move(undo));
         throw StoreError(QStringLiteral("box %1: write failed: %2").arg(m_name, reason));
     }
-    m_fileSize = before + bytes.size();
+    m_fileSize = before + size;
     maybeCompact();
 }
 
@@ -438,7 +478,7 @@ void Box::clear()
         throw StoreError(QStringLiteral("box %1: cannot clear: %2").arg(m_name, errnoText(errno)));
     QStringList removed = keys();
     m_entries.clear();
-    m_pending.clear();
+    m_bytes.clear();
     m_undo.clear();
     ++m_epoch;
     m_fileSize = 0;
@@ -470,20 +510,18 @@ void Box::compact()
         live.push_back(&entry);
     std::sort(live.begin(), live.end(), [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
 
-    QByteArray data;
-    QString error;
-    if (!readAll(m_dataFd, data, error))
-        return fail(error, -1);
+    struct stat st;
+    if (::fstat(m_dataFd, &st) != 0)
+        return fail(errnoText(errno), -1);
+    if (st.st_size < m_fileSize)
+        return fail(QStringLiteral("the data file is shorter than its frames"), -1);
     QByteArray out;
     qint64 total = 0;
     for (const Entry* e : live)
         total += e->length;
     out.reserve(qsizetype(total));
-    for (const Entry* e : live) {
-        if (e->offset + e->length > data.size())
-            return fail(QStringLiteral("the data file is shorter than its frames"), -1);
-        out.append(data.constData() + e->offset, e->length);
-    }
+    for (const Entry* e : live)
+        out.append(m_bytes.constData() + e->offset, e->length);
 
     const int fd
         = ::open(nativePath(compactionPath).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -505,6 +543,7 @@ void Box::compact()
         offset += e->length;
     }
     m_fileSize = offset;
+    m_bytes = std::move(out);
     m_stale = 0;
 }
 

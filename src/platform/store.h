@@ -71,10 +71,11 @@ private:
     using BoxKey = store_frame::BoxKey;
 
     struct Entry {
-        qint64 offset = 0; // where its frame lies in the data file
+        qint64 offset = 0; // where its frame lies in the data file (and in m_bytes)
         quint32 length = 0;
+        quint32 textSize = 0;
+        quint16 textStart = 0; // see store_frame::Frame
         quint8 valueType = store_frame::NoneValue;
-        QString text;
     };
     struct Change {
         BoxKey key;
@@ -92,12 +93,15 @@ private:
 
     QString basePath() const;
     void commit(std::vector<Change>& changes);
+    std::pair<std::map<BoxKey, Entry>::iterator, bool> locate(const BoxKey& key);
     void apply(Change& change);
     void flush();
     void rollBack(std::vector<Undo> undo);
     void maybeCompact();
     void compact();
     BoxEvent eventFor(const BoxKey& key, const std::optional<Entry>& entry) const;
+    QString textOf(const Entry& entry) const;
+    static Entry entryOf(const store_frame::Frame& frame);
 
     QString m_directory;
     QString m_name;
@@ -108,10 +112,12 @@ private:
     qint64 m_stale = 0;
     std::map<BoxKey, Entry> m_entries;
 
-    // Frames applied in memory but not yet written, with what they replaced. A write made from
-    // inside a change listener lands here behind the frames of the call that raised the event,
-    // so the file keeps the order of the memory changes.
-    QByteArray m_pending;
+    // The data file's frames as they lie on disk, followed by the frames applied in memory but
+    // not yet written (m_undo says what they replaced). Values are read from here, so a box
+    // costs about its file size in memory. A write made from inside a change listener lands
+    // behind the frames of the call that raised the event, so the file keeps the order of the
+    // memory changes.
+    QByteArray m_bytes;
     std::vector<Undo> m_undo;
     qint64 m_staleBeforePending = 0;
     quint64 m_rollbacks = 0;

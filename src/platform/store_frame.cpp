@@ -3,12 +3,15 @@
 #include <array>
 #include <cstring>
 
+#include <QStringEncoder>
+
 namespace store_frame {
 
 namespace {
 
-// Slicing-by-8 tables: the box is checksummed whole at every open, so the CRC sets its speed.
-using CrcTables = std::array<std::array<quint32, 256>, 8>;
+// Slicing-by-16 tables: the box is checksummed whole at every open and every frame at every
+// put, so the CRC sets much of the store's speed.
+using CrcTables = std::array<std::array<quint32, 256>, 16>;
 
 constexpr CrcTables makeTables()
 {
@@ -20,7 +23,7 @@ constexpr CrcTables makeTables()
         t[0][i] = c;
     }
     for (quint32 i = 0; i < 256; ++i)
-        for (int s = 1; s < 8; ++s)
+        for (int s = 1; s < 16; ++s)
             t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
     return t;
 }
@@ -33,10 +36,12 @@ quint32 readU32(const char* p)
     return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
 }
 
-void appendU32(QByteArray& out, quint32 v)
+void writeU32(char* p, quint32 v)
 {
-    const char b[4] = { char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24) };
-    out.append(b, 4);
+    p[0] = char(v & 0xFF);
+    p[1] = char((v >> 8) & 0xFF);
+    p[2] = char((v >> 16) & 0xFF);
+    p[3] = char(v >> 24);
 }
 
 } // namespace
@@ -49,18 +54,23 @@ bool isDefinedValueType(quint8 type)
 quint32 crc32(const char* data, qsizetype size, quint32 crc)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto& t = kTables;
     crc = ~crc;
-    while (size >= 8) {
-        const quint32 lo
-            = (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24) ^ crc;
-        crc = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF]
-            ^ kTables[4][lo >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]]
-            ^ kTables[0][p[7]];
-        p += 8;
-        size -= 8;
+    while (size >= 16) {
+        const quint32 a = readU32(data) ^ crc;
+        const quint32 b = readU32(data + 4);
+        const quint32 c = readU32(data + 8);
+        const quint32 d = readU32(data + 12);
+        crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24]
+            ^ t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24]
+            ^ t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^ t[3][d & 0xFF]
+            ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+        data += 16;
+        p += 16;
+        size -= 16;
     }
     while (size-- > 0)
-        crc = kTables[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+        crc = t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -114,20 +124,37 @@ bool isValidUtf8(const char* data, qsizetype size)
     return true;
 }
 
-void appendFrame(QByteArray& out, const QByteArray& keyUtf8, const QByteArray* valueUtf8)
+std::optional<Appended> appendFrame(QByteArray& out, QStringView key, const QStringView* value)
 {
+    // Room for the longest encoding, cut to size at the end: no temporary UTF-8 copies.
     const qsizetype start = out.size();
-    const qsizetype length = 4 + 2 + keyUtf8.size() + (valueUtf8 ? 1 + 4 + valueUtf8->size() : 0) + 4;
-    appendU32(out, quint32(length));
-    out.append(char(1));
-    out.append(char(keyUtf8.size()));
-    out.append(keyUtf8);
-    if (valueUtf8) {
-        out.append(char(TextValue));
-        appendU32(out, quint32(valueUtf8->size()));
-        out.append(*valueUtf8);
+    out.resize(start + 4 + 2 + key.size() * 3 + (value ? 5 + value->size() * 3 : 0) + 4);
+    char* const base = out.data() + start;
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    char* p = base + 6;
+    char* const keyEnd = encoder.appendToBuffer(p, key);
+    if (keyEnd - p > kMaxKeyBytes) {
+        out.resize(start);
+        return std::nullopt;
     }
-    appendU32(out, crc32(out.constData() + start, out.size() - start));
+    base[4] = char(1);
+    base[5] = char(keyEnd - p);
+    p = keyEnd;
+    Appended appended;
+    if (value) {
+        *p++ = char(TextValue);
+        char* const text = p + 4;
+        char* const textEnd = encoder.appendToBuffer(text, *value);
+        writeU32(p, quint32(textEnd - text));
+        appended.textStart = quint32(text - base);
+        appended.textSize = quint32(textEnd - text);
+        p = textEnd;
+    }
+    appended.length = quint32(p - base + 4);
+    writeU32(base, appended.length);
+    writeU32(p, crc32(base, p - base));
+    out.resize(start + appended.length);
+    return appended;
 }
 
 ReadResult readFrames(const char* data, qint64 size, const std::function<void(Frame&)>& visit)
@@ -174,7 +201,8 @@ ReadResult readFrames(const char* data, qint64 size, const std::function<void(Fr
         frame.length = length;
         frame.deletion = p == end;
         frame.valueType = NoneValue;
-        frame.text.clear();
+        frame.textStart = 0;
+        frame.textSize = 0;
         if (!frame.deletion) {
             frame.valueType = quint8(*p++);
             if (!isDefinedValueType(frame.valueType))
@@ -185,7 +213,8 @@ ReadResult readFrames(const char* data, qint64 size, const std::function<void(Fr
                 const quint32 m = readU32(p);
                 if (!isValidUtf8(p + 4, m))
                     return refuse(QStringLiteral("text is not valid UTF-8"));
-                frame.text = QString::fromUtf8(p + 4, m);
+                frame.textStart = quint32(p + 4 - f);
+                frame.textSize = m;
             }
             // Other defined types are kept as they lie; the frame length bounds them.
         }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <variant>
 
 namespace store_frame {
@@ -35,9 +36,18 @@ bool isValidUtf8(const char* data, qsizetype size);
 // Text key limit: the key length field is one byte.
 constexpr qsizetype kMaxKeyBytes = 255;
 
-// Appends a text-key frame: a text value frame, or a deletion frame when `value` is null.
-// The caller checks the key length.
-void appendFrame(QByteArray& out, const QByteArray& keyUtf8, const QByteArray* valueUtf8);
+// Where an appended frame's parts lie, relative to its start.
+struct Appended {
+    quint32 length = 0;
+    quint32 textStart = 0;
+    quint32 textSize = 0;
+};
+
+// Appends a text-key frame, encoding straight into `out`: a text value frame, or a deletion
+// frame when `value` is null. Appends nothing and returns none when the key is longer than
+// 255 bytes of UTF-8. Values must stay within 2^29 UTF-16 units (checked by the caller), so
+// the frame length fits its 32 bits.
+std::optional<Appended> appendFrame(QByteArray& out, QStringView key, const QStringView* value);
 
 struct Frame {
     BoxKey key;
@@ -45,7 +55,10 @@ struct Frame {
     quint32 length = 0;
     bool deletion = false;
     quint8 valueType = NoneValue;
-    QString text; // the value when valueType is TextValue
+    // A text value's UTF-8 bytes: textSize bytes at offset + textStart. Left in the caller's
+    // buffer, so opening a box does not convert every value it will perhaps never read.
+    quint32 textStart = 0;
+    quint32 textSize = 0;
 };
 
 struct ReadResult {

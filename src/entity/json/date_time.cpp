@@ -86,8 +86,12 @@ public:
             : DateTime::local(year, month, day, hour, minute, second, micros / 1000, micros % 1000);
         if (!value || !zoned)
             return value;
-        return DateTime::fromMicrosecondsSinceEpoch(
-            value->microsecondsSinceEpoch() - qint64(offsetMinutes) * 60 * kMicrosPerSecond, true);
+        const qint64 us = value->microsecondsSinceEpoch() - qint64(offsetMinutes) * 60 * kMicrosPerSecond;
+        // The offset must not carry the moment out of the four-digit years it is written in.
+        if (us < DateTime::utc(0, 1, 1)->microsecondsSinceEpoch()
+            || us > DateTime::utc(9999, 12, 31, 23, 59, 59, 999, 999)->microsecondsSinceEpoch())
+            return std::nullopt;
+        return DateTime::fromMicrosecondsSinceEpoch(us, true);
     }
 
 private:

@@ -17,6 +17,11 @@ OrderedJson decodeJson(const QByteArray& utf8)
     } catch (const OrderedJson::parse_error& e) {
         // The library's own text quotes the bytes it read; the byte offset says enough.
         throw JsonFormatError(QStringLiteral("invalid JSON at byte %1").arg(qulonglong(e.byte)));
+    } catch (const OrderedJson::out_of_range&) {
+        // A number too large for a double (1e400) is refused while parsing.
+        throw JsonFormatError(QStringLiteral("JSON number out of range"));
+    } catch (const OrderedJson::exception&) {
+        throw JsonFormatError(QStringLiteral("invalid JSON"));
     }
     if (tooDeep)
         throw JsonFormatError(QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonDepth));

@@ -237,23 +237,34 @@ template <class Inner> struct NullAsEmpty {
 };
 
 template <class T>
-concept JsonRecord = requires(const OrderedJson& j)
+concept JsonDecodable = requires(const OrderedJson& j)
 {
     {
         T::fromJson(j)
         } -> std::same_as<T>;
 };
 
-// A nested record: a JSON object decoded by T::fromJson and written by T::toJson().
-template <JsonRecord T> struct Codec<T> {
+template <class T>
+concept JsonEncodable = requires(const T& value)
+{
+    {
+        value.toJson()
+        } -> std::same_as<OrderedJson>;
+};
+
+// A nested record: a JSON object decoded by T::fromJson and written by T::toJson() (records
+// that are only written or only read have just the one side).
+template <class T>
+requires JsonDecodable<T> || JsonEncodable<T>
+struct Codec<T> {
     using value_type = T;
-    static T read(const OrderedJson& v)
+    static T read(const OrderedJson& v) requires JsonDecodable<T>
     {
         if (!v.is_object())
             throwKind(v, "object");
         return T::fromJson(v);
     }
-    static OrderedJson write(const T& value) { return value.toJson(); }
+    static OrderedJson write(const T& value) requires JsonEncodable<T> { return value.toJson(); }
 };
 
 // Key-level reads for code that does not use a table.

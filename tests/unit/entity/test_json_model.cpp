@@ -93,6 +93,7 @@ private slots:
         QTest::newRow("trailing garbage") << QByteArray(R"({"a":1}x)") << Outcome::FormatError;
         QTest::newRow("invalid UTF-8") << QByteArray("{\"a\":\"\xff\"}") << Outcome::FormatError;
         QTest::newRow("lone surrogate escape") << QByteArray(R"({"a":"\ud800"})") << Outcome::FormatError;
+        QTest::newRow("number beyond a double") << QByteArray(R"({"a":1e400})") << Outcome::FormatError;
         QTest::newRow("too deep") << QByteArray(300, '[') + QByteArray(300, ']') << Outcome::FormatError;
     }
 
@@ -268,6 +269,8 @@ private slots:
                                         << "2024-05-01T10:20:30.500Z";
         QTest::newRow("leap day") << "2024-02-29T00:00:00Z"
                                   << "2024-02-29T00:00:00.000Z";
+        QTest::newRow("first writable moment") << "0000-01-01T07:00:00+07:00"
+                                               << "0000-01-01T00:00:00.000Z";
         QTest::newRow("before the epoch") << "1969-12-31T23:59:59.999999Z"
                                           << "1969-12-31T23:59:59.999999Z";
     }
@@ -285,7 +288,8 @@ private slots:
         for (const char* text : { "", "yesterday", "2024-5-1", "2024-05-01T", "2024-05-01T1", "2024-05-01Z",
                  "2024-13-01", "2023-02-29", "2024-05-01T24:00", "2024-05-01T10:60", "2024-05-01T10:20:30.",
                  "2024-05-01T10:20:30+7", "2024-05-01T10:20:30 ", " 2024-05-01", "2024-05-01t10:20",
-                 "+2024-05-01", "2024-05-01T10:20:30+25:00" })
+                 "+2024-05-01", "2024-05-01T10:20:30+25:00", "0000-01-01T00:00:00+07:00",
+                 "9999-12-31T23:00:00-05:00" })
             QTest::addRow("%s", text) << QString::fromLatin1(text);
     }
 

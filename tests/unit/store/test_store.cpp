@@ -153,6 +153,9 @@ private slots:
         QVERIFY(QFile::exists(dataFile(QStringLiteral("hive-mqtt"))));
         QVERIFY(QFile::exists(dir() + QStringLiteral("/hive-mqtt.lock")));
         QVERIFY_THROWS_EXCEPTION(StoreError, store::box(QStringLiteral("hive-setting")));
+        for (const char* bad : { "", "..", "../outside", "a/b", "a\\b" })
+            QVERIFY_THROWS_EXCEPTION(StoreError, store::openBox(QString::fromLatin1(bad)));
+        QVERIFY(!QFile::exists(m_home->documents() + QStringLiteral("/outside.lock")));
         store::closeBox(QStringLiteral("hive-mqtt"));
         QVERIFY(!QFile::exists(dir() + QStringLiteral("/hive-mqtt.lock")));
     }

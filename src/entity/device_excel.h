@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// One spreadsheet row of device identities for label printing.
+struct DeviceExcel {
+    QString deviceId;
+    QString vCode;
+    QString imsi;
+
+    friend bool operator==(const DeviceExcel&, const DeviceExcel&) = default;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+class BlocHome;
+class QWidget;
+
+namespace d_media {
+
+// The media-library picker over the settings dialog; a chosen media reaches the dialog through
+// the home bloc's file streams.
+void dialogSelectMedia(QWidget* context, BlocHome* bloc);
+
+} // namespace d_media

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class Router;
+class RouterView;
+
+// The application window: a router-driven page stack that starts at "/" (which leads home).
+class MyApp : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* applicationTitleText = "TARN Tool";
+    static constexpr const char* windowTitleText = "TARN Tool 1.7.4";
+
+    explicit MyApp(QWidget* parent = nullptr);
+    ~MyApp() override;
+
+    Router* router() const { return m_router.get(); }
+    RouterView* view() const { return m_view; }
+
+private:
+    std::unique_ptr<Router> m_router;
+    RouterView* m_view;
+};

@@ -1,0 +1,55 @@
+#include "page/placeholder_page.h"
+
+#include "widgets/icons.h"
+#include "widgets/router.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+PlaceholderPage::PlaceholderPage(const QString& routeName, QWidget* parent)
+    : QWidget(parent)
+    , m_routeName(routeName)
+{
+    build();
+}
+
+PlaceholderPage::PlaceholderPage(const QString& routeName, const QString& deviceAddress, QWidget* parent)
+    : QWidget(parent)
+    , m_routeName(routeName)
+    , m_deviceAddress(deviceAddress)
+    , m_hasAddress(true)
+{
+    build();
+}
+
+void PlaceholderPage::build()
+{
+    setObjectName(QStringLiteral("placeholder:") + m_routeName);
+    setStyleSheet(QStringLiteral("PlaceholderPage { background: white; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    auto* title = new QHBoxLayout;
+    auto* home = new QToolButton(this);
+    home->setIcon(icons::icon(icons::Kind::Home));
+    home->setIconSize(QSize(24, 24));
+    home->setAutoRaise(true);
+    home->setAccessibleName(QStringLiteral("home"));
+    home->setToolTip(QStringLiteral("home"));
+    connect(home, &QToolButton::clicked, this, [this] {
+        if (Router* router = Router::of(this))
+            router->go(QStringLiteral("/home"));
+    });
+    title->addWidget(home);
+    auto* name = new QLabel(m_routeName, this);
+    QFont font = name->font();
+    font.setPixelSize(18);
+    name->setFont(font);
+    title->addWidget(name);
+    title->addStretch();
+    layout->addLayout(title);
+    if (m_hasAddress)
+        layout->addWidget(new QLabel(QStringLiteral("device: ") + m_deviceAddress, this));
+    layout->addStretch();
+}

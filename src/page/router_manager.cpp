@@ -1,0 +1,75 @@
+#include "page/router_manager.h"
+
+#include "bloc/bloc_home.h"
+#include "page/home/home_page.h"
+#include "page/placeholder_page.h"
+#include "platform/debug_log.h"
+#include "widgets/bloc_provider.h"
+
+namespace router_manager {
+
+namespace {
+
+Route placeholder(const QString& path)
+{
+    return Route { path, [path](const RouteState&) -> QWidget* { return new PlaceholderPage(path); }, {},
+        {} };
+}
+
+Route withDeviceAddress(const QString& path)
+{
+    return Route { path,
+        [path](const RouteState& state) -> QWidget* {
+            return new PlaceholderPage(path, deviceAddressOf(state.extra));
+        },
+        {}, {} };
+}
+
+} // namespace
+
+std::optional<QString> _checkValidateToken(const RouteState& state)
+{
+    if (state.path != QLatin1String("/login"))
+        debugLog(QStringLiteral("Router path ") + state.path + QStringLiteral(" check validate token"));
+    return std::nullopt;
+}
+
+QString deviceAddressOf(const QVariant& extra)
+{
+    if (extra.typeId() == QMetaType::QString)
+        return extra.toString();
+    return defaultDeviceAddress;
+}
+
+std::unique_ptr<Router> routerManager(QObject* parent)
+{
+    std::vector<Route> children {
+        placeholder(QStringLiteral("tarnENC")),
+        placeholder(QStringLiteral("tarnV2")),
+        placeholder(QStringLiteral("tarnV3")),
+        placeholder(QStringLiteral("tarnV2ToV3")),
+        placeholder(QStringLiteral("tarnV4")),
+        placeholder(QStringLiteral("htnBrask")),
+        placeholder(QStringLiteral("encV3")),
+        placeholder(QStringLiteral("htnObel")),
+        placeholder(QStringLiteral("htnSarn")),
+        placeholder(QStringLiteral("mqtt-page")),
+        withDeviceAddress(QStringLiteral("xterm")),
+        withDeviceAddress(QStringLiteral("test-audio")),
+    };
+    std::vector<Route> routes {
+        Route { QStringLiteral("/"), {},
+            [](const RouteState&) { return std::optional<QString>(QStringLiteral("/home")); }, {} },
+        Route { QStringLiteral("/home"),
+            [](const RouteState&) -> QWidget* {
+                return new BlocProvider<BlocHome>([] { return std::make_unique<BlocHome>(); },
+                    [](QWidget* parent) { return new HomePage(parent); });
+            },
+            {}, std::move(children) },
+    };
+    auto router = std::make_unique<Router>(std::move(routes), parent);
+    router->setRedirectHook(_checkValidateToken);
+    return router;
+}
+
+} // namespace router_manager

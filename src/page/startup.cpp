@@ -1,0 +1,106 @@
+#include "page/startup.h"
+
+#include "page/my_app.h"
+#include "platform/app_paths.h"
+#include "platform/debug_log.h"
+#include "platform/store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+#ifndef TARN_SOURCE_DIR
+#define TARN_SOURCE_DIR ""
+#endif
+
+namespace startup {
+
+namespace {
+
+// The player library loader comes with the streamback work; until then nothing is loaded.
+void initializeMediaPlayer()
+{
+    debugLog(QStringLiteral("media player: not loaded yet"));
+}
+
+} // namespace
+
+QStringList fontDirectories()
+{
+    QStringList dirs;
+    if (const QByteArray env = qgetenv("TARN_FONTS_DIR"); !env.isEmpty())
+        dirs << QString::fromLocal8Bit(env);
+    const QString appDir = QCoreApplication::applicationDirPath();
+    dirs << appDir + QStringLiteral("/fonts") << appDir + QStringLiteral("/../share/tarn-tool/fonts");
+    if (const QString source = QStringLiteral(TARN_SOURCE_DIR); !source.isEmpty())
+        dirs << source + QStringLiteral("/third_party/fonts");
+    return dirs;
+}
+
+bool applyTheme(QApplication& app)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette light = app.style()->standardPalette();
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    light.setColor(QPalette::Text, Qt::black);
+    app.setPalette(light);
+
+    QString family;
+    for (const QString& dir : fontDirectories()) {
+        const QStringList files = QDir(dir).entryList({ QStringLiteral("Poppins-*.ttf") }, QDir::Files);
+        for (const QString& file : files) {
+            const int id = QFontDatabase::addApplicationFont(dir + QLatin1Char('/') + file);
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty() && family.isEmpty())
+                family = families.first();
+        }
+        if (!family.isEmpty())
+            break;
+    }
+    // Text is sized in logical pixels throughout, 14 by default.
+    QFont font = family.isEmpty() ? app.font() : QFont(family);
+    font.setPixelSize(14);
+    app.setFont(font);
+    return !family.isEmpty();
+}
+
+Result start()
+{
+    Result result;
+    QCoreApplication::setApplicationName(QString::fromLatin1(MyApp::applicationTitleText));
+    const QString documents = app_paths::documentsDirectory();
+    debugLog(QStringLiteral("hive path ") + documents);
+
+    // A store that cannot open stops here, before anything could write to it: the files stay
+    // as they are for the technician (or support) to look at.
+    QString opening;
+    try {
+        store::init(documents);
+        for (const char* name : { "hive-setting", "hive-mqtt", "hive-subscription" }) {
+            opening = QString::fromLatin1(name);
+            store::openBox(opening);
+        }
+    } catch (const std::exception& error) {
+        result.error = opening.isEmpty()
+            ? QStringLiteral("The local store in %1 cannot be opened: %2")
+                  .arg(documents, QString::fromUtf8(error.what()))
+            : QStringLiteral("The box \"%1\" of the local store in %2 cannot be opened: %3")
+                  .arg(opening, documents, QString::fromUtf8(error.what()));
+        return result;
+    }
+
+    initializeMediaPlayer();
+
+    result.app = std::make_unique<MyApp>();
+    result.app->setWindowTitle(QString::fromLatin1(MyApp::windowTitleText));
+    return result;
+}
+
+} // namespace startup

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class MyApp;
+class QApplication;
+
+namespace startup {
+
+// Prepares the process-wide look of the tool: the light theme, the Poppins font (the default
+// font when its files are missing) and the en_US locale. Returns whether Poppins was loaded.
+bool applyTheme(QApplication& app);
+
+// The directories searched for the Poppins font files, in order.
+QStringList fontDirectories();
+
+struct Result {
+    std::unique_ptr<MyApp> app; // null when start-up stopped
+    QString error; // why it stopped
+};
+
+// The start-up sequence: log the documents directory, open the local store and its three boxes,
+// load the media player, set the window title, and build the application window.
+Result start();
+
+} // namespace startup

@@ -1,0 +1,224 @@
+#include "platform/http_client.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+
+#include <optional>
+
+namespace http {
+
+namespace {
+
+// Bigger replies than any device page or server list needs are cut off, so a misbehaving
+// peer cannot fill the memory.
+constexpr qint64 maxBodyBytes = 32 * 1024 * 1024;
+
+QNetworkAccessManager* manager()
+{
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam)
+        nam = new QNetworkAccessManager(QCoreApplication::instance());
+    return nam;
+}
+
+bool isUnreserved(uchar c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+        || c == '_' || c == '~';
+}
+
+QByteArray percentEncode(const QString& text, bool blankAsPlus)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() * 3);
+    for (const char ch : utf8) {
+        const auto c = static_cast<uchar>(ch);
+        if (isUnreserved(c)) {
+            out.append(ch);
+        } else if (c == ' ' && blankAsPlus) {
+            out.append('+');
+        } else {
+            out.append('%');
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+QByteArray joinFields(const Fields& fields, bool blankAsPlus)
+{
+    QByteArray out;
+    for (const auto& [name, value] : fields) {
+        if (!out.isEmpty())
+            out.append('&');
+        out.append(percentEncode(name, blankAsPlus));
+        out.append('=');
+        out.append(percentEncode(value, blankAsPlus));
+    }
+    return out;
+}
+
+// What happened to one reply besides what QNetworkReply itself tells.
+struct ReplyState {
+    bool timedOut = false;
+    bool tooLarge = false;
+    std::optional<QSslCertificate> changedCertificate;
+};
+
+} // namespace
+
+QString headerValue(const Headers& headers, const QString& name)
+{
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return QString();
+}
+
+QByteArray encodeFormComponent(const QString& text)
+{
+    return percentEncode(text, true);
+}
+QByteArray encodeQueryComponent(const QString& text)
+{
+    return percentEncode(text, false);
+}
+QByteArray encodeForm(const Fields& fields)
+{
+    return joinFields(fields, true);
+}
+QString encodeQuery(const Fields& fields)
+{
+    return QString::fromLatin1(joinFields(fields, false));
+}
+
+HttpClient::HttpClient(std::shared_ptr<CertificatePolicy> policy, int timeoutMs)
+    : m_policy(std::move(policy))
+    , m_timeoutMs(timeoutMs)
+{
+}
+
+QCoro::Task<Response> HttpClient::get(const QString& url, const Headers& headers) const
+{
+    return send(
+        m_policy, m_timeoutMs, QByteArrayLiteral("GET"), url, headers, QByteArray(), ContentType::Exact);
+}
+
+QCoro::Task<Response> HttpClient::post(
+    const QString& url, const Headers& headers, const QByteArray& body, ContentType contentType) const
+{
+    return send(m_policy, m_timeoutMs, QByteArrayLiteral("POST"), url, headers, body, contentType);
+}
+
+QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy, int timeoutMs,
+    QByteArray method, QString url, Headers headers, QByteArray body, ContentType contentType)
+{
+    const QUrl target(url);
+    QNetworkRequest request(target);
+    // A 302 is an answer the callers look at, never something to follow.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Requests carry exactly the headers given: no stored cookies go out, none are kept.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    const bool hasBody = method != "GET";
+    for (const auto& [name, value] : headers) {
+        QString sent = value;
+        if (hasBody && contentType == ContentType::WithCharset
+            && name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0
+            && !value.contains(QLatin1String("charset"), Qt::CaseInsensitive))
+            sent += QStringLiteral("; charset=utf-8");
+        request.setRawHeader(name.toUtf8(), sent.toUtf8());
+    }
+
+    QNetworkReply* reply
+        = hasBody ? manager()->sendCustomRequest(request, method, body) : manager()->get(request);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) {
+        r->disconnect();
+        r->deleteLater();
+    });
+    auto state = std::make_shared<ReplyState>();
+
+    // Owned by the reply: the coroutine may resume (and end) inside the timer's own signal.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, state] {
+        state->timedOut = true;
+        reply->abort();
+    });
+    deadline->start(timeoutMs);
+
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, state](qint64 received, qint64) {
+        if (received > maxBodyBytes && !state->tooLarge) {
+            state->tooLarge = true;
+            reply->abort();
+        }
+    });
+
+    QObject::connect(
+        reply, &QNetworkReply::sslErrors, reply, [reply, state, policy](const QList<QSslError>& errors) {
+            if (!policy)
+                return;
+            QSslCertificate certificate = reply->sslConfiguration().peerCertificate();
+            if (certificate.isNull() && !errors.isEmpty())
+                certificate = errors.first().certificate();
+            if (certificate.isNull())
+                return;
+            const QUrl url = reply->url();
+            const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+            switch (policy->check(url.host(), port, certificate)) {
+            case CertificatePolicy::Verdict::Accept:
+                reply->ignoreSslErrors();
+                break;
+            case CertificatePolicy::Verdict::Changed:
+                state->changedCertificate = certificate;
+                break;
+            case CertificatePolicy::Verdict::Refuse:
+                break;
+            }
+        });
+
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+    deadline->stop();
+
+    if (state->timedOut)
+        throw HttpFailure(QStringLiteral("Request timed out after %1 ms").arg(timeoutMs).toStdString());
+    if (state->tooLarge)
+        throw HttpFailure(QStringLiteral("Reply larger than %1 bytes").arg(maxBodyBytes).toStdString());
+    if (state->changedCertificate) {
+        const int port = target.port(443);
+        if (policy)
+            policy->changed(target.host(), port, *state->changedCertificate);
+        throw HttpFailure(
+            QStringLiteral("The certificate of %1:%2 differs from the one recorded for this device")
+                .arg(target.host())
+                .arg(port)
+                .toStdString());
+    }
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    // Errors below 200 are transport failures (refused, reset, TLS, proxy); from 200 on Qt
+    // only restates the HTTP status, which is an answer like any other.
+    const bool transportFailed
+        = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    if (!status.isValid() || transportFailed)
+        throw HttpFailure(reply->errorString().toStdString());
+
+    Response response;
+    response.statusCode = status.toInt();
+    response.body = reply->readAll();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        response.headers.append({ QString::fromLatin1(name), QString::fromUtf8(value) });
+    co_return response;
+}
+
+} // namespace http

@@ -1,0 +1,163 @@
+#include "widgets/buttons.h"
+
+#include "widgets/palette_colors.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+using namespace palette_colors;
+
+namespace {
+
+QPainterPath roundedRect(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+} // namespace
+
+ButtonAction::ButtonAction(
+    const QString& text, const QColor& color, int height, int width, TapAction onTap, QWidget* parent)
+    : TileButton(text, std::move(onTap), parent)
+    , m_color(color)
+{
+    setFixedSize(width, height);
+}
+
+void ButtonAction::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = roundedRect(QRectF(rect()), 4);
+    painter.fillPath(shape, m_color);
+    drawPressTint(painter, shape);
+    drawCentredText(painter, QRectF(rect()).adjusted(4, 0, -4, 0), text(), 13, white);
+}
+
+ButtonActionCustom::ButtonActionCustom(const QString& text, const QColor& cardColor, const QColor& textColor,
+    TapAction onTap, int height, int textSize, const QIcon& icon, QWidget* parent)
+    : TileButton(text, std::move(onTap), parent)
+    , m_cardColor(cardColor)
+    , m_textColor(textColor)
+    , m_textSize(textSize)
+{
+    setIcon(icon);
+    setIconSize(QSize(24, 24));
+    setFixedSize(cardWidth + 2 * margin, height + 2 * margin);
+}
+
+QRect ButtonActionCustom::cardRect() const
+{
+    return rect().adjusted(margin, margin, -margin, -margin);
+}
+
+void ButtonActionCustom::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = cardRect();
+    // A soft shadow below the card, in place of elevation 5.
+    for (int i = 4; i >= 1; --i) {
+        const QRectF ring = card.adjusted(-i * 0.5, -i * 0.25, i * 0.5, i * 0.9);
+        painter.fillPath(roundedRect(ring, 4 + i * 0.5), QColor(0, 0, 0, 14));
+    }
+    const QPainterPath shape = roundedRect(card, 4);
+    painter.fillPath(shape, m_cardColor);
+    drawPressTint(painter, shape);
+
+    QFont font = this->font();
+    font.setPixelSize(m_textSize);
+    const QFontMetrics metrics(font);
+    const QRect textBounds = metrics.boundingRect(
+        card.toRect().adjusted(4, 0, -4, 0), Qt::AlignCenter | Qt::TextWordWrap, text());
+    const bool withIcon = !icon().isNull();
+    const int iconHeight = withIcon ? iconSize().height() : 0;
+    const int total = iconHeight + textBounds.height();
+    const int top = int(card.top() + (card.height() - total) / 2);
+    if (withIcon) {
+        const QRect iconRect(
+            int(card.center().x()) - iconSize().width() / 2, top, iconSize().width(), iconHeight);
+        icon().paint(&painter, iconRect);
+    }
+    drawCentredText(painter, QRectF(card.left() + 4, top + iconHeight, card.width() - 8, textBounds.height()),
+        text(), m_textSize, m_textColor);
+}
+
+ButtonStep::ButtonStep(
+    const QString& title, const QString& body, TapAction onTap, int currentStep, int step, QWidget* parent)
+    : TileButton(title, std::move(onTap), parent)
+    , m_title(title)
+    , m_body(body)
+    , m_current(currentStep)
+    , m_step(step)
+{
+    setFixedSize(110, 111);
+    setAccessibleDescription(body);
+}
+
+void ButtonStep::setCurrentStep(int currentStep)
+{
+    m_current = currentStep;
+    update();
+}
+
+void ButtonStep::setBody(const QString& body)
+{
+    m_body = body;
+    setAccessibleDescription(body);
+    update();
+}
+
+void ButtonStep::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    const QPainterPath shape = roundedRect(box, 5);
+    painter.fillPath(shape, white);
+
+    const bool current = isCurrent();
+    painter.save();
+    painter.setClipPath(shape);
+    const QRectF header(0, 0, width(), 29);
+    const QRectF body(0, 29, width(), height() - 29);
+    painter.fillRect(header, current ? green : blueGrey);
+    painter.fillRect(body, current ? green : white);
+    painter.restore();
+
+    painter.setPen(QPen(grey, 0.5));
+    painter.drawPath(shape);
+    drawPressTint(painter, shape);
+    drawCentredText(painter, header, m_title, 14, white);
+    drawCentredText(painter, body.adjusted(4, 0, -4, 0), m_body, 14, current ? white : black);
+}
+
+ButtonStepInner::ButtonStepInner(
+    const QString& text, TapAction onTap, int currentValue, int value, QWidget* parent)
+    : TileButton(text, std::move(onTap), parent)
+    , m_current(currentValue)
+    , m_value(value)
+{
+    setFixedSize(70, 80);
+}
+
+void ButtonStepInner::setCurrentValue(int currentValue)
+{
+    m_current = currentValue;
+    update();
+}
+
+void ButtonStepInner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const bool current = isCurrent();
+    QPainterPath shape;
+    shape.addRect(QRectF(rect()));
+    painter.fillPath(shape, current ? green : white);
+    painter.setPen(QPen(grey, 0.5));
+    painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
+    drawPressTint(painter, shape);
+    drawCentredText(painter, QRectF(rect()).adjusted(3, 0, -3, 0), text(), 14, current ? white : black);
+}

@@ -1,0 +1,131 @@
+#include "widgets/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QtMath>
+
+namespace icons {
+
+namespace {
+
+// Each drawing fills a 24 x 24 grid.
+void drawPrinter(QPainter& p)
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(2, 8, 20, 10), 2, 2);
+    QPainterPath paperSlot;
+    paperSlot.addRect(QRectF(6, 14, 12, 8));
+    p.fillPath(body.subtracted(paperSlot), p.pen().color());
+    p.fillRect(QRectF(6, 2, 12, 5), p.pen().color());
+    QPen outline = p.pen();
+    outline.setWidthF(1.6);
+    p.setPen(outline);
+    p.drawRect(QRectF(7, 15, 10, 6));
+}
+
+void drawHub(QPainter& p)
+{
+    const QColor c = p.pen().color();
+    QPen line(c, 1.6);
+    p.setPen(line);
+    const QPointF centre(12, 12);
+    for (int i = 0; i < 6; ++i) {
+        const qreal a = qDegreesToRadians(90.0 + i * 60.0);
+        const QPointF end(12 + 8.5 * qCos(a), 12 - 8.5 * qSin(a));
+        p.drawLine(centre, end);
+        p.setBrush(c);
+        p.drawEllipse(end, 2.2, 2.2);
+    }
+    p.drawEllipse(centre, 3.2, 3.2);
+}
+
+void drawGear(QPainter& p)
+{
+    const QColor c = p.pen().color();
+    QPainterPath gear;
+    const int teeth = 8;
+    for (int i = 0; i < teeth * 2; ++i) {
+        const qreal a0 = qDegreesToRadians(i * 180.0 / teeth - 11.0);
+        const qreal a1 = qDegreesToRadians(i * 180.0 / teeth + 11.0);
+        const qreal r = (i % 2 == 0) ? 10.5 : 8.0;
+        const QPointF p0(12 + r * qCos(a0), 12 + r * qSin(a0));
+        const QPointF p1(12 + r * qCos(a1), 12 + r * qSin(a1));
+        if (i == 0)
+            gear.moveTo(p0);
+        else
+            gear.lineTo(p0);
+        gear.lineTo(p1);
+    }
+    gear.closeSubpath();
+    QPainterPath hole;
+    hole.addEllipse(QPointF(12, 12), 3.5, 3.5);
+    p.fillPath(gear.subtracted(hole), c);
+}
+
+void drawInfo(QPainter& p)
+{
+    const QColor c = p.pen().color();
+    QPainterPath circle;
+    circle.addEllipse(QPointF(12, 12), 10, 10);
+    QPainterPath mark;
+    mark.addRect(QRectF(11, 10.5, 2, 7));
+    mark.addEllipse(QPointF(12, 7.5), 1.3, 1.3);
+    p.fillPath(circle.subtracted(mark), c);
+}
+
+void drawHome(QPainter& p)
+{
+    const QColor c = p.pen().color();
+    QPainterPath house;
+    house.moveTo(12, 3);
+    house.lineTo(22, 12);
+    house.lineTo(19, 12);
+    house.lineTo(19, 20);
+    house.lineTo(14.5, 20);
+    house.lineTo(14.5, 14);
+    house.lineTo(9.5, 14);
+    house.lineTo(9.5, 20);
+    house.lineTo(5, 20);
+    house.lineTo(5, 12);
+    house.lineTo(2, 12);
+    house.closeSubpath();
+    p.fillPath(house, c);
+}
+
+} // namespace
+
+QIcon icon(Kind kind, const QColor& color)
+{
+    QIcon result;
+    for (int size : { 24, 48, 96 }) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 24.0, size / 24.0);
+        p.setPen(color);
+        switch (kind) {
+        case Kind::Printer:
+            drawPrinter(p);
+            break;
+        case Kind::Hub:
+            drawHub(p);
+            break;
+        case Kind::Gear:
+            drawGear(p);
+            break;
+        case Kind::Info:
+            drawInfo(p);
+            break;
+        case Kind::Home:
+            drawHome(p);
+            break;
+        }
+        p.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
+} // namespace icons

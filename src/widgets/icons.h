@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+// The few pictograms the screens use, drawn in code so the tool carries no icon files.
+namespace icons {
+
+enum class Kind { Printer, Hub, Gear, Info, Home };
+
+QIcon icon(Kind kind, const QColor& color = Qt::black);
+
+} // namespace icons

@@ -1,0 +1,112 @@
+#include "widgets/toast.h"
+
+#include "widgets/palette_colors.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QSequentialAnimationGroup>
+
+namespace {
+
+const char* const toastName = "toast";
+constexpr int sideMargin = 50;
+
+// The "linear to ease out" cubic: a quick start that settles gently.
+QEasingCurve linearToEaseOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.35, 0.91), QPointF(0.33, 0.97), QPointF(1.0, 1.0));
+    return curve;
+}
+
+} // namespace
+
+Toast* Toast::current(const QWidget* context)
+{
+    if (!context)
+        return nullptr;
+    const QWidget* host = context->window();
+    for (QObject* child : host->children()) {
+        auto* toast = qobject_cast<Toast*>(child);
+        if (toast && toast->objectName() == QLatin1String(toastName) && !toast->isHidden())
+            return toast;
+    }
+    return nullptr;
+}
+
+Toast* Toast::show(QWidget* context, const QString& text)
+{
+    if (!context)
+        return nullptr;
+    QWidget* host = context->window();
+    // Only the latest text is visible: the toast on screen goes at once.
+    for (QObject* child : host->children()) {
+        if (auto* old = qobject_cast<Toast*>(child)) {
+            old->hide();
+            old->setObjectName(QString());
+            old->deleteLater();
+        }
+    }
+    return new Toast(host, text);
+}
+
+Toast::Toast(QWidget* host, const QString& text)
+    : QLabel(host)
+{
+    setObjectName(QLatin1String(toastName));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setText(text);
+    setAccessibleName(text);
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
+    setStyleSheet(QStringLiteral("QLabel { color: white; background-color: %1; border-radius: 8px;"
+                                 " padding: 10px 20px; }")
+                      .arg(palette_colors::css(palette_colors::withOpacity(palette_colors::toastBlue, 0.5))));
+    setMaximumWidth(qMax(0, host->width() - 2 * sideMargin));
+    adjustSize();
+
+    const QPoint rest = restingPlace();
+    move(rest.x(), rest.y() - height());
+    QLabel::show();
+    raise();
+
+    auto* slide = new QPropertyAnimation(this, "pos");
+    slide->setDuration(slideMs);
+    slide->setStartValue(QPoint(rest.x(), rest.y() - height()));
+    slide->setEndValue(rest);
+    slide->setEasingCurve(linearToEaseOut());
+
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(1.0);
+    setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity");
+    fade->setDuration(fadeMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+
+    auto* sequence = new QSequentialAnimationGroup(this);
+    sequence->addAnimation(slide);
+    sequence->addAnimation(fade);
+    connect(sequence, &QSequentialAnimationGroup::finished, this, [this] {
+        hide();
+        deleteLater();
+    });
+    sequence->start();
+}
+
+QPoint Toast::restingPlace() const
+{
+    // Centred horizontally, at -0.9 on a -1 (top) .. 1 (bottom) scale of the free height.
+    const QWidget* host = parentWidget();
+    const int x = (host->width() - width()) / 2;
+    const int y = int((host->height() - height()) * (1.0 - 0.9) / 2.0);
+    return QPoint(x, y);
+}
+
+void util::toastSlideFromRight(QWidget* context, const QString& text)
+{
+    Toast::show(context, text);
+}

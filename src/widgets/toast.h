@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLabel>
+
+// The message toast: one per window, drawn over everything, transparent to the mouse. It slides
+// down into place near the top of the window over 1 s, fades out over the next 1 s and is gone.
+// While on screen it is a label whose text (and accessible name) is the message.
+class Toast : public QLabel {
+    Q_OBJECT
+public:
+    static constexpr int slideMs = 1000;
+    static constexpr int fadeMs = 1000;
+
+    // Shows `text` over the window of `context`, replacing any toast still on screen there.
+    static Toast* show(QWidget* context, const QString& text);
+
+    // The toast on screen over the window of `context`, or null.
+    static Toast* current(const QWidget* context);
+
+private:
+    Toast(QWidget* host, const QString& text);
+    QPoint restingPlace() const;
+};
+
+namespace util {
+
+// Shows one message of a page's bloc as a toast (the one way messages reach the screen).
+void toastSlideFromRight(QWidget* context, const QString& text);
+
+} // namespace util

@@ -1,0 +1,264 @@
+#include "fakes/fake_http_server.h"
+
+#include <QPointer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+class FakeHttpServer::Listener : public QTcpServer {
+public:
+    explicit Listener(FakeHttpServer* owner)
+        : m_owner(owner)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!m_owner->m_tls) {
+            auto* socket = new QTcpSocket(m_owner);
+            socket->setSocketDescriptor(descriptor);
+            m_owner->accept(socket);
+            return;
+        }
+        auto* socket = new QSslSocket(m_owner);
+        socket->setSocketDescriptor(descriptor);
+        socket->setLocalCertificate(m_owner->m_certificate.certificate);
+        socket->setPrivateKey(m_owner->m_certificate.key);
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        // A client that refuses our certificate just goes away; nothing to report here.
+        QObject::connect(socket, &QSslSocket::sslErrors, socket,
+            [socket](const QList<QSslError>&) { socket->ignoreSslErrors(); });
+        m_owner->accept(socket);
+        socket->startServerEncryption();
+    }
+
+private:
+    FakeHttpServer* m_owner;
+};
+
+QByteArray FakeHttpRequest::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return QByteArray();
+}
+
+FakeHttpReply FakeHttpReply::json(int status, const QByteArray& body)
+{
+    FakeHttpReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
+    return reply;
+}
+
+FakeHttpReply FakeHttpReply::text(int status, const QByteArray& body)
+{
+    FakeHttpReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain") });
+    return reply;
+}
+
+FakeHttpServer::FakeHttpServer(QObject* parent)
+    : QObject(parent)
+    , m_listener(std::make_unique<Listener>(this))
+{
+}
+
+FakeHttpServer::~FakeHttpServer()
+{
+    m_listener->close();
+    dropConnections();
+}
+
+bool FakeHttpServer::listen(const QHostAddress& address)
+{
+    Q_ASSERT(address.isLoopback());
+    m_address = address;
+    m_tls = false;
+    return m_listener->listen(address, 0);
+}
+
+bool FakeHttpServer::listenTls(const TestCertificate& certificate, const QHostAddress& address)
+{
+    Q_ASSERT(address.isLoopback());
+    m_address = address;
+    m_tls = true;
+    m_certificate = certificate;
+    return m_listener->listen(address, 0);
+}
+
+void FakeHttpServer::setCertificate(const TestCertificate& certificate)
+{
+    m_certificate = certificate;
+    // Clients keep connections alive; the new certificate must be seen on the next request.
+    dropConnections();
+}
+
+quint16 FakeHttpServer::port() const
+{
+    return m_listener->serverPort();
+}
+QString FakeHttpServer::host() const
+{
+    return m_address.toString();
+}
+
+QString FakeHttpServer::baseUrl() const
+{
+    return (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) + host() + QLatin1Char(':')
+        + QString::number(port());
+}
+
+void FakeHttpServer::route(const QByteArray& method, const QByteArray& path, FakeHttpReply reply)
+{
+    route(method, path, [reply](const FakeHttpRequest&) { return reply; });
+}
+
+void FakeHttpServer::route(const QByteArray& method, const QByteArray& path, Handler handler)
+{
+    for (auto& entry : m_routes) {
+        if (entry.first == std::pair(method, path)) {
+            entry.second = std::move(handler);
+            return;
+        }
+    }
+    m_routes.append({ { method, path }, std::move(handler) });
+}
+
+void FakeHttpServer::routeSequence(
+    const QByteArray& method, const QByteArray& path, QList<FakeHttpReply> replies)
+{
+    Q_ASSERT(!replies.isEmpty());
+    auto next = std::make_shared<qsizetype>(0);
+    route(method, path, [replies, next](const FakeHttpRequest&) {
+        const FakeHttpReply reply = replies.at(std::min(*next, replies.size() - 1));
+        ++*next;
+        return reply;
+    });
+}
+
+bool FakeHttpServer::waitForRequests(int count, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return requestCount() >= count; }, timeoutMs);
+}
+
+void FakeHttpServer::dropConnections()
+{
+    const QList<QTcpSocket*> sockets = m_buffers.keys();
+    m_buffers.clear();
+    for (QTcpSocket* socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void FakeHttpServer::accept(QTcpSocket* socket)
+{
+    m_buffers.insert(socket, QByteArray());
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        m_buffers.remove(socket);
+        socket->deleteLater();
+    });
+}
+
+void FakeHttpServer::onReadable(QTcpSocket* socket)
+{
+    auto it = m_buffers.find(socket);
+    if (it == m_buffers.end())
+        return;
+    it->append(socket->readAll());
+    for (;;) {
+        QByteArray& buffer = m_buffers[socket];
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        FakeHttpRequest request;
+        const QList<QByteArray> start = lines.first().trimmed().split(' ');
+        if (start.size() < 2) {
+            socket->abort();
+            return;
+        }
+        request.method = start.at(0);
+        const QByteArray target = start.at(1);
+        const qsizetype question = target.indexOf('?');
+        request.path = question < 0 ? target : target.left(question);
+        request.query = question < 0 ? QByteArray() : target.mid(question + 1);
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({ name, value });
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                length = value.toLongLong();
+        }
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        request.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, headerEnd + 4 + length);
+        handle(socket, std::move(request));
+        if (!m_buffers.contains(socket))
+            return;
+    }
+}
+
+void FakeHttpServer::handle(QTcpSocket* socket, FakeHttpRequest request)
+{
+    request.order = ++m_order;
+    m_requests.append(request);
+    FakeHttpReply reply = FakeHttpReply::text(404, QByteArrayLiteral("not found"));
+    for (const auto& [key, handler] : m_routes) {
+        if (key.first == request.method && key.second == request.path) {
+            reply = handler(request);
+            break;
+        }
+    }
+    if (reply.stall)
+        return;
+    QPointer<QTcpSocket> guarded(socket);
+    auto answer = [this, guarded, reply] {
+        if (!guarded || !m_buffers.contains(guarded))
+            return;
+        if (reply.close) {
+            m_buffers.remove(guarded);
+            guarded->disconnectFromHost();
+            guarded->deleteLater();
+            return;
+        }
+        send(guarded, reply);
+    };
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, this, answer);
+    else
+        answer();
+}
+
+void FakeHttpServer::send(QTcpSocket* socket, const FakeHttpReply& reply)
+{
+    static const QHash<int, QByteArray> reasons { { 200, "OK" }, { 201, "Created" }, { 202, "Accepted" },
+        { 204, "No Content" }, { 302, "Found" }, { 400, "Bad Request" }, { 401, "Unauthorized" },
+        { 403, "Forbidden" }, { 404, "Not Found" }, { 500, "Internal Server Error" } };
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+        + reasons.value(reply.status, QByteArrayLiteral("Status")) + "\r\n";
+    bool hasLength = false;
+    for (const auto& [name, value] : reply.headers) {
+        out += name + ": " + value + "\r\n";
+        hasLength = hasLength || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    }
+    if (!hasLength)
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "\r\n" + reply.body;
+    socket->write(out);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// Finding controls the way a technician (or a screen reader) does: by the words on them.
+// Header-only, for GUI suites (they link Qt::Widgets; the support library does not).
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+namespace gui_find {
+
+// Visible widgets of type W under `root` whose accessible name (or text) is exactly `text`.
+template <typename W = QWidget> QList<W*> allNamed(const QWidget* root, const QString& text)
+{
+    QList<W*> found;
+    for (W* w : root->findChildren<W*>()) {
+        if (!w->isVisible())
+            continue;
+        QString name = w->accessibleName();
+        if (name.isEmpty()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                name = button->text();
+            else if (auto* label = qobject_cast<QLabel*>(w))
+                name = label->text();
+        }
+        if (name == text)
+            found.append(w);
+    }
+    return found;
+}
+
+template <typename W = QWidget> W* named(const QWidget* root, const QString& text)
+{
+    const QList<W*> found = allNamed<W>(root, text);
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+inline QAbstractButton* button(const QWidget* root, const QString& text)
+{
+    return named<QAbstractButton>(root, text);
+}
+
+inline QLabel* label(const QWidget* root, const QString& text)
+{
+    return named<QLabel>(root, text);
+}
+
+inline QLineEdit* field(const QWidget* root, const QString& accessibleName)
+{
+    return named<QLineEdit>(root, accessibleName);
+}
+
+// A real mouse click in the middle of the control.
+inline void click(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+} // namespace gui_find

@@ -1,0 +1,237 @@
+#include "fakes/fake_http_server.h"
+#include "fakes/run_task.h"
+#include "fakes/test_env.h"
+#include "platform/http_client.h"
+#include "utils/deployment_config.h"
+#include "utils/my_http_overrides.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+using http::HttpClient;
+using http::HttpFailure;
+
+namespace {
+
+HttpClient plainClient(int timeoutMs = 5000)
+{
+    return HttpClient(nullptr, timeoutMs);
+}
+
+// The failure text of a request that must fail, or a null text when it did not fail.
+QString failureOf(QCoro::Task<http::Response> task)
+{
+    try {
+        test_support::runTask(std::move(task));
+    } catch (const HttpFailure& failure) {
+        return failure.text();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestHttpClient : public QObject {
+    Q_OBJECT
+private slots:
+    void encoders_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("form");
+        QTest::addColumn<QByteArray>("query");
+        QTest::newRow("unreserved") << "AZaz09-._~" << QByteArray("AZaz09-._~") << QByteArray("AZaz09-._~");
+        QTest::newRow("blank") << "a b" << QByteArray("a+b") << QByteArray("a%20b");
+        QTest::newRow("plus") << "+" << QByteArray("%2B") << QByteArray("%2B");
+        QTest::newRow("ampersand") << "&" << QByteArray("%26") << QByteArray("%26");
+        QTest::newRow("equals") << "=" << QByteArray("%3D") << QByteArray("%3D");
+        QTest::newRow("quote") << "\"" << QByteArray("%22") << QByteArray("%22");
+        QTest::newRow("reserved") << "*/?:@%" << QByteArray("%2A%2F%3F%3A%40%25")
+                                  << QByteArray("%2A%2F%3F%3A%40%25");
+        QTest::newRow("vietnamese") << QStringLiteral("Định dạng")
+                                    << QByteArray("%C4%90%E1%BB%8Bnh+d%E1%BA%A1ng")
+                                    << QByteArray("%C4%90%E1%BB%8Bnh%20d%E1%BA%A1ng");
+        QTest::newRow("empty") << "" << QByteArray() << QByteArray();
+    }
+
+    void encoders()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, form);
+        QFETCH(QByteArray, query);
+        QCOMPARE(http::encodeFormComponent(text), form);
+        QCOMPARE(http::encodeQueryComponent(text), query);
+    }
+
+    void formKeepsFieldOrder()
+    {
+        const http::Fields fields { { "txtB", "2" }, { "txtA", "x y" }, { "n&m", "a=b" }, { "empty", "" } };
+        QCOMPARE(http::encodeForm(fields), QByteArray("txtB=2&txtA=x+y&n%26m=a%3Db&empty="));
+        QCOMPARE(http::encodeQuery(fields), QStringLiteral("txtB=2&txtA=x%20y&n%26m=a%3Db&empty="));
+    }
+
+    void getSendsHeadersAndQueryExactly()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.route("GET", "/admin/medias", FakeHttpReply::json(200, R"({"total":0})"));
+
+        const QString url = server.baseUrl() + QStringLiteral("/admin/medias?limit=10&name=")
+            + QString::fromLatin1(http::encodeQueryComponent(QStringLiteral("bản tin 1+1")))
+            + QStringLiteral("&media_id=0");
+        const http::Response response = test_support::runTask(plainClient().get(url,
+            { { "Accept", "application/json" }, { "Content-Type", "application/json" },
+                { "Authorization", "tok" } }));
+
+        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(response.body, QByteArray(R"({"total":0})"));
+        QCOMPARE(http::headerValue(response.headers, "content-type"), QStringLiteral("application/json"));
+        const FakeHttpRequest request = server.lastRequest();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.path, QByteArray("/admin/medias"));
+        QCOMPARE(request.query, QByteArray("limit=10&name=b%E1%BA%A3n%20tin%201%2B1&media_id=0"));
+        // A read has no body, so its content type goes out untouched.
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(request.header("Authorization"), QByteArray("tok"));
+    }
+
+    void postContentType_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("charset added") << "application/json" << int(http::ContentType::WithCharset)
+                                       << QByteArray("application/json; charset=utf-8");
+        QTest::newRow("form") << "application/x-www-form-urlencoded" << int(http::ContentType::WithCharset)
+                              << QByteArray("application/x-www-form-urlencoded; charset=utf-8");
+        QTest::newRow("charset kept") << "text/plain; charset=UTF-8" << int(http::ContentType::WithCharset)
+                                      << QByteArray("text/plain; charset=UTF-8");
+        QTest::newRow("exact") << "application/json" << int(http::ContentType::Exact)
+                               << QByteArray("application/json");
+    }
+
+    void postContentType()
+    {
+        QFETCH(QString, given);
+        QFETCH(int, rule);
+        QFETCH(QByteArray, sent);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.route("POST", "/settings.htm", FakeHttpReply::text(200, "ok"));
+
+        const QString body = QStringLiteral("txtName=Định");
+        const http::Response response
+            = test_support::runTask(plainClient().post(server.baseUrl() + "/settings.htm",
+                { { "Content-Type", given } }, body, http::ContentType(rule)));
+        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(server.lastRequest().header("Content-Type"), sent);
+        QCOMPARE(server.lastRequest().body, body.toUtf8());
+    }
+
+    void statusesAreAnswersNotFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("302") << 302;
+        QTest::newRow("401") << 401;
+        QTest::newRow("404") << 404;
+        QTest::newRow("500") << 500;
+    }
+
+    void statusesAreAnswersNotFailures()
+    {
+        QFETCH(int, status);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeHttpReply reply = FakeHttpReply::text(status, "body " + QByteArray::number(status));
+        // A redirect the client must not follow, even to a route that exists.
+        reply.headers.append({ QByteArray("Location"), QByteArray("/elsewhere") });
+        server.route("POST", "/index.htm", reply);
+        server.route("GET", "/elsewhere", FakeHttpReply::text(200, "followed"));
+
+        const http::Response response = test_support::runTask(
+            plainClient().post(server.baseUrl() + "/index.htm", {}, QByteArray("a=1")));
+        QCOMPARE(response.statusCode, status);
+        QCOMPARE(response.body, "body " + QByteArray::number(status));
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+    void transportFailures()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.route("GET", "/closed", FakeHttpReply::closed());
+        QVERIFY(!failureOf(plainClient().get(server.baseUrl() + "/closed", {})).isEmpty());
+
+        // A port nobody listens on: take a free one and close it again.
+        quint16 freePort = 0;
+        {
+            FakeHttpServer gone;
+            QVERIFY(gone.listen());
+            freePort = gone.port();
+        }
+        const QString refused
+            = failureOf(plainClient().get(QStringLiteral("http://127.0.0.1:%1/x").arg(freePort), {}));
+        QVERIFY2(refused.contains(QLatin1String("refused"), Qt::CaseInsensitive), qPrintable(refused));
+
+        // No scheme: the request cannot even start, and that is a failure too.
+        QVERIFY(!failureOf(plainClient().get(QStringLiteral("127.0.0.1/index.json"), {})).isEmpty());
+    }
+
+    void stalledPeerFailsAfterTimeout()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.route("GET", "/status.json", FakeHttpReply::stalled());
+        FakeHttpReply slow = FakeHttpReply::json(200, "{}");
+        slow.delayMs = 300;
+        server.route("GET", "/slow", slow);
+
+        const HttpClient client = plainClient(800);
+        QCOMPARE(test_support::runTask(client.get(server.baseUrl() + "/slow", {})).statusCode, 200);
+
+        QElapsedTimer clock;
+        clock.start();
+        const QString failure = failureOf(client.get(server.baseUrl() + "/status.json", {}));
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(failure, QStringLiteral("Request timed out after 800 ms"));
+        QVERIFY2(elapsed >= 750 && elapsed < 5000, qPrintable(QString::number(elapsed)));
+    }
+
+    void requestsAreRecordedInArrivalOrder()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.routeSequence(
+            "GET", "/player.json", { FakeHttpReply::json(200, "1"), FakeHttpReply::json(500, "2") });
+        const HttpClient client = plainClient();
+        QCOMPARE(test_support::runTask(client.get(server.baseUrl() + "/player.json?a=1", {})).body,
+            QByteArray("1"));
+        QCOMPARE(
+            test_support::runTask(client.get(server.baseUrl() + "/player.json?a=2", {})).statusCode, 500);
+        QCOMPARE(
+            test_support::runTask(client.get(server.baseUrl() + "/player.json?a=3", {})).statusCode, 500);
+        const QList<FakeHttpRequest> requests = server.requests();
+        QCOMPARE(requests.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(requests.at(i).order, i + 1);
+            QCOMPARE(requests.at(i).query, "a=" + QByteArray::number(i + 1));
+        }
+    }
+
+    void factoryTakesTimeoutFromDeployment()
+    {
+        TestHome home;
+        QCOMPARE(MyHttpOverrides::createHttpClient().timeoutMs(), 30000);
+        const QString path = home.path() + QStringLiteral("/deployment.ini");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[http]\ntimeout_ms=1000\n");
+        file.close();
+        qputenv("TARN_CONFIG", path.toUtf8());
+        QCOMPARE(MyHttpOverrides::createHttpClient().timeoutMs(), 1000);
+        qunsetenv("TARN_CONFIG");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "test_http_client.moc"
