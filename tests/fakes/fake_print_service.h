@@ -1,55 +1,35 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-#include <QObject>
-#include <QPair>
-#include <QString>
-#include <QTcpServer>
+#include "fakes/fake_http_server.h"
 
-// The label print service on loopback: answers every job post and every "/checkStatus" post with
-// scripted replies, records each request in arrival order with the connection it came on, and
-// closes each connection after its reply.
-class FakePrintService : public QObject {
-    Q_OBJECT
+#include <memory>
+
+// The label print service on loopback: scripted replies to job posts and to "/checkStatus"
+// posts, every request recorded in arrival order (with the connection it came on).
+class FakePrintService {
 public:
-    struct Reply {
-        int status = 200;
-        QByteArray body;
-    };
-    struct Request {
-        QByteArray method;
-        QByteArray path;
-        QList<QPair<QByteArray, QByteArray>> headers; // as sent, in order
-        QByteArray body;
-        int connection = 0; // 1 for the first connection accepted, and so on
-        QByteArray header(const QByteArray& name) const;
-    };
+    static constexpr const char* jobPath = "/WebPrintSDK/bixolon-tx403";
+    static constexpr const char* statusPath = "/WebPrintSDK/bixolon-tx403/checkStatus";
 
-    explicit FakePrintService(QObject* parent = nullptr);
+    FakePrintService();
 
-    // Listens on 127.0.0.1, on a free port.
-    bool start();
-    void stop();
-    QString url() const; // the service's print URL, "http://127.0.0.1:<port>/WebPrintSDK/bixolon-tx403"
+    // The print URL, "http://127.0.0.1:<port>/WebPrintSDK/bixolon-tx403"; it stays valid after stop().
+    QString url() const { return m_url; }
+    // The service goes away: later requests are refused.
+    void stop() { m_server.reset(); }
 
-    // Job replies are used in turn, the last one again once they run out; so are status replies.
-    void setJobReplies(const QList<Reply>& replies) { m_jobReplies = replies; }
-    void setStatusReplies(const QList<Reply>& replies) { m_statusReplies = replies; }
+    // Replies are used in turn and the last one repeats. By default a job gets 200 {"jobId":1}
+    // and a status check 200 {"Result":"OK"}.
+    void setJobReplies(const QList<FakeHttpReply>& replies);
+    void setStatusReplies(const QList<FakeHttpReply>& replies);
 
-    QList<Request> requests() const { return m_requests; }
-    // Waits (spinning the event loop) until `count` requests have arrived.
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    QList<FakeHttpRequest> requests() const
+    {
+        return m_server ? m_server->requests() : QList<FakeHttpRequest>();
+    }
+    bool waitForRequests(int count, int timeoutMs = 5000);
 
 private:
-    void accept();
-    Reply nextReply(bool status);
-
-    QTcpServer m_server;
-    QList<Reply> m_jobReplies { { 200, QByteArrayLiteral("{\"jobId\":1}") } };
-    QList<Reply> m_statusReplies { { 200, QByteArrayLiteral("{\"Result\":\"OK\"}") } };
-    int m_jobsAnswered = 0;
-    int m_statusAnswered = 0;
-    int m_connections = 0;
-    QList<Request> m_requests;
+    std::unique_ptr<FakeHttpServer> m_server;
+    QString m_url;
 };

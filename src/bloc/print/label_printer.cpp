@@ -1,12 +1,32 @@
 #include "bloc/print/label_printer.h"
 
-#include "bloc/print/print_service_client.h"
 #include "platform/debug_log.h"
+#include "platform/http_client.h"
+#include "utils/my_http_overrides.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace label_print {
 namespace {
+
+// The print header set. "Connection: close" in place of Qt's keep-alive: each request gets a
+// connection of its own, closed once its reply has been read.
+const http::Headers& printHeaders()
+{
+    static const http::Headers headers {
+        { u"Accept"_s, u"application/json"_s },
+        { u"Content-Type"_s, u"application/json"_s },
+        { u"Access-Control-Allow-Origin"_s, u"*"_s },
+        { u"Access-Control-Allow-Methods"_s, u"GET, POST, OPTIONS, PUT, PATCH, DELETE"_s },
+        { u"Connection"_s, u"close"_s },
+    };
+    return headers;
+}
+
+QCoro::Task<http::Response> postToPrintService(const QString& url, const QByteArray& body)
+{
+    return MyHttpOverrides::createHttpClient().post(url, printHeaders(), body);
+}
 
 bool isHome(const PrintReporter& reporter)
 {
@@ -20,15 +40,16 @@ QString resultText(const OrderedJson& result)
 }
 
 // Job reply handler: log, then check the status of an accepted job without waiting for it.
-void handleJobReply(const PrintReporter& reporter, const PrintReply& reply, const QString& printUrl)
+void handleJobReply(const PrintReporter& reporter, const http::Response& reply, const QString& printUrl)
 {
-    debugLog(u"printInformation "_s + QString::number(reply.status) + u' ' + QString::fromUtf8(reply.body));
-    if (reply.status == 200) {
+    debugLog(
+        u"printInformation "_s + QString::number(reply.statusCode) + u' ' + QString::fromUtf8(reply.body));
+    if (reply.statusCode == 200) {
         (void)checkPrintStatus(reporter, reply.body, printUrl);
         return;
     }
     reporter.push(
-        isHome(reporter) ? u"print error http"_s : u"print error "_s + QString::number(reply.status));
+        isHome(reporter) ? u"print error http"_s : u"print error "_s + QString::number(reply.statusCode));
 }
 
 } // namespace
@@ -48,10 +69,10 @@ QCoro::Task<> sendLabelJob(PrintReporter reporter, LabelJob job, QString printUr
 
     try {
         for (int post = 0; post < job.posts; ++post) {
-            const PrintReply reply = co_await postToPrintService(printUrl, job.text);
+            const http::Response reply = co_await postToPrintService(printUrl, job.text);
             handleJobReply(reporter, reply, printUrl);
         }
-    } catch (const PrintServiceError& e) {
+    } catch (const http::HttpFailure& e) {
         reporter.push((isHome(reporter) ? u"print "_s : u"print error "_s) + e.text());
     } catch (const std::exception& e) {
         debugLog(u"printInformation failed: "_s + QString::fromUtf8(e.what()));
@@ -61,10 +82,10 @@ QCoro::Task<> sendLabelJob(PrintReporter reporter, LabelJob job, QString printUr
 QCoro::Task<> checkPrintStatus(PrintReporter reporter, QByteArray replyBody, QString printUrl)
 {
     try {
-        const PrintReply reply = co_await postToPrintService(printUrl + u"/checkStatus"_s, replyBody);
-        debugLog(
-            u"checkPrintStatus "_s + QString::number(reply.status) + u' ' + QString::fromUtf8(reply.body));
-        if (reply.status != 200) {
+        const http::Response reply = co_await postToPrintService(printUrl + u"/checkStatus"_s, replyBody);
+        debugLog(u"checkPrintStatus "_s + QString::number(reply.statusCode) + u' '
+            + QString::fromUtf8(reply.body));
+        if (reply.statusCode != 200) {
             reporter.push(isHome(reporter) ? u"print check status error http"_s
                                            : u"print status error "_s + QString::fromUtf8(reply.body));
             co_return;
@@ -74,7 +95,7 @@ QCoro::Task<> checkPrintStatus(PrintReporter reporter, QByteArray replyBody, QSt
         if (result == status.end())
             throw JsonTypeError(u"missing key"_s, u"Result"_s);
         reporter.push(isHome(reporter) ? resultText(*result) : u"print "_s + resultText(*result));
-    } catch (const PrintServiceError& e) {
+    } catch (const http::HttpFailure& e) {
         reporter.push((isHome(reporter) ? u"print check status "_s : u"print status error "_s) + e.text());
     } catch (const std::exception& e) {
         // A status body that is not a JSON object with "Result" is reported like a failed check.

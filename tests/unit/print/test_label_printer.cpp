@@ -5,9 +5,14 @@
 #include <QtTest>
 
 using namespace label_print;
-using Reply = FakePrintService::Reply;
+using Replies = QList<FakeHttpReply>;
 
 namespace {
+
+FakeHttpReply reply(int status, const QByteArray& body)
+{
+    return FakeHttpReply::json(status, body);
+}
 
 LabelJob v3Job(int count)
 {
@@ -46,8 +51,7 @@ private slots:
     void countFourPostsTheSameJobTwiceEachWithItsStatusCheck()
     {
         FakePrintService service;
-        QVERIFY(service.start());
-        service.setJobReplies({ { 200, "{\"job\":1}" }, { 200, "{\"job\":2}" } });
+        service.setJobReplies({ reply(200, "{\"job\":1}"), reply(200, "{\"job\":2}") });
         Bloc bloc;
         DebugLogCapture log;
         const LabelJob job = v3Job(4);
@@ -62,9 +66,9 @@ private slots:
         for (const auto& request : requests) {
             QCOMPARE(request.method, QByteArray("POST"));
             connections.insert(request.connection);
-            if (request.path == "/WebPrintSDK/bixolon-tx403")
+            if (request.path == FakePrintService::jobPath)
                 jobs.append(request.body);
-            else if (request.path == "/WebPrintSDK/bixolon-tx403/checkStatus")
+            else if (request.path == FakePrintService::statusPath)
                 checks.append(request.body);
         }
         QCOMPARE(jobs, (QList<QByteArray> { job.text, job.text }));
@@ -72,6 +76,8 @@ private slots:
         QCOMPARE(requests.first().body, job.text); // the first job goes before anything else
         QCOMPARE(requests.last().body, QByteArray("{\"job\":2}"));
         QCOMPARE(connections.size(), 4); // one connection per request
+        for (const auto& request : requests)
+            QCOMPARE(request.header("Connection"), QByteArray("close"));
         QCOMPARE(bloc.messages, (QStringList { QStringLiteral("print OK"), QStringLiteral("print OK") }));
 
         // The print header set, in order, on every request.
@@ -101,31 +107,31 @@ private slots:
     void reportsEachOutcome_data()
     {
         QTest::addColumn<bool>("home");
-        QTest::addColumn<QList<Reply>>("jobReplies");
-        QTest::addColumn<QList<Reply>>("statusReplies");
+        QTest::addColumn<Replies>("jobReplies");
+        QTest::addColumn<Replies>("statusReplies");
         QTest::addColumn<bool>("serviceDown");
         QTest::addColumn<int>("requestCount");
         QTest::addColumn<QString>("message"); // a prefix where the text is the failure's own
 
-        const QList<Reply> accepted { { 200, "{\"job\":1}" } };
-        const QList<Reply> ok { { 200, "{\"Result\":\"OK\"}" } };
+        const Replies accepted { reply(200, "{\"job\":1}") };
+        const Replies ok { reply(200, "{\"Result\":\"OK\"}") };
         for (const bool home : { false, true }) {
             auto name = [&](const char* what) { return QByteArray(home ? "home: " : "device: ") + what; };
-            QTest::newRow(name("job refused")) << home << QList<Reply> { { 500, "no" } } << ok << false << 1
+            QTest::newRow(name("job refused")) << home << Replies { reply(500, "no") } << ok << false << 1
                                                << (home ? "print error http" : "print error 500");
             QTest::newRow(name("status OK"))
                 << home << accepted << ok << false << 2 << (home ? "OK" : "print OK");
             QTest::newRow(name("status refused"))
-                << home << accepted << QList<Reply> { { 500, "busy" } } << false << 2
+                << home << accepted << Replies { reply(500, "busy") } << false << 2
                 << (home ? "print check status error http" : "print status error busy");
             QTest::newRow(name("service down"))
                 << home << accepted << ok << true << 0
                 << (home ? "print Connection refused" : "print error Connection refused");
             QTest::newRow(name("status not JSON"))
-                << home << accepted << QList<Reply> { { 200, "<html>" } } << false << 2
+                << home << accepted << Replies { reply(200, "<html>") } << false << 2
                 << (home ? "print check status " : "print status error ");
             QTest::newRow(name("result not a text"))
-                << home << accepted << QList<Reply> { { 200, "{\"Result\":3}" } } << false << 2
+                << home << accepted << Replies { reply(200, "{\"Result\":3}") } << false << 2
                 << (home ? "3" : "print 3");
         }
     }
@@ -133,14 +139,13 @@ private slots:
     void reportsEachOutcome()
     {
         QFETCH(bool, home);
-        QFETCH(QList<Reply>, jobReplies);
-        QFETCH(QList<Reply>, statusReplies);
+        QFETCH(Replies, jobReplies);
+        QFETCH(Replies, statusReplies);
         QFETCH(bool, serviceDown);
         QFETCH(int, requestCount);
         QFETCH(QString, message);
 
         FakePrintService service;
-        QVERIFY(service.start());
         service.setJobReplies(jobReplies);
         service.setStatusReplies(statusReplies);
         const QString url = service.url();
@@ -161,7 +166,6 @@ private slots:
     void aFailedFirstPostSendsNoSecond()
     {
         FakePrintService service;
-        QVERIFY(service.start());
         const QString url = service.url();
         service.stop();
         Bloc bloc;
@@ -170,8 +174,7 @@ private slots:
 
         // A refused first job does not stop the second.
         FakePrintService refusing;
-        QVERIFY(refusing.start());
-        refusing.setJobReplies({ { 500, "" } });
+        refusing.setJobReplies({ reply(500, "") });
         Bloc second;
         QCoro::waitFor(sendLabelJob(second.reporter(PrintTexts::Device), v3Job(4), refusing.url()));
         QCOMPARE(refusing.requests().size(), 2);
@@ -182,8 +185,7 @@ private slots:
     void statusCheckSendsTheReplyBodyAsItIs()
     {
         FakePrintService service;
-        QVERIFY(service.start());
-        service.setJobReplies({ { 200, "" } });
+        service.setJobReplies({ reply(200, "") });
         Bloc bloc;
         // A print URL ending in a slash is used as it is.
         QCoro::waitFor(sendLabelJob(bloc.reporter(PrintTexts::Device), v3Job(2), service.url() + u'/'));
@@ -195,7 +197,6 @@ private slots:
     void textsAreDroppedOnceTheBlocIsGone()
     {
         FakePrintService service;
-        QVERIFY(service.start());
         QStringList messages;
         auto* object = new QObject;
         PrintReporter reporter { object, [&](const QString& text) { messages.append(text); },
