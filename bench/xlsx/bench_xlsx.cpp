@@ -1,7 +1,8 @@
 // Imports a 10,000-row device workbook and sets the time beside its floor, measured in the same
 // run: inflating the sheet's XML with QuaZip and nothing else. It also times QXmlStreamReader
 // tokenizing that XML and nothing more, the least any reader built on it can cost.
-#include "platform/xlsx_reader.h"
+#include "bloc/print/device_excel_import.h"
+#include "platform/debug_log.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -40,13 +41,16 @@ double medianMs(const std::function<void()>& run)
 
 int main()
 {
+    // The import logs every device: the lines are still made, but go nowhere.
+    if (!std::freopen("/dev/null", "w", stderr))
+        return 1;
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/bulk.xlsx");
     QProcess writer;
     writer.start(
         QStringLiteral(XLSX_FIXTURE_WRITER), { QStringLiteral("bulk"), path, QString::number(rowCount) });
     if (!writer.waitForFinished(120000) || writer.exitCode() != 0) {
-        std::fprintf(stderr, "cannot write the workbook\n");
+        std::printf("cannot write the workbook\n");
         return 1;
     }
     QFile file(path);
@@ -82,20 +86,14 @@ int main()
 
     qsizetype devices = 0;
     const double import = medianMs([&] {
-        const auto book = XlsxWorkbook::fromData(bytes);
-        const auto rows = book ? book->rows(QStringLiteral("data")) : std::nullopt;
-        devices = 0;
-        for (const XlsxRow& row : rows.value_or(QList<XlsxRow>())) {
-            if (row.cell(2) != u"ID" && !row.cell(3).isEmpty())
-                ++devices;
-        }
+        devices = label_print::importDevices(bytes).size();
     });
 
     std::printf("workbook: %d rows, %lld bytes, sheet XML %lld bytes; %lld devices read\n", rowCount,
         qlonglong(bytes.size()), qlonglong(inflated), qlonglong(devices));
     std::printf("floor (inflate sheet XML): %.2f ms\n", floor);
     std::printf("sheet XML tokens only:     %.2f ms (%.2fx the floor)\n", tokens, tokens / floor);
-    std::printf("import (read \"data\"):     %.2f ms\n", import);
+    std::printf("import (devices of \"data\"): %.2f ms\n", import);
     std::printf("ratio: %.2fx\n", import / floor);
     return devices == rowCount ? 0 : 1;
 }
