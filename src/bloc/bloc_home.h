@@ -2,8 +2,14 @@
 
 #include "bloc/bloc_base.h"
 #include "bloc/stream.h"
+#include "entity/device_excel.h"
+#include "entity/device_type.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 // The home screen's bloc: makes sure a settings record is stored, keeps the label printer's
 // address for the home print dialog, and owns the streams of the home dialogs. It lives for the
@@ -33,7 +39,20 @@ public:
     BLOC_STREAM(bool, Ascending)
     BLOC_STREAM(int, ServerSelect)
 
+    // The home print dialog's chosen device type and imported spreadsheet rows.
+    BLOC_STREAM(DeviceType, DeviceType)
+    BLOC_STREAM(QList<DeviceExcel>, DeviceExcel)
+
 public:
+    // Label printing for the home print dialog, through printUrl and with the home screen's texts.
+    // One device's labels, posted once; nothing is sent while printUrl is empty.
+    QCoro::Task<> printInformation(QString deviceId, QString vCode, QString imsi, QString model,
+        QString input, QString address, QString manufacturer);
+    // The rows' labels one after the other, each once the previous job's reply has been handled.
+    QCoro::Task<> printFromFile(
+        QList<DeviceExcel> rows, QString model, QString input, QString address, QString manufacturer);
+    QCoro::Task<> checkPrintStatus(QByteArray replyBody);
+
     // The media page number: one stream, offered as streamPageMedia / sinkPage.
     Stream<int>& streamPageMedia() { return m_pageMedia; }
     void sinkPage(int page) { m_pageMedia.sink(page); }

@@ -23,6 +23,9 @@ public:
     void setJobReplies(const QList<FakeHttpReply>& replies);
     void setStatusReplies(const QList<FakeHttpReply>& replies);
 
+    // For scripts beyond fixed replies (a handler per request).
+    FakeHttpServer& server() { return *m_server; }
+
     QList<FakeHttpRequest> requests() const
     {
         return m_server ? m_server->requests() : QList<FakeHttpRequest>();

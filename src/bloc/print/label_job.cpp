@@ -94,7 +94,7 @@ const Family& familyOf(LabelFamily family)
 struct FontSet {
     QString title;
     QString body;
-    int titleSize, modelSize, bodySize;
+    qint64 titleSize, modelSize, bodySize;
 };
 
 FontSet fontsOf(Fonts fonts, const LabelSettings& s)

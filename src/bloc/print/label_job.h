@@ -14,9 +14,9 @@ namespace label_print {
 
 // The values of the settings record that the label jobs read.
 struct LabelSettings {
-    int bodySize = 16; // print_font_1
-    int modelSize = 20; // print_font_2
-    int titleSize = 30; // print_font_3
+    qint64 bodySize = 16; // print_font_1
+    qint64 modelSize = 20; // print_font_2
+    qint64 titleSize = 30; // print_font_3
     QString fontName = QStringLiteral("Arial"); // print_font_4
     QString manufactor = QStringLiteral("QUILLA");
     QString model = QStringLiteral("VIREL");

@@ -1,5 +1,6 @@
 #include "bloc/print/label_printer.h"
 
+#include "bloc/print/label_settings.h"
 #include "platform/debug_log.h"
 #include "platform/http_client.h"
 #include "utils/my_http_overrides.h"
@@ -58,6 +59,19 @@ void PrintReporter::push(const QString& text) const
 {
     if (bloc && sinkMessage)
         sinkMessage(text);
+}
+
+QCoro::Task<> printLabel(
+    PrintReporter reporter, LabelFamily family, LabelRequest request, QString printUrl, int count)
+{
+    std::optional<LabelJob> job;
+    try {
+        job = buildLabelJob(family, readLabelSettings(), request, count);
+    } catch (const std::exception& e) {
+        debugLog(u"print settings unreadable: "_s + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    co_await sendLabelJob(std::move(reporter), std::move(*job), std::move(printUrl));
 }
 
 QCoro::Task<> sendLabelJob(PrintReporter reporter, LabelJob job, QString printUrl)

@@ -26,6 +26,11 @@ struct PrintReporter {
     void push(const QString& text) const;
 };
 
+// Reads the label settings, builds the family's job and sends it as sendLabelJob does. A stored
+// settings text that cannot be decoded is logged and nothing is sent.
+QCoro::Task<> printLabel(
+    PrintReporter reporter, LabelFamily family, LabelRequest request, QString printUrl, int count);
+
 // Posts a built job to `printUrl` (twice when it asks for it), running the job reply handler after
 // each post. Completes when the last handler has run; the status checks the handlers start run on
 // by themselves. A failed post ends it. Never throws.

@@ -1,6 +1,9 @@
+#include "bloc/print/label_families.h"
 #include "bloc/print/label_printer.h"
 #include "fakes/fake_print_service.h"
+#include "fakes/test_env.h"
 #include "platform/debug_log.h"
+#include "platform/store.h"
 
 #include <QtTest>
 
@@ -192,6 +195,63 @@ private slots:
         QVERIFY(service.waitForRequests(2));
         QCOMPARE(service.requests().at(1).path, QByteArray("/WebPrintSDK/bixolon-tx403//checkStatus"));
         QCOMPARE(service.requests().at(1).body, QByteArray());
+    }
+
+    void familiesReadTheStoredSettingsAtEachPrint()
+    {
+        TestHome home;
+        store::init(home.documents());
+        Box* box = store::openBox(QStringLiteral("hive-setting"));
+        FakePrintService service;
+        Bloc bloc;
+        auto jobRow = [&](const char* key) {
+            QByteArray body;
+            for (const auto& request : service.requests()) {
+                if (request.path == FakePrintService::jobPath)
+                    body = request.body;
+            }
+            return decodeJsonObject(body).at("functions").at(key).begin().value();
+        };
+
+        box->put(QStringLiteral("hive-setting"),
+            QStringLiteral(R"({"print_font_1":18,"print_font_4":"Tahoma","manufactor":"ACME","model":""})"));
+        QCoro::waitFor(tarn_v3::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
+            QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
+            QStringLiteral("VIREL CP"), 2));
+        QTRY_COMPARE(service.requests().size(), 2);
+        QCOMPARE(jobRow("func2"), OrderedJson::parse(R"(["ACME",5,15,"Roboto",30,0,0,1,0,0])"));
+        QCOMPARE(jobRow("func3").at(0), "Model: VIREL CP");
+        QCOMPARE(jobRow("func4").at(4), 18);
+
+        QCoro::waitFor(htn_brask::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
+            QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
+            QStringLiteral("VIREL"), 2));
+        QTRY_COMPARE(service.requests().size(), 4);
+        QCOMPARE(jobRow("func2"), OrderedJson::parse(R"(["QUILLA",5,15,"Tahoma Black",30,0,0,0,0,0])"));
+
+        // A change applies to the next label; the legacy encoder's sizes never follow.
+        box->put(QStringLiteral("hive-setting"), QStringLiteral(R"({"print_font_1":12})"));
+        QCoro::waitFor(tarn_enc::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
+            QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"), 2));
+        QTRY_COMPARE(service.requests().size(), 6);
+        QCOMPARE(jobRow("func4").at(4), 16);
+        QCOMPARE(jobRow("func3").at(0), "Model: VIREL-ENC");
+        QCoro::waitFor(tarn_v2::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
+            QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
+            QStringLiteral("VIREL")));
+        QTRY_COMPARE(service.requests().size(), 8);
+        QCOMPARE(jobRow("func4").at(4), 12);
+
+        // Settings that cannot be decoded stop the print before anything is sent.
+        box->put(QStringLiteral("hive-setting"), QStringLiteral("{"));
+        DebugLogCapture log;
+        QCoro::waitFor(enc_v3::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
+            QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
+            QStringLiteral("VIREL"), 4));
+        QTest::qWait(50);
+        QCOMPARE(service.requests().size(), 8);
+        QVERIFY(log.anyStartsWith(QStringLiteral("print settings unreadable: ")));
+        store::closeAll();
     }
 
     void textsAreDroppedOnceTheBlocIsGone()
