@@ -7,8 +7,10 @@ QCoro::Task<> printInformation(PrintReporter reporter, QString printUrl, QString
 {
     if (printUrl.isEmpty())
         co_return;
-    co_await printLabel(std::move(reporter), LabelFamily::Home,
-        { deviceId, vCode, imsi, address, model, input, manufacturer }, printUrl, 0);
+    // Named first: GCC 12 destroys a braced temporary inside a co_await expression twice.
+    LabelRequest request { deviceId, vCode, imsi, address, model, input, manufacturer };
+    auto print = printLabel(std::move(reporter), LabelFamily::Home, std::move(request), printUrl, 0);
+    co_await print;
 }
 
 QCoro::Task<> printFromFile(PrintReporter reporter, QString printUrl, QList<DeviceExcel> rows, QString model,
@@ -17,8 +19,9 @@ QCoro::Task<> printFromFile(PrintReporter reporter, QString printUrl, QList<Devi
     for (const DeviceExcel& row : rows) {
         if (printUrl.isEmpty())
             continue;
-        co_await printInformation(
+        auto print = printInformation(
             reporter, printUrl, row.deviceId, row.vCode, row.imsi, model, input, address, manufacturer);
+        co_await print;
     }
 }
 

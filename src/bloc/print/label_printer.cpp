@@ -71,7 +71,8 @@ QCoro::Task<> printLabel(
         debugLog(u"print settings unreadable: "_s + QString::fromUtf8(e.what()));
         co_return;
     }
-    co_await sendLabelJob(std::move(reporter), std::move(*job), std::move(printUrl));
+    auto send = sendLabelJob(std::move(reporter), std::move(*job), std::move(printUrl));
+    co_await send;
 }
 
 QCoro::Task<> sendLabelJob(PrintReporter reporter, LabelJob job, QString printUrl)
@@ -96,7 +97,8 @@ QCoro::Task<> sendLabelJob(PrintReporter reporter, LabelJob job, QString printUr
 QCoro::Task<> checkPrintStatus(PrintReporter reporter, QByteArray replyBody, QString printUrl)
 {
     try {
-        const http::Response reply = co_await postToPrintService(printUrl + u"/checkStatus"_s, replyBody);
+        const QString statusUrl = printUrl + u"/checkStatus"_s;
+        const http::Response reply = co_await postToPrintService(statusUrl, replyBody);
         debugLog(u"checkPrintStatus "_s + QString::number(reply.statusCode) + u' '
             + QString::fromUtf8(reply.body));
         if (reply.statusCode != 200) {

@@ -80,7 +80,7 @@ private:
     BlocHome* m_bloc;
     QList<DeviceExcel> m_rows;
     DeviceType m_type { u"VIREL"_s, u"220VAC/50Hz"_s };
-    QHBoxLayout* m_types;
+    QList<QPushButton*> m_chips;
     QGridLayout* m_rowList;
     QLineEdit* m_ip;
     QLineEdit* m_manufacture;
@@ -100,8 +100,14 @@ DialogPrint::DialogPrint(BlocHome* bloc, QWidget* parent)
 
     auto* typeRow = new QHBoxLayout;
     typeRow->addWidget(caption(u"LOẠI THIẾT BỊ"_s, this));
-    m_types = new QHBoxLayout;
-    typeRow->addLayout(m_types);
+    for (const DeviceType& type : GlobalVariable::deviceTypes()) {
+        auto* chip = new QPushButton(type.model, this);
+        chip->setFlat(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, [this, type] { m_bloc->sinkDeviceType(type); });
+        typeRow->addWidget(chip);
+        m_chips.append(chip);
+    }
     typeRow->addStretch();
     layout->addLayout(typeRow);
 
@@ -145,26 +151,17 @@ DialogPrint::DialogPrint(BlocHome* bloc, QWidget* parent)
     m_bloc->streamDeviceExcel().listen(this, [this](const QList<DeviceExcel>& rows) { drawRows(rows); });
 }
 
-// One chip per device type; the current type's chip is green.
+// The current type's chip is green, the others white.
 void DialogPrint::drawTypes()
 {
-    while (QLayoutItem* item = m_types->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const DeviceType& type : GlobalVariable::deviceTypes()) {
-        auto* chip = new QPushButton(type.model, this);
-        const bool current = type.model == m_type.model;
-        chip->setFlat(true);
-        chip->setCursor(Qt::PointingHandCursor);
+    for (QPushButton* chip : std::as_const(m_chips)) {
+        const bool current = chip->text() == m_type.model;
         chip->setStyleSheet(
             u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
             " padding: 4px 10px; font-size: 16pt; }"_s.arg(
                 palette_colors::css(current ? palette_colors::green : palette_colors::white),
                 palette_colors::css(current ? palette_colors::white : palette_colors::black),
                 palette_colors::css(palette_colors::lightGrey)));
-        connect(chip, &QPushButton::clicked, this, [this, type] { m_bloc->sinkDeviceType(type); });
-        m_types->addWidget(chip);
     }
 }
 
