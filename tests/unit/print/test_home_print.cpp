@@ -1,8 +1,8 @@
 // The home bloc's prints: one device, and the imported rows one after the other.
 #include "bloc/bloc_home.h"
 #include "entity/json/json_model.h"
+#include "fakes/await_task.h"
 #include "fakes/fake_print_service.h"
-#include "fakes/run_task.h"
 #include "fakes/test_env.h"
 #include "platform/debug_log.h"
 #include "platform/store.h"
@@ -10,7 +10,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
-using test_support::runTask;
+using test_support::awaitTask;
 
 namespace {
 
@@ -57,7 +57,7 @@ private slots:
         FakePrintService service;
         bloc->printUrl = service.url();
         DebugLogCapture log;
-        runTask(bloc->printInformation(QStringLiteral("TARN0001"), QStringLiteral("123456"),
+        awaitTask(bloc->printInformation(QStringLiteral("TARN0001"), QStringLiteral("123456"),
             QStringLiteral("452040123456789"), QStringLiteral("VIREL-ENC"), QStringLiteral("12VDC/1A"),
             QStringLiteral("https://192.168.11.102"), QStringLiteral("QUILLA")));
         QTRY_COMPARE(messages, QStringList { QStringLiteral("OK") });
@@ -89,7 +89,7 @@ private slots:
         const QList<DeviceExcel> rows { { QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("11") },
             { QStringLiteral("B2"), QStringLiteral("2"), QStringLiteral("22") },
             { QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("11") } };
-        runTask(bloc->printFromFile(
+        awaitTask(bloc->printFromFile(
             rows, QStringLiteral("VIREL"), QStringLiteral("220VAC/50Hz"), QStringLiteral("ip"), QString()));
         const auto jobs = jobsOf(service.requests());
         QCOMPARE(jobs.size(), 3);
@@ -107,10 +107,10 @@ private slots:
     {
         FakePrintService service;
         bloc->printUrl.clear();
-        runTask(bloc->printInformation(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("2"),
+        awaitTask(bloc->printInformation(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("2"),
             QStringLiteral("VIREL"), QStringLiteral("220VAC/50Hz"), QStringLiteral("ip"),
             QStringLiteral("QUILLA")));
-        runTask(bloc->printFromFile({ { QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("2") } },
+        awaitTask(bloc->printFromFile({ { QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("2") } },
             QStringLiteral("VIREL"), QStringLiteral("220VAC/50Hz"), QStringLiteral("ip"),
             QStringLiteral("QUILLA")));
         QTest::qWait(50);

@@ -1,5 +1,6 @@
 #include "bloc/print/label_families.h"
 #include "bloc/print/label_printer.h"
+#include "entity/app_setting.h"
 #include "fakes/fake_print_service.h"
 #include "fakes/test_env.h"
 #include "platform/debug_log.h"
@@ -213,43 +214,59 @@ private slots:
             return decodeJsonObject(body).at("functions").at(key).begin().value();
         };
 
-        box->put(QStringLiteral("hive-setting"),
-            QStringLiteral(R"({"print_font_1":18,"print_font_4":"Tahoma","manufactor":"ACME","model":""})"));
+        // With nothing stored, the default record is stored and printed with.
+        DebugLogCapture log;
         QCoro::waitFor(tarn_v3::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
             QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
             QStringLiteral("VIREL CP"), 2));
         QTRY_COMPARE(service.requests().size(), 2);
+        QCOMPARE(box->get(QStringLiteral("hive-setting")), jsonText(AppSetting::defaultJson()));
+        QCOMPARE(jobRow("func3").at(0), "Model: VIREL");
+
+        AppSetting setting = AppSetting::defaultRecord();
+        setting.print_font_1 = 18;
+        setting.print_font_4 = QStringLiteral("Tahoma");
+        setting.manufactor = QStringLiteral("ACME");
+        setting.model = QString();
+        setting.setCredential(Credential::DeviceWebPassword, QStringLiteral("pw9"));
+        app_setting::save(setting);
+        QCoro::waitFor(tarn_v3::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
+            QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
+            QStringLiteral("VIREL CP"), 2));
+        QTRY_COMPARE(service.requests().size(), 4);
         QCOMPARE(jobRow("func2"), OrderedJson::parse(R"(["ACME",5,15,"Roboto",30,0,0,1,0,0])"));
+        QCOMPARE(jobRow("func7").at(0), "Password: pw9");
+        QVERIFY(!log.anyContains(QStringLiteral("pw9")));
         QCOMPARE(jobRow("func3").at(0), "Model: VIREL CP");
         QCOMPARE(jobRow("func4").at(4), 18);
 
         QCoro::waitFor(htn_brask::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
             QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
             QStringLiteral("VIREL"), 2));
-        QTRY_COMPARE(service.requests().size(), 4);
+        QTRY_COMPARE(service.requests().size(), 6);
         QCOMPARE(jobRow("func2"), OrderedJson::parse(R"(["QUILLA",5,15,"Tahoma Black",30,0,0,0,0,0])"));
 
         // A change applies to the next label; the legacy encoder's sizes never follow.
-        box->put(QStringLiteral("hive-setting"), QStringLiteral(R"({"print_font_1":12})"));
+        setting.print_font_1 = 12;
+        app_setting::save(setting);
         QCoro::waitFor(tarn_enc::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
             QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"), 2));
-        QTRY_COMPARE(service.requests().size(), 6);
+        QTRY_COMPARE(service.requests().size(), 8);
         QCOMPARE(jobRow("func4").at(4), 16);
         QCOMPARE(jobRow("func3").at(0), "Model: VIREL-ENC");
         QCoro::waitFor(tarn_v2::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
             QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
             QStringLiteral("VIREL")));
-        QTRY_COMPARE(service.requests().size(), 8);
+        QTRY_COMPARE(service.requests().size(), 10);
         QCOMPARE(jobRow("func4").at(4), 12);
 
         // Settings that cannot be decoded stop the print before anything is sent.
         box->put(QStringLiteral("hive-setting"), QStringLiteral("{"));
-        DebugLogCapture log;
         QCoro::waitFor(enc_v3::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
             QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
             QStringLiteral("VIREL"), 4));
         QTest::qWait(50);
-        QCOMPARE(service.requests().size(), 8);
+        QCOMPARE(service.requests().size(), 10);
         QVERIFY(log.anyStartsWith(QStringLiteral("print settings unreadable: ")));
         store::closeAll();
     }

@@ -1,0 +1,179 @@
+#include "fakes/mosquitto_fixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUuid>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+bool accepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(200);
+}
+
+} // namespace
+
+MosquittoFixture::MosquittoFixture()
+    : m_password(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_prepared = prepare();
+}
+
+MosquittoFixture::~MosquittoFixture()
+{
+    kill();
+}
+
+bool MosquittoFixture::run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.setWorkingDirectory(m_dir.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        m_error
+            = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAll()) + p.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool MosquittoFixture::prepare()
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary directory");
+        return false;
+    }
+    const QString openssl = QStringLiteral("openssl");
+    const QStringList ecKey = { QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+        QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes") };
+    auto makeCa = [&](const QString& name, const QString& subject) {
+        return run(openssl,
+            QStringList { QStringLiteral("req"), QStringLiteral("-x509") } + ecKey
+                + QStringList { QStringLiteral("-keyout"), name + QStringLiteral(".key"),
+                    QStringLiteral("-out"), name + QStringLiteral(".crt"), QStringLiteral("-days"),
+                    QStringLiteral("2"), QStringLiteral("-subj"), subject });
+    };
+    QFile ext(m_dir.filePath(QStringLiteral("server.ext")));
+    if (!ext.open(QIODevice::WriteOnly))
+        return false;
+    ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+    ext.close();
+    if (!makeCa(QStringLiteral("ca"), QStringLiteral("/CN=Tarn Test CA"))
+        || !makeCa(QStringLiteral("other-ca"), QStringLiteral("/CN=Tarn Unknown CA"))
+        || !run(openssl,
+            QStringList { QStringLiteral("req") } + ecKey
+                + QStringList { QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                    QStringLiteral("-out"), QStringLiteral("server.csr"), QStringLiteral("-subj"),
+                    QStringLiteral("/CN=127.0.0.1") })
+        || !run(openssl,
+            { QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.crt"),
+                QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+                QStringLiteral("-out"), QStringLiteral("server.crt"), QStringLiteral("-days"),
+                QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext") })
+        || !run(QStringLiteral("mosquitto_passwd"),
+            { QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("passwords"), userName(),
+                m_password }))
+        return false;
+
+    m_anonymousPort = freePort();
+    m_passwordPort = freePort();
+    m_tlsPort = freePort();
+    while (m_passwordPort == m_anonymousPort)
+        m_passwordPort = freePort();
+    while (m_tlsPort == m_anonymousPort || m_tlsPort == m_passwordPort)
+        m_tlsPort = freePort();
+
+    // Run as ourselves: as root mosquitto would otherwise switch to its own user, which cannot
+    // read this private directory.
+    const passwd* me = getpwuid(geteuid());
+    const QString user = me ? QString::fromLocal8Bit(me->pw_name) : QStringLiteral("root");
+    const QString dir = m_dir.path();
+    const QString config = QStringLiteral("user %1\n"
+                                          "per_listener_settings true\n"
+                                          "persistence false\n"
+                                          "log_dest file %2/broker.log\n"
+                                          "log_type all\n"
+                                          "connection_messages true\n"
+                                          "listener %3 127.0.0.1\n"
+                                          "allow_anonymous true\n"
+                                          "listener %4 127.0.0.1\n"
+                                          "allow_anonymous false\n"
+                                          "password_file %2/passwords\n"
+                                          "listener %5 127.0.0.1\n"
+                                          "allow_anonymous true\n"
+                                          "cafile %2/ca.crt\n"
+                                          "certfile %2/server.crt\n"
+                                          "keyfile %2/server.key\n")
+                               .arg(user, dir)
+                               .arg(m_anonymousPort)
+                               .arg(m_passwordPort)
+                               .arg(m_tlsPort);
+    QFile conf(m_dir.filePath(QStringLiteral("mosquitto.conf")));
+    if (!conf.open(QIODevice::WriteOnly))
+        return false;
+    conf.write(config.toUtf8());
+    return true;
+}
+
+bool MosquittoFixture::start()
+{
+    if (!m_prepared)
+        return false;
+    if (isRunning())
+        return true;
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral("/usr/sbin/mosquitto"),
+        { QStringLiteral("-c"), m_dir.filePath(QStringLiteral("mosquitto.conf")) });
+    if (!m_process.waitForStarted(5000)) {
+        m_error = QStringLiteral("mosquitto did not start: ") + m_process.errorString();
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        if (!isRunning()) {
+            m_error
+                = QStringLiteral("mosquitto exited: ") + QString::fromLocal8Bit(m_process.readAll()) + log();
+            return false;
+        }
+        if (accepts(m_anonymousPort) && accepts(m_passwordPort) && accepts(m_tlsPort))
+            return true;
+        QThread::msleep(50);
+    }
+    m_error = QStringLiteral("mosquitto did not listen in time: ") + log();
+    return false;
+}
+
+void MosquittoFixture::kill()
+{
+    if (!isRunning())
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+QString MosquittoFixture::log() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("broker.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
