@@ -7,10 +7,11 @@
 #include "entity/device_type.h"
 #include "entity/media_response.h"
 
+#include <QByteArray>
 #include <QList>
-#include <qcoro/qcorotask.h>
-
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 // The home screen's bloc: makes sure a settings record is stored, keeps the label printer's
 // address for the home print dialog, and owns the streams of the home dialogs. It lives for the
@@ -43,6 +44,16 @@ public:
     BLOC_STREAM(int, ServerSelect)
 
     QObject* mediaLibraryOwner() override { return this; }
+
+public:
+    // Label printing for the home print dialog, through printUrl and with the home screen's texts.
+    // One device's labels, posted once; nothing is sent while printUrl is empty.
+    QCoro::Task<> printInformation(QString deviceId, QString vCode, QString imsi, QString model,
+        QString input, QString address, QString manufacturer);
+    // The rows' labels one after the other, each once the previous job's reply has been handled.
+    QCoro::Task<> printFromFile(
+        QList<DeviceExcel> rows, QString model, QString input, QString address, QString manufacturer);
+    QCoro::Task<> checkPrintStatus(QByteArray replyBody);
 
 protected:
     void sinkMediaLibraryMessage(const QString& text) override { sinkMessage(text); }

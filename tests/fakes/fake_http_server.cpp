@@ -173,6 +173,7 @@ void FakeHttpServer::close()
 void FakeHttpServer::accept(QTcpSocket* socket)
 {
     m_buffers.insert(socket, QByteArray());
+    socket->setProperty("connection", ++m_connections);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         m_buffers.remove(socket);
@@ -228,6 +229,7 @@ void FakeHttpServer::onReadable(QTcpSocket* socket)
 void FakeHttpServer::handle(QTcpSocket* socket, FakeHttpRequest request)
 {
     request.order = ++m_order;
+    request.connection = socket->property("connection").toInt();
     m_requests.append(request);
     FakeHttpReply reply = FakeHttpReply::text(404, QByteArrayLiteral("not found"));
     for (const auto& [key, handler] : m_routes) {
@@ -238,6 +240,12 @@ void FakeHttpServer::handle(QTcpSocket* socket, FakeHttpRequest request)
     }
     if (reply.stall)
         return;
+    // As an HTTP/1.1 server must: a request that asks for "Connection: close" gets the reply and
+    // then the connection is closed.
+    if (request.header("Connection").toLower().contains("close")) {
+        reply.headers.append({ QByteArrayLiteral("Connection"), QByteArrayLiteral("close") });
+        reply.closeAfterReply = true;
+    }
     QPointer<QTcpSocket> guarded(socket);
     auto answer = [this, guarded, reply] {
         if (!guarded || !m_buffers.contains(guarded))
@@ -249,6 +257,10 @@ void FakeHttpServer::handle(QTcpSocket* socket, FakeHttpRequest request)
             return;
         }
         send(guarded, reply);
+        if (reply.closeAfterReply) {
+            m_buffers.remove(guarded);
+            guarded->disconnectFromHost();
+        }
     };
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, answer);

@@ -18,6 +18,7 @@ class QTcpSocket;
 // One request as it arrived, for the test to assert on.
 struct FakeHttpRequest {
     int order = 0; // 1 for the first request the server received, across connections
+    int connection = 0; // 1 for the first connection the server accepted: which requests shared one
     QByteArray method;
     QByteArray path; // the target before "?", still percent-encoded
     QByteArray query; // after "?", raw; empty when none
@@ -34,6 +35,7 @@ struct FakeHttpReply {
     QList<std::pair<QByteArray, QByteArray>> headers;
     int delayMs = 0; // wait before answering
     bool close = false; // close the connection instead of answering
+    bool closeAfterReply = false; // answer, then close the connection
     bool stall = false; // never answer (the connection stays open)
 
     static FakeHttpReply json(int status, const QByteArray& body);
@@ -110,4 +112,5 @@ private:
     QList<FakeHttpRequest> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers; // open connections and their unread bytes
     int m_order = 0;
+    int m_connections = 0;
 };

@@ -1,10 +1,237 @@
 #include "page/home/component/dialog_print.h"
 
+#include "bloc/bloc_home.h"
+#include "bloc/print/device_excel_import.h"
+#include "entity/default_records.h"
+#include "platform/debug_log.h"
+#include "widgets/buttons.h"
 #include "widgets/dialog_card.h"
+#include "widgets/dialog_overlay.h"
+#include "widgets/palette_colors.h"
 
-// Label printing arrives with its own dialog; until then the tile says so.
-void dialog_print::dialogPrintFromFile(QWidget* context, BlocHome*)
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace dialog_print {
+namespace {
+
+FilePicker& filePicker()
 {
-    showNoticeDialog(context, QStringLiteral("print"),
-        QStringLiteral("Label printing is not available in this build yet."));
+    static FilePicker picker;
+    return picker;
 }
+
+QString pickFile(QWidget* parent)
+{
+    if (filePicker())
+        return filePicker()(parent);
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), u"xlsx (*.xlsx)"_s);
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(u"font-weight: bold;"_s);
+    return label;
+}
+
+// One labelled field: 40 high, light grey, no border, 12-point text; its name is its label.
+QLineEdit* textFieldItem(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* field = new QLineEdit(text, parent);
+    field->setPlaceholderText(name);
+    field->setAccessibleName(name);
+    field->setToolTip(name);
+    field->setFixedHeight(40);
+    field->setStyleSheet(
+        u"QLineEdit { background: %1; border: none; font-size: 12pt; padding: 0 8px; }"_s.arg(
+            palette_colors::css(palette_colors::lightGrey)));
+    return field;
+}
+
+QLabel* selectable(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// The dialog's body; one instance per opening, so the rows and the chosen type start afresh.
+class DialogPrint : public QWidget {
+public:
+    DialogPrint(BlocHome* bloc, QWidget* parent);
+
+private:
+    void drawTypes();
+    void drawRows(const QList<DeviceExcel>& rows);
+    void printOne();
+    void printList();
+    void pickerFile();
+
+    BlocHome* m_bloc;
+    QList<DeviceExcel> m_rows;
+    DeviceType m_type { u"VIREL"_s, u"220VAC/50Hz"_s };
+    QList<QPushButton*> m_chips;
+    QGridLayout* m_rowList;
+    QLineEdit* m_ip;
+    QLineEdit* m_manufacture;
+    QLineEdit* m_tarnId;
+    QLineEdit* m_vcode;
+    QLineEdit* m_imsi;
+};
+
+DialogPrint::DialogPrint(BlocHome* bloc, QWidget* parent)
+    : QWidget(parent)
+    , m_bloc(bloc)
+{
+    setObjectName(u"dialogPrintBody"_s);
+    setStyleSheet(u"QWidget#dialogPrintBody { background: white; }"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+
+    auto* typeRow = new QHBoxLayout;
+    typeRow->addWidget(caption(u"LOẠI THIẾT BỊ"_s, this));
+    for (const DeviceType& type : GlobalVariable::deviceTypes()) {
+        auto* chip = new QPushButton(type.model, this);
+        chip->setFlat(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, [this, type] { m_bloc->sinkDeviceType(type); });
+        typeRow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    typeRow->addStretch();
+    layout->addLayout(typeRow);
+
+    auto* addressRow = new QHBoxLayout;
+    m_ip = textFieldItem(u"ip"_s, u"https://192.168.11.102"_s, this);
+    m_manufacture = textFieldItem(u"manufacture"_s, u"QUILLA"_s, this);
+    addressRow->addWidget(m_ip);
+    addressRow->addWidget(m_manufacture);
+    layout->addLayout(addressRow);
+
+    layout->addWidget(caption(u"IN MỘT THIẾT BỊ"_s, this));
+    auto* oneRow = new QHBoxLayout;
+    m_tarnId = textFieldItem(u"tarn-id"_s, QString(), this);
+    m_vcode = textFieldItem(u"vcode"_s, QString(), this);
+    m_imsi = textFieldItem(u"imsi"_s, QString(), this);
+    oneRow->addWidget(m_tarnId);
+    oneRow->addWidget(m_vcode);
+    oneRow->addWidget(m_imsi);
+    oneRow->addWidget(new ButtonAction(
+        u"print"_s, palette_colors::lightBlue, 40, 100, [this] { printOne(); }, this));
+    layout->addLayout(oneRow);
+
+    layout->addWidget(caption(u"IN DANH SÁCH THIẾT BỊ"_s, this));
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(new ButtonAction(
+        u"chọn file"_s, palette_colors::green, 40, 100, [this] { pickerFile(); }, this));
+    listRow->addWidget(new ButtonAction(
+        u"print"_s, palette_colors::lightBlue, 40, 100, [this] { printList(); }, this));
+    listRow->addStretch();
+    layout->addLayout(listRow);
+
+    m_rowList = new QGridLayout;
+    layout->addLayout(m_rowList);
+    layout->addStretch();
+
+    drawTypes();
+    m_bloc->streamDeviceType().listen(this, [this](const DeviceType& type) {
+        m_type = type;
+        drawTypes();
+    });
+    m_bloc->streamDeviceExcel().listen(this, [this](const QList<DeviceExcel>& rows) { drawRows(rows); });
+}
+
+// The current type's chip is green, the others white.
+void DialogPrint::drawTypes()
+{
+    for (QPushButton* chip : std::as_const(m_chips)) {
+        const bool current = chip->text() == m_type.model;
+        chip->setStyleSheet(
+            u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
+            " padding: 4px 10px; font-size: 16pt; }"_s.arg(
+                palette_colors::css(current ? palette_colors::green : palette_colors::white),
+                palette_colors::css(current ? palette_colors::white : palette_colors::black),
+                palette_colors::css(palette_colors::lightGrey)));
+    }
+}
+
+void DialogPrint::drawRows(const QList<DeviceExcel>& rows)
+{
+    while (QLayoutItem* item = m_rowList->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        m_rowList->addWidget(new QLabel(QString::number(i + 1), this), i, 0);
+        m_rowList->addWidget(selectable(rows[i].deviceId, this), i, 1);
+        m_rowList->addWidget(selectable(rows[i].vCode, this), i, 2);
+        m_rowList->addWidget(new QLabel(rows[i].imsi, this), i, 3);
+    }
+}
+
+void DialogPrint::printOne()
+{
+    for (const QLineEdit* field : { m_tarnId, m_vcode, m_imsi, m_ip, m_manufacture }) {
+        if (field->text().isEmpty()) {
+            m_bloc->sinkMessage(u"các trường không được để trống"_s);
+            return;
+        }
+    }
+    (void)m_bloc->printInformation(m_tarnId->text(), m_vcode->text(), m_imsi->text(), m_type.model,
+        m_type.input, m_ip->text(), m_manufacture->text());
+}
+
+void DialogPrint::printList()
+{
+    if (m_ip->text().isEmpty()) {
+        m_bloc->sinkMessage(u"ip không được để trống"_s);
+        return;
+    }
+    (void)m_bloc->printFromFile(m_rows, m_type.model, m_type.input, m_ip->text(), m_manufacture->text());
+}
+
+void DialogPrint::pickerFile()
+{
+    const QString path = pickFile(this);
+    if (path.isEmpty()) {
+        debugLog(u"null"_s);
+        return;
+    }
+    debugLog(path);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        m_rows += label_print::importDevices(file.readAll());
+    m_bloc->sinkDeviceExcel(m_rows);
+}
+
+} // namespace
+
+void setFilePicker(FilePicker picker)
+{
+    filePicker() = std::move(picker);
+}
+
+void dialogPrintFromFile(QWidget* context, BlocHome* bloc)
+{
+    auto* card = new DialogCard(16, u"in thông tin thiết bị"_s, 16);
+    auto* scroll = new QScrollArea(card);
+    scroll->setFixedSize(600, 600);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setWidget(new DialogPrint(bloc, scroll));
+    card->body()->addWidget(scroll);
+    DialogOverlay::open(context, card);
+}
+
+} // namespace dialog_print

@@ -1,0 +1,99 @@
+// Imports a 10,000-row device workbook and sets the time beside its floor, measured in the same
+// run: inflating the sheet's XML with QuaZip and nothing else. It also times QXmlStreamReader
+// tokenizing that XML and nothing more, the least any reader built on it can cost.
+#include "bloc/print/device_excel_import.h"
+#include "platform/debug_log.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int rowCount = 10000;
+constexpr int rounds = 25;
+
+double medianMs(const std::function<void()>& run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    // The import logs every device: the lines are still made, but go nowhere.
+    if (!std::freopen("/dev/null", "w", stderr))
+        return 1;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/bulk.xlsx");
+    QProcess writer;
+    writer.start(
+        QStringLiteral(XLSX_FIXTURE_WRITER), { QStringLiteral("bulk"), path, QString::number(rowCount) });
+    if (!writer.waitForFinished(120000) || writer.exitCode() != 0) {
+        std::printf("cannot write the workbook\n");
+        return 1;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = file.readAll();
+
+    qsizetype inflated = 0;
+    const double floor = medianMs([&] {
+        QByteArray data = bytes;
+        QBuffer buffer(&data);
+        QuaZip zip(&buffer);
+        zip.open(QuaZip::mdUnzip);
+        zip.setCurrentFile(QStringLiteral("xl/worksheets/sheet1.xml"));
+        QuaZipFile sheet(&zip);
+        sheet.open(QIODevice::ReadOnly);
+        inflated = sheet.readAll().size();
+    });
+
+    // What the XML parser alone costs on the same bytes: inflate, then only tokenize.
+    const double tokens = medianMs([&] {
+        QByteArray data = bytes;
+        QBuffer buffer(&data);
+        QuaZip zip(&buffer);
+        zip.open(QuaZip::mdUnzip);
+        zip.setCurrentFile(QStringLiteral("xl/worksheets/sheet1.xml"));
+        QuaZipFile sheet(&zip);
+        sheet.open(QIODevice::ReadOnly);
+        QXmlStreamReader xml(&sheet);
+        while (!xml.atEnd())
+            xml.readNext();
+    });
+
+    qsizetype devices = 0;
+    const double import = medianMs([&] {
+        devices = label_print::importDevices(bytes).size();
+    });
+
+    std::printf("workbook: %d rows, %lld bytes, sheet XML %lld bytes; %lld devices read\n", rowCount,
+        qlonglong(bytes.size()), qlonglong(inflated), qlonglong(devices));
+    std::printf("floor (inflate sheet XML): %.2f ms\n", floor);
+    std::printf("sheet XML tokens only:     %.2f ms (%.2fx the floor)\n", tokens, tokens / floor);
+    std::printf("import (devices of \"data\"): %.2f ms\n", import);
+    std::printf("ratio: %.2fx\n", import / floor);
+    return devices == rowCount ? 0 : 1;
+}

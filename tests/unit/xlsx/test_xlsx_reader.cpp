@@ -1,0 +1,258 @@
+#include "fakes/test_env.h"
+#include "fakes/xlsx_parts.h"
+#include "platform/debug_log.h"
+#include "platform/xlsx_reader.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString columnLetters(int column)
+{
+    QString letters;
+    for (; column > 0; column = (column - 1) / 26)
+        letters.prepend(QChar(u'A' + (column - 1) % 26));
+    return letters;
+}
+
+// "row:COL=text,COL=text|row:..." so a whole sheet compares in one line.
+QString dump(const QList<XlsxRow>& rows)
+{
+    QStringList out;
+    for (const XlsxRow& row : rows) {
+        QStringList cells;
+        for (const auto& [column, text] : row.cells)
+            cells.append(columnLetters(column) + u'=' + text);
+        out.append(QString::number(row.number) + u':' + cells.join(u','));
+    }
+    return out.join(u'|');
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The device sheet of xlsx_fixture_writer: see there for what it holds.
+QString writeDeviceWorkbook(const QString& dir, bool inlineStrings)
+{
+    const QString path = dir + (inlineStrings ? u"/inline.xlsx"_s : u"/shared.xlsx"_s);
+    QStringList arguments { u"devices"_s, path };
+    if (inlineStrings)
+        arguments.append(u"inline"_s);
+    QProcess writer;
+    writer.start(QStringLiteral(XLSX_FIXTURE_WRITER), arguments);
+    if (!writer.waitForFinished(60000) || writer.exitCode() != 0)
+        return {};
+    return path;
+}
+
+const QString deviceSheet
+    = QStringLiteral("1:A=STT,B=ID,C=tarn id|2:A=1,C=TARN0001,D=123456,E=452040123456789,F=ghi chú"
+                     "|3:C=TARN0002,D=000042,E=452041000000001|6:C=TARN0006,E=0.5");
+
+// Rows that hold text, so files that keep or drop styled empty rows compare alike.
+QString dumpNonEmpty(QList<XlsxRow> rows)
+{
+    rows.removeIf([](const XlsxRow& row) { return row.cells.isEmpty(); });
+    return dump(rows);
+}
+
+} // namespace
+
+class TestXlsxReader : public QObject {
+    Q_OBJECT
+private slots:
+    void readsOnlyTheDataSheet_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("shared strings") << QStringLiteral("shared");
+        QTest::newRow("inline strings") << QStringLiteral("inline");
+        QTest::newRow("saved by LibreOffice") << QStringLiteral("libreoffice");
+    }
+
+    void readsOnlyTheDataSheet()
+    {
+        QFETCH(QString, source);
+        QTemporaryDir dir;
+        QString path = writeDeviceWorkbook(dir.path(), source == u"inline");
+        QVERIFY(!path.isEmpty());
+        if (source == u"libreoffice") {
+            QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+            if (office.isEmpty())
+                office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+            if (office.isEmpty())
+                QSKIP("LibreOffice is not installed");
+            TestHome home; // LibreOffice keeps its profile under HOME
+            QDir().mkpath(dir.path() + u"/out"_s);
+            QProcess convert;
+            convert.start(office,
+                { QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                    QStringLiteral("--outdir"), dir.path() + u"/out"_s, path });
+            QVERIFY(convert.waitForFinished(120000));
+            path = dir.path() + u"/out/shared.xlsx"_s;
+            QVERIFY(QFile::exists(path));
+        }
+
+        const auto book = XlsxWorkbook::fromData(readFile(path));
+        QVERIFY(book);
+        QCOMPARE(book->sheetNames(), (QStringList { QStringLiteral("notes"), QStringLiteral("data") }));
+        const auto rows = book->rows(QStringLiteral("data"));
+        QVERIFY(rows);
+        QCOMPARE(dumpNonEmpty(*rows), deviceSheet);
+        if (source != u"libreoffice") {
+            // The styled empty rows are there, with nothing in them.
+            QCOMPARE(rows->size(), 7);
+            QCOMPARE(rows->last().number, 9);
+            QCOMPARE(rows->last().cell(3), QString());
+        }
+        QCOMPARE(rows->at(1).cell(4), QStringLiteral("123456"));
+        QCOMPARE(rows->at(1).cell(1), QStringLiteral("1"));
+        QCOMPARE(rows->at(3).cell(4), QString()); // missing cell
+        QVERIFY(!book->rows(QStringLiteral("Data")));
+    }
+
+    // Shapes that other writers produce and libxlsxwriter does not.
+    void readsOtherWritersShapes_data()
+    {
+        QTest::addColumn<QByteArray>("zip");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("cells and rows without references follow on")
+            << makeZip(workbookParts({ { QStringLiteral("data"),
+                   "<row><c><v>1</v></c><c><v>2</v></c></row><row r=\"4\"><c "
+                   "r=\"C4\"><v>3</v></c><c><v>4</v></c></row>"
+                   "<row><c t=\"inlineStr\"><is><t>x</t></is></c></row>" } }))
+            << QStringLiteral("1:A=1,B=2|4:C=3,D=4|5:A=x");
+
+        QTest::newRow("sparse wide references") << makeZip(workbookParts({ { QStringLiteral("data"),
+            "<row r=\"7\"><c r=\"AA7\"><v>9</v></c><c r=\"b7\"><v>8</v></c></row>" } }))
+                                                << QStringLiteral("7:AA=9,B=8");
+
+        QTest::newRow("rich runs joined, phonetic runs and run properties left out")
+            << makeZip(workbookParts(
+                   { { QStringLiteral("data"), "<row r=\"1\"><c r=\"C1\" t=\"s\"><v>0</v></c></row>" } },
+                   { "<r><rPr><b/></rPr><t xml:space=\"preserve\">TARN </t></r><r><t>00&amp;7</t></r>"
+                     "<rPh sb=\"0\" eb=\"1\"><t>ふり</t></rPh><phoneticPr fontId=\"1\"/>" }))
+            << QStringLiteral("1:C=TARN 00&7");
+
+        QTest::newRow("formula results, booleans and errors as stored")
+            << makeZip(workbookParts({ { QStringLiteral("data"),
+                   "<row r=\"1\"><c r=\"C1\" t=\"str\"><f>A1&amp;B1</f><v>ab</v></c><c r=\"D1\" "
+                   "t=\"b\"><v>1</v></c>"
+                   "<c r=\"E1\" t=\"e\"><v>#N/A</v></c><c r=\"F1\"><f>1+1</f><v>2</v></c></row>" } }))
+            << QStringLiteral("1:C=ab,D=1,E=#N/A,F=2");
+
+        // A strict-conformance file: other namespaces, prefixed elements, an absolute target.
+        const QByteArray strictNs = "http://purl.oclc.org/ooxml/";
+        QTest::newRow("strict namespaces, prefixes and absolute targets") << makeZip(
+            { { QStringLiteral("_rels/.rels"),
+                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"a\" Type=\""
+                      + strictNs
+                      + "officeDocument/relationships/officeDocument\" Target=\"/book/main.xml\"/>"
+                        "</Relationships>" },
+                { QStringLiteral("book/main.xml"),
+                    "<x:workbook xmlns:x=\"" + strictNs + "spreadsheetml/main\" xmlns:rel=\"" + strictNs
+                        + "officeDocument/relationships\"><x:sheets><x:sheet name=\"data\" sheetId=\"1\" "
+                          "rel:id=\"s1\"/></x:sheets></x:workbook>" },
+                { QStringLiteral("book/_rels/main.xml.rels"),
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"s1\" Type=\""
+                        + strictNs + "officeDocument/relationships/worksheet\" Target=\"../sheets/one.xml\"/>"
+                        + "<Relationship Id=\"s2\" Type=\"" + strictNs
+                        + "officeDocument/relationships/sharedStrings\" "
+                          "Target=\"strings.xml\"/></Relationships>" },
+                { QStringLiteral("book/strings.xml"),
+                    "<x:sst xmlns:x=\"" + strictNs
+                        + "spreadsheetml/main\"><x:si><x:t>ID</x:t></x:si></x:sst>" },
+                { QStringLiteral("sheets/one.xml"),
+                    "<x:worksheet xmlns:x=\"" + strictNs
+                        + "spreadsheetml/main\"><x:sheetData><x:row r=\"1\"><x:c r=\"B1\" "
+                          "t=\"s\"><x:v>0</x:v></x:c>"
+                          "</x:row></x:sheetData></x:worksheet>" } }) << QStringLiteral("1:B=ID");
+    }
+
+    void readsOtherWritersShapes()
+    {
+        QFETCH(QByteArray, zip);
+        QFETCH(QString, expected);
+        const auto book = XlsxWorkbook::fromData(zip);
+        QVERIFY(book);
+        const auto rows = book->rows(QStringLiteral("data"));
+        QVERIFY(rows);
+        QCOMPARE(dump(*rows), expected);
+    }
+
+    void rejectsMalformedWorkbooks_data()
+    {
+        QTest::addColumn<QByteArray>("zip");
+        QTest::addColumn<bool>("opens"); // the fault shows only when the sheet is read
+        QTest::addColumn<QString>("logged");
+
+        const ZipParts good
+            = workbookParts({ { QStringLiteral("data"), "<row r=\"1\"><c r=\"C1\"><v>ZZZZ</v></c></row>" } });
+        auto without = [&](const QString& name) {
+            ZipParts parts = good;
+            parts.removeIf([&](const auto& part) { return part.first == name; });
+            return parts;
+        };
+        auto replaced = [&](const QString& name, const QByteArray& content) {
+            ZipParts parts = good;
+            for (auto& part : parts) {
+                if (part.first == name)
+                    part.second = content;
+            }
+            return parts;
+        };
+
+        QTest::newRow("empty file") << QByteArray() << false << QStringLiteral("xlsx: not a zip archive");
+        QTest::newRow("not a zip") << QByteArray("ID,tarn id\n1,TARN0001\n") << false
+                                   << QStringLiteral("xlsx: not a zip archive");
+        QTest::newRow("truncated zip")
+            << makeZip(good).left(200) << false << QStringLiteral("xlsx: not a zip archive");
+        QTest::newRow("no workbook relationships")
+            << makeZip(without(QStringLiteral("xl/_rels/workbook.xml.rels"))) << false
+            << QStringLiteral("xlsx: missing part xl/_rels/workbook.xml.rels");
+        QTest::newRow("workbook not well-formed")
+            << makeZip(replaced(QStringLiteral("xl/workbook.xml"), "<workbook><sheets>")) << false
+            << QStringLiteral("xlsx: xl/workbook.xml: ");
+        QTest::newRow("sheet part missing")
+            << makeZip(without(QStringLiteral("xl/worksheets/sheet1.xml"))) << true
+            << QStringLiteral("xlsx: missing part xl/worksheets/sheet1.xml");
+        QTest::newRow("sheet cut short") << makeZip(replaced(QStringLiteral("xl/worksheets/sheet1.xml"),
+            "<worksheet><sheetData><row r=\"1\"><c r=\"C1\"><v>1"))
+                                         << true << QStringLiteral("xlsx: xl/worksheets/sheet1.xml: ");
+        QTest::newRow("shared string out of range")
+            << makeZip(workbookParts(
+                   { { QStringLiteral("data"), "<row><c t=\"s\"><v>1</v></c></row>" } }, { "<t>only</t>" }))
+            << true << QStringLiteral("xlsx: xl/worksheets/sheet1.xml: shared string index out of range: 1");
+        QByteArray damaged = makeZip(good, true);
+        damaged.replace("ZZZZ", "YYYY");
+        QTest::newRow("damaged entry")
+            << damaged << true << QStringLiteral("xlsx: xl/worksheets/sheet1.xml: damaged entry");
+    }
+
+    void rejectsMalformedWorkbooks()
+    {
+        QFETCH(QByteArray, zip);
+        QFETCH(bool, opens);
+        QFETCH(QString, logged);
+        DebugLogCapture log;
+        const auto book = XlsxWorkbook::fromData(zip);
+        QCOMPARE(bool(book), opens);
+        if (book)
+            QVERIFY(!book->rows(QStringLiteral("data")));
+        QVERIFY2(log.anyStartsWith(logged), qPrintable(log.lines().join(u'\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXlsxReader)
+#include "test_xlsx_reader.moc"
