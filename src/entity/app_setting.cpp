@@ -29,14 +29,14 @@ const auto kFields = fields(required("tester", &AppSetting::tester),
 // Members the default record does not have; they read as their fallbacks.
 constexpr const char* kNotInDefault[] = { "print_font_4", "serverPort", "iotToken" };
 
-struct CredentialSpec {
+struct CredentialEntry {
     Credential which;
     const char* key;
     const char* missing;
 };
 
 // In the order they are written after the 22 members.
-constexpr CredentialSpec kCredentials[] = {
+constexpr CredentialEntry kCredentials[] = {
     { Credential::DeviceWebUser, "device_web_user", "admin" },
     { Credential::DeviceWebPassword, "device_web_password", "" },
     { Credential::SshPassword, "ssh_password", "" },
@@ -54,11 +54,11 @@ constexpr CredentialSpec kCredentials[] = {
     { Credential::KestalApiPassword, "kestal_api_password", "" },
 };
 
-const CredentialSpec& specOf(Credential which)
+const CredentialEntry& specOf(Credential which)
 {
-    for (const CredentialSpec& spec : kCredentials)
-        if (spec.which == which)
-            return spec;
+    for (const CredentialEntry& entry : kCredentials)
+        if (entry.which == which)
+            return entry;
     Q_UNREACHABLE();
 }
 
@@ -67,15 +67,15 @@ const CredentialSpec& specOf(Credential which)
 AppSetting AppSetting::fromJson(const OrderedJson& json)
 {
     AppSetting setting = decodeRecord<AppSetting>(json, kFields);
-    for (const CredentialSpec& spec : kCredentials) {
-        const std::optional<QString> sealed = readOr<std::optional<QString>>(json, spec.key, std::nullopt);
+    for (const CredentialEntry& entry : kCredentials) {
+        const std::optional<QString> sealed = readOr<std::optional<QString>>(json, entry.key, std::nullopt);
         if (!sealed)
             continue;
-        const QString name = QString::fromLatin1(spec.key);
+        const QString name = QString::fromLatin1(entry.key);
         std::optional<QString> plain = credential_protection::unprotect(*sealed, name);
         if (!plain)
             credential_protection::reportUndecryptable(name, *sealed);
-        setting.m_credentials[spec.which] = Stored { std::move(plain), *sealed };
+        setting.m_credentials[entry.which] = Stored { std::move(plain), *sealed };
     }
     return setting;
 }
@@ -83,15 +83,15 @@ AppSetting AppSetting::fromJson(const OrderedJson& json)
 OrderedJson AppSetting::toJson() const
 {
     OrderedJson out = encodeRecord(*this, kFields);
-    for (const CredentialSpec& spec : kCredentials) {
-        const auto it = m_credentials.find(spec.which);
+    for (const CredentialEntry& entry : kCredentials) {
+        const auto it = m_credentials.find(entry.which);
         if (it == m_credentials.end())
             continue;
         const Stored& stored = it->second;
         const QString sealed = stored.sealed.isEmpty()
-            ? credential_protection::protect(*stored.plain, QString::fromLatin1(spec.key))
+            ? credential_protection::protect(*stored.plain, QString::fromLatin1(entry.key))
             : stored.sealed;
-        out[spec.key] = sealed.toStdString();
+        out[entry.key] = sealed.toStdString();
     }
     return out;
 }
