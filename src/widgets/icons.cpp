@@ -93,6 +93,15 @@ void drawHome(QPainter& p)
     p.fillPath(house, c);
 }
 
+// The left-pointing arrow of the title bars that lead back.
+void drawBack(QPainter& p)
+{
+    QPen line(p.pen().color(), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(line);
+    p.drawLine(QPointF(4, 12), QPointF(20, 12));
+    p.drawPolyline(QPolygonF({ QPointF(11, 5), QPointF(4, 12), QPointF(11, 19) }));
+}
+
 } // namespace
 
 QIcon icon(Kind kind, const QColor& color)
@@ -120,6 +129,9 @@ QIcon icon(Kind kind, const QColor& color)
             break;
         case Kind::Home:
             drawHome(p);
+            break;
+        case Kind::Back:
+            drawBack(p);
             break;
         }
         p.end();
