@@ -172,7 +172,7 @@ void TestAudio::run(const QList<test_audio::TimedCommand>& commands)
                 m_session->send(step.command);
             continue;
         }
-        QTimer::singleShot(step.atMs, m_pendingSteps, [this, command = step.command] {
+        QTimer::singleShot(step.atMs, Qt::PreciseTimer, m_pendingSteps, [this, command = step.command] {
             if (m_session)
                 m_session->send(command);
         });
