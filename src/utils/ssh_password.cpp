@@ -1,34 +1,20 @@
 #include "utils/ssh_password.h"
 
-namespace {
+#include "entity/app_setting.h"
+#include "platform/debug_log.h"
 
-std::function<QString()>& testSource()
-{
-    static std::function<QString()> source;
-    return source;
-}
-
-// The settings record does not carry the protected SSH credential yet: until it does, the
-// answer is the empty password.
-QString storedSshPassword()
-{
-    return QString();
-}
-
-} // namespace
+#include <exception>
 
 QString sshPasswordCallback()
 {
-    if (const auto& source = testSource())
-        return source();
-    return storedSshPassword();
+    try {
+        if (const std::optional<AppSetting> setting = app_setting::load())
+            return setting->credential(Credential::SshPassword);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("ssh password: the settings record cannot be read: ")
+            + QString::fromUtf8(e.what()));
+    } catch (...) {
+        debugLog(QStringLiteral("ssh password: the settings record cannot be read"));
+    }
+    return QString();
 }
-
-namespace ssh_password {
-
-void setSourceForTests(std::function<QString()> source)
-{
-    testSource() = std::move(source);
-}
-
-} // namespace ssh_password

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QtMath>
 
 namespace icons {
@@ -93,13 +94,56 @@ void drawHome(QPainter& p)
     p.fillPath(house, c);
 }
 
-// The left-pointing arrow of the title bars that lead back.
-void drawBack(QPainter& p)
+void drawSlideshow(QPainter& p)
+{
+    const QColor c = p.pen().color();
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(3, 3, 18, 18), 2, 2);
+    QPainterPath play;
+    play.moveTo(10, 8);
+    play.lineTo(16, 12);
+    play.lineTo(10, 16);
+    play.closeSubpath();
+    p.fillPath(frame.subtracted(play), c);
+}
+
+void drawSearch(QPainter& p)
+{
+    QPen line(p.pen().color(), 2.4, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(line);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(10, 10), 6, 6);
+    p.drawLine(QPointF(14.5, 14.5), QPointF(20.5, 20.5));
+}
+
+void drawArrow(QPainter& p, bool up)
 {
     QPen line(p.pen().color(), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(line);
-    p.drawLine(QPointF(4, 12), QPointF(20, 12));
-    p.drawPolyline(QPolygonF({ QPointF(11, 5), QPointF(4, 12), QPointF(11, 19) }));
+    p.setBrush(Qt::NoBrush);
+    if (!up) {
+        p.translate(0, 24);
+        p.scale(1, -1);
+    }
+    p.drawLine(QPointF(12, 20), QPointF(12, 5));
+    p.drawPolyline(QPolygonF({ QPointF(6, 11), QPointF(12, 5), QPointF(18, 11) }));
+}
+
+// One or two chevrons pointing left (or right), centred.
+void drawChevrons(QPainter& p, bool left, int count)
+{
+    QPen line(p.pen().color(), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(line);
+    p.setBrush(Qt::NoBrush);
+    if (!left) {
+        p.translate(24, 0);
+        p.scale(-1, 1);
+    }
+    const qreal start = count == 1 ? 9.5 : 6.5;
+    for (int i = 0; i < count; ++i) {
+        const qreal x = start + i * 6;
+        p.drawPolyline(QPolygonF({ QPointF(x + 5, 6), QPointF(x, 12), QPointF(x + 5, 18) }));
+    }
 }
 
 } // namespace
@@ -130,8 +174,28 @@ QIcon icon(Kind kind, const QColor& color)
         case Kind::Home:
             drawHome(p);
             break;
-        case Kind::Back:
-            drawBack(p);
+        case Kind::Slideshow:
+            drawSlideshow(p);
+            break;
+        case Kind::Search:
+            drawSearch(p);
+            break;
+        case Kind::ArrowUpward:
+        case Kind::ArrowDownward:
+            drawArrow(p, kind == Kind::ArrowUpward);
+            break;
+        case Kind::Back: // the upward arrow turned to the left
+            p.translate(12, 12);
+            p.rotate(-90);
+            p.translate(-12, -12);
+            drawArrow(p, true);
+            break;
+        case Kind::FirstPage:
+        case Kind::PreviousPage:
+        case Kind::NextPage:
+        case Kind::LastPage:
+            drawChevrons(p, kind == Kind::FirstPage || kind == Kind::PreviousPage,
+                kind == Kind::FirstPage || kind == Kind::LastPage ? 2 : 1);
             break;
         }
         p.end();

@@ -6,7 +6,22 @@
 // The few pictograms the screens use, drawn in code so the tool carries no icon files.
 namespace icons {
 
-enum class Kind { Printer, Hub, Gear, Info, Home, Back };
+enum class Kind {
+    Printer,
+    Hub,
+    Gear,
+    Info,
+    Home,
+    Slideshow,
+    Search,
+    ArrowUpward,
+    ArrowDownward,
+    FirstPage, // a double chevron to the left
+    PreviousPage,
+    NextPage,
+    LastPage,
+    Back, // an arrow to the left
+};
 
 QIcon icon(Kind kind, const QColor& color = Qt::black);
 

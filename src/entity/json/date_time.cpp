@@ -209,9 +209,14 @@ std::optional<DateTime> DateTime::local(
     if (!daysFromCivil(year, month, day) || !validClock(hour, minute, second, millisecond, microsecond))
         return std::nullopt;
     const QDateTime value(QDate(year, month, day), QTime(hour, minute, second, millisecond), Qt::LocalTime);
-    if (!value.isValid())
-        return std::nullopt;
-    return DateTime(value.toMSecsSinceEpoch() * 1000 + microsecond, false);
+    if (value.isValid())
+        return DateTime(value.toMSecsSinceEpoch() * 1000 + microsecond, false);
+    // The wall clock falls in a daylight-saving gap: read it with the offset in force a day
+    // before, so 02:30 in a gap from 02:00 to 03:00 becomes 03:30.
+    const qint64 wallAsUtc = utc(year, month, day, hour, minute, second, millisecond, microsecond)->m_us;
+    const qint64 dayBefore = floorDiv(wallAsUtc, 1000) - 86400 * 1000;
+    const int offsetSeconds = QDateTime::fromMSecsSinceEpoch(dayBefore, Qt::LocalTime).offsetFromUtc();
+    return DateTime(wallAsUtc - qint64(offsetSeconds) * kMicrosPerSecond, false);
 }
 
 DateTime DateTime::fromQDateTime(const QDateTime& value)
@@ -223,7 +228,7 @@ DateTime DateTime::parse(QStringView text)
 {
     if (std::optional<DateTime> value = tryParse(text))
         return *value;
-    throw JsonFormatError(QStringLiteral("invalid date-time text \"%1\"").arg(text.left(64)));
+    throw JsonFormatError(QStringLiteral("not an ISO-8601 date-time"));
 }
 
 std::optional<DateTime> DateTime::tryParse(QStringView text)

@@ -9,7 +9,7 @@
 // A moment with microsecond precision, held either as a UTC time or as a local time (the
 // process's time zone). Device and server records carry their clocks in this type so that
 // the text they were read from comes back unchanged when they are written out: the UTC flag
-// and the microseconds survive, which QDateTime (milliseconds, several time specs) does not
+// and the microseconds survive, which QDateTime (milliseconds, several kinds of zone) does not
 // promise.
 //
 // Reading (parse) is lenient ISO-8601:
@@ -32,8 +32,9 @@ public:
     static DateTime fromMicrosecondsSinceEpoch(qint64 microseconds, bool isUtc);
     static DateTime fromSecondsSinceEpoch(qint64 seconds, bool isUtc);
     static DateTime now(); // local
-    // Builds from clock fields; nullopt when a field is out of range (a local wall clock
-    // inside a daylight-saving gap is placed as QDateTime places it).
+    // Builds from clock fields; nullopt when a field is out of range. A local wall clock in a
+    // daylight-saving gap takes the offset in force before the gap (02:30 in a gap from 02:00
+    // to 03:00 is 03:30).
     static std::optional<DateTime> utc(int year, int month, int day, int hour = 0, int minute = 0,
         int second = 0, int millisecond = 0, int microsecond = 0);
     static std::optional<DateTime> local(int year, int month, int day, int hour = 0, int minute = 0,
@@ -46,7 +47,7 @@ public:
     static std::optional<DateTime> tryParse(QStringView text);
 
     QString toIso8601String() const;
-    QDateTime toQDateTime() const; // milliseconds; UTC or local spec as held
+    QDateTime toQDateTime() const; // milliseconds; UTC or local time as held
 
     bool isUtc() const { return m_utc; }
     DateTime toUtc() const { return { m_us, true }; }

@@ -32,9 +32,9 @@
 // in its .cpp one table lists the fields in key order and both directions come from it:
 //
 //     const auto kFields = jsonmodel::fields(
-//         jsonmodel::required("tarnId", &V3Info::tarnId),
-//         jsonmodel::orElse("mqttSecurity", &V3Info::mqttSecurity, 0),
-//         jsonmodel::orElse("wanInfo", &V3About::wanInfo, QStringLiteral("--")));
+//         jsonmodel::required("tarnId", &V3Info::tarnId),             // absent or null: JsonTypeError
+//         jsonmodel::orElse("mqttSecurity", &V3Info::mqttSecurity, 0), // absent or null: 0
+//         jsonmodel::orElse("mqttServer", &V3Info::mqttServer, {}));    // absent or null: ""
 //     V3Info V3Info::fromJson(const OrderedJson& j) { return jsonmodel::decodeRecord<V3Info>(j, kFields); }
 //     OrderedJson V3Info::toJson() const { return jsonmodel::encodeRecord(*this, kFields); }
 //
@@ -45,9 +45,14 @@
 //     using value_type = T;
 //     static T read(const OrderedJson& v);      // v may be null inside lists; throw on a wrong kind
 //     static OrderedJson write(const T& value);
+// field(Presence, ...) picks one of the two at run time for key lists that records share.
 // Beside required/orElse: checkOnly<Codec>("key") reads and validates a key that the record
 // does not keep, writeOnly("key", &R::member) writes a field that is never read.
 // Tables are namespace-scope constants: do not decode records from static initialisers.
+// Code that reads a key or two without a table uses readRequired<T>(object, key) and
+// readOr<T>(object, key, fallback), which follow the same rules.
+// Error texts name the key's path ("systemInfo.id", "playlist[2].mid") and never quote the
+// value, so they may go to the debug log even when the value is a secret.
 
 #include "entity/json/date_time.h"
 
@@ -300,7 +305,7 @@ template <class T> T readOr(const OrderedJson& object, const char* key, std::typ
 }
 
 // One table entry: a key, the member it fills and, unless required, its fallback.
-template <class R, class C> struct FieldSpec {
+template <class R, class C> struct FieldEntry {
     using Member = typename C::value_type;
     const char* key;
     Member R::*member;
@@ -313,7 +318,7 @@ template <class R, class C> struct FieldSpec {
     void write(const R& record, OrderedJson& out) const { out[key] = C::write(record.*member); }
 };
 
-template <class C> struct CheckSpec {
+template <class C> struct CheckEntry {
     const char* key;
     template <class R> void read(const OrderedJson& object, R&) const
     {
@@ -322,7 +327,7 @@ template <class C> struct CheckSpec {
     template <class R> void write(const R&, OrderedJson&) const { }
 };
 
-template <class R, class C> struct WriteOnlySpec {
+template <class R, class C> struct WriteOnlyEntry {
     const char* key;
     typename C::value_type R::*member;
     void read(const OrderedJson&, R&) const { }
@@ -332,33 +337,45 @@ template <class R, class C> struct WriteOnlySpec {
 template <class C, class M> using CodecFor = std::conditional_t<std::is_void_v<C>, Codec<M>, C>;
 
 template <class C = void, class R, class M>
-FieldSpec<R, CodecFor<C, M>> required(const char* key, M R::*member)
+FieldEntry<R, CodecFor<C, M>> required(const char* key, M R::*member)
 {
     static_assert(std::is_same_v<typename CodecFor<C, M>::value_type, M>, "codec does not fit the member");
     return { key, member, std::nullopt };
 }
 
 template <class C = void, class R, class M>
-FieldSpec<R, CodecFor<C, M>> orElse(const char* key, M R::*member, std::type_identity_t<M> fallback)
+FieldEntry<R, CodecFor<C, M>> orElse(const char* key, M R::*member, std::type_identity_t<M> fallback)
 {
     static_assert(std::is_same_v<typename CodecFor<C, M>::value_type, M>, "codec does not fit the member");
     return { key, member, std::move(fallback) };
 }
 
-template <class C> CheckSpec<C> checkOnly(const char* key)
+// Whether a key of a shared table is required or takes its fallback; lets records that share
+// their keys and differ only there build their tables from one list.
+enum class Presence { Required, Fallback };
+
+template <class C = void, class R, class M>
+FieldEntry<R, CodecFor<C, M>> field(
+    Presence presence, const char* key, M R::*member, std::type_identity_t<M> fallback = {})
+{
+    return presence == Presence::Required ? required<C>(key, member)
+                                          : orElse<C>(key, member, std::move(fallback));
+}
+
+template <class C> CheckEntry<C> checkOnly(const char* key)
 {
     return { key };
 }
 
 template <class C = void, class R, class M>
-WriteOnlySpec<R, CodecFor<C, M>> writeOnly(const char* key, M R::*member)
+WriteOnlyEntry<R, CodecFor<C, M>> writeOnly(const char* key, M R::*member)
 {
     return { key, member };
 }
 
-template <class... Specs> std::tuple<Specs...> fields(Specs... specs)
+template <class... Entries> std::tuple<Entries...> fields(Entries... entries)
 {
-    return { std::move(specs)... };
+    return { std::move(entries)... };
 }
 
 // Reads every field in table order; the record is returned only when all succeed.
@@ -367,7 +384,7 @@ template <class R, class Table> R decodeRecord(const OrderedJson& object, const 
     if (!object.is_object())
         throwKind(object, "object");
     R record {};
-    std::apply([&](const auto&... spec) { (spec.read(object, record), ...); }, table);
+    std::apply([&](const auto&... entry) { (entry.read(object, record), ...); }, table);
     return record;
 }
 
@@ -375,7 +392,7 @@ template <class R, class Table> R decodeRecord(const OrderedJson& object, const 
 template <class R, class Table> OrderedJson encodeRecord(const R& record, const Table& table)
 {
     OrderedJson out = OrderedJson::object();
-    std::apply([&](const auto&... spec) { (spec.write(record, out), ...); }, table);
+    std::apply([&](const auto&... entry) { (entry.write(record, out), ...); }, table);
     return out;
 }
 

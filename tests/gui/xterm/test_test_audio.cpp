@@ -1,11 +1,13 @@
 // The audio test page against a real sshd on loopback whose logins run a fake device shell that
 // logs every line it receives with its arrival time.
 
+#include "entity/app_setting.h"
 #include "fakes/gui_find.h"
+#include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
 #include "page/xterm/test_audio.h"
 #include "platform/ssh_client.h"
-#include "utils/ssh_password.h"
+#include "platform/store.h"
 #include "widgets/toast.h"
 #include "xterm_test_support.h"
 
@@ -37,6 +39,7 @@ class TestTestAudio : public QObject {
 
     std::unique_ptr<SshdFixture> m_sshd;
     std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<TestStore> m_store;
     std::unique_ptr<QTemporaryDir> m_shared;
 
     QString logPath() const { return m_shared->path() + QStringLiteral("/stdin.log"); }
@@ -122,18 +125,15 @@ private slots:
         QVERIFY2(m_sshd->start(), qPrintable(m_sshd->error()));
         SshClient::setUserNameForTests(m_sshd->user());
         TerminalSession::setTargetForTests(QStringLiteral("127.0.0.1"), m_sshd->port());
-        ssh_password::setSourceForTests([password = m_sshd->password()] { return password; });
     }
 
-    void cleanupTestCase()
-    {
-        TerminalSession::setTargetForTests(QString(), 0);
-        ssh_password::setSourceForTests({});
-    }
+    void cleanupTestCase() { TerminalSession::setTargetForTests(QString(), 0); }
 
     void init()
     {
         m_home = std::make_unique<TestHome>();
+        m_store = std::make_unique<TestStore>();
+        storeSshPassword(m_sshd->password());
         qputenv("TARN_CONFIG", (m_home->config() + QStringLiteral("/deployment.ini")).toUtf8());
         configure(kDigest);
         QFile::remove(logPath());
@@ -143,6 +143,7 @@ private slots:
     {
         QTest::qWait(50);
         qunsetenv("TARN_CONFIG");
+        m_store.reset();
         m_home.reset();
     }
 

@@ -1,6 +1,8 @@
 // The SSH terminal page against a real sshd on loopback, its test user's own shell behind it.
 
+#include "entity/app_setting.h"
 #include "fakes/gui_find.h"
+#include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
 #include "page/my_app.h"
 #include "page/startup.h"
@@ -8,7 +10,6 @@
 #include "platform/debug_log.h"
 #include "platform/ssh_client.h"
 #include "platform/store.h"
-#include "utils/ssh_password.h"
 #include "widgets/router.h"
 #include "xterm_test_support.h"
 
@@ -26,8 +27,8 @@ class TestXtermPage : public QObject {
 
     std::unique_ptr<SshdFixture> m_sshd;
     std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<TestStore> m_store;
     std::unique_ptr<QTemporaryDir> m_shared;
-    QString m_password;
 
     // A shown page of the given size, connecting to the fixture.
     std::unique_ptr<XtermPage> openPage(QSize size = QSize(800, 600))
@@ -67,23 +68,20 @@ private slots:
         m_shared = sharedDirectory();
     }
 
-    void cleanupTestCase()
-    {
-        TerminalSession::setTargetForTests(QString(), 0);
-        ssh_password::setSourceForTests({});
-    }
+    void cleanupTestCase() { TerminalSession::setTargetForTests(QString(), 0); }
 
     void init()
     {
         m_home = std::make_unique<TestHome>();
-        m_password = m_sshd->password();
-        ssh_password::setSourceForTests([this] { return m_password; });
+        m_store = std::make_unique<TestStore>();
+        storeSshPassword(m_sshd->password());
     }
 
     void cleanup()
     {
         // Let sessions of the last test finish leaving before the next one starts.
         QTest::qWait(50);
+        m_store.reset();
         m_home.reset();
     }
 
@@ -120,7 +118,7 @@ private slots:
         QFETCH(bool, reachable);
         QFETCH(QString, password);
         QFETCH(QString, expected);
-        m_password = password;
+        storeSshPassword(password);
         quint16 closedPort = 0;
         if (!reachable) {
             QTcpServer probe;
@@ -259,7 +257,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(disconnects(*m_sshd), before + 1, 5'000);
         QTRY_VERIFY(!session);
         started.app.reset();
-        store::closeAll();
     }
 };
 

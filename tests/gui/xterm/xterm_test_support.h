@@ -2,6 +2,7 @@
 
 // What both terminal-page suites need around the sshd fixture.
 
+#include "entity/app_setting.h"
 #include "fakes/sshd_fixture.h"
 #include "page/xterm/terminal_session.h"
 #include "widgets/terminal_widget.h"
@@ -37,6 +38,15 @@ inline int disconnects(SshdFixture& sshd)
 {
     static const QRegularExpression left(QStringLiteral("Received disconnect from|Connection closed by"));
     return int(sshd.log().count(left));
+}
+
+// The settings record with this device SSH password (none at all for a null text).
+inline void storeSshPassword(const QString& password)
+{
+    AppSetting setting = AppSetting::defaultRecord();
+    if (!password.isNull())
+        setting.setCredential(Credential::SshPassword, password);
+    app_setting::save(setting);
 }
 
 inline bool waitForShell(TerminalSession* session, int timeoutMs = 15'000)

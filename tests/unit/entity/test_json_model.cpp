@@ -232,6 +232,17 @@ private slots:
         QVERIFY2(message.startsWith(path + QStringLiteral(": ")), qPrintable(message));
     }
 
+    void errorTextsNeverQuoteValues()
+    {
+        // Bodies may carry secrets (a login token); the error texts reach the log and the toasts.
+        QString message;
+        outcomeOf([] { decodeJson(QByteArray(R"({"token":s3cr3t})")); }, &message);
+        QVERIFY2(!message.contains(u"s3cr3t"), qPrintable(message));
+        const OrderedJson body = decodeJson(R"({"text":"x","inner":{},"checked":1,"when":"s3cr3t"})");
+        QCOMPARE(outcomeOf([&] { Sample::fromJson(body); }, &message), Outcome::FormatError);
+        QVERIFY2(!message.contains(u"s3cr3t"), qPrintable(message));
+    }
+
     void readsDateTimes_data()
     {
         QTest::addColumn<QString>("text");
@@ -297,6 +308,18 @@ private slots:
     {
         QFETCH(QString, text);
         QCOMPARE(outcomeOf([&] { DateTime::parse(text); }), Outcome::FormatError);
+    }
+
+    void localTimeInADaylightSavingGap()
+    {
+        qputenv("TZ", "EST5EDT,M3.2.0,M11.1.0"); // clocks go from 02:00 to 03:00 on 10 March 2024
+        tzset();
+        const DateTime gap = DateTime::parse(u"2024-03-10T02:30:00");
+        const QString local = gap.toIso8601String();
+        const QString utc = gap.toUtc().toIso8601String();
+        useFixedTimeZone();
+        QCOMPARE(local, QStringLiteral("2024-03-10T03:30:00.000"));
+        QCOMPARE(utc, QStringLiteral("2024-03-10T07:30:00.000Z"));
     }
 
     void dateTimeMoments()
