@@ -8,6 +8,7 @@
 #include "entity/media_response.h"
 
 #include <QList>
+#include <qcoro/qcorotask.h>
 
 #include <QString>
 
@@ -25,6 +26,9 @@ public:
 
     // Reads the stored settings record, storing the default one when there is none.
     void initSetting();
+
+    // The administration-server login; its failures show on the message stream.
+    QCoro::Task<> loginVirelAdmin();
 
     // The label printer service's address as read at start-up.
     QString printUrl;

@@ -1,6 +1,7 @@
 // Start-up: its order and log lines, the three boxes, the window, and a store that cannot open.
 
 #include "bloc/bloc_home.h"
+#include "entity/app_setting.h"
 #include "fakes/test_env.h"
 #include "page/home/home_page.h"
 #include "page/my_app.h"
@@ -23,6 +24,8 @@ private slots:
     void missingPlayerLibraryStopsStartUp();
     void firstStartCreatesTheBoxesAndShowsHome();
     void storeThatCannotOpenStopsStartUp();
+    void storedRecordIsKept_data();
+    void storedRecordIsKept();
 };
 
 void TestStartup::missingPlayerLibraryStopsStartUp()
@@ -55,6 +58,10 @@ void TestStartup::firstStartCreatesTheBoxesAndShowsHome()
         QVERIFY2(QFile::exists(base + QString::fromLatin1(Box::kDataExtension)), name);
         QVERIFY2(QFile::exists(base + QStringLiteral(".lock")), name);
     }
+    QCOMPARE(*store::box(QStringLiteral("hive-setting"))->get(QStringLiteral("hive-setting")),
+        jsonText(AppSetting::defaultJson()));
+    QCOMPARE(app->findChild<HomePage*>()->bloc()->printUrl,
+        QStringLiteral("http://localhost:18080/WebPrintSDK/bixolon-tx403"));
     const QStringList hook = lines.filter(QStringLiteral("Router path "));
     QCOMPARE(hook,
         (QStringList { QStringLiteral("Router path / check validate token"),
@@ -84,6 +91,32 @@ void TestStartup::storeThatCannotOpenStopsStartUp()
     QVERIFY(!log.anyStartsWith(QStringLiteral("Router path ")));
     QVERIFY(!log.contains(QStringLiteral("Run BlocHome")));
     QVERIFY(QFileInfo(home.documents() + QStringLiteral("/hive-mqtt.hive")).isDir());
+}
+
+void TestStartup::storedRecordIsKept_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("printUrl");
+    AppSetting custom = AppSetting::defaultRecord();
+    custom.print_url = QString();
+    QTest::newRow("empty print url") << jsonText(custom.toJson()) << QString();
+    custom.print_url = QStringLiteral("http://127.0.0.1:1/print");
+    QTest::newRow("own print url") << jsonText(custom.toJson()) << QStringLiteral("http://127.0.0.1:1/print");
+    QTest::newRow("not JSON: left alone") << QStringLiteral("{broken") << QString();
+}
+
+void TestStartup::storedRecordIsKept()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, printUrl);
+    TestHome home;
+    store::init(home.documents());
+    store::openBox(QStringLiteral("hive-setting"))->put(QStringLiteral("hive-setting"), text);
+    startup::Result started = startup::start();
+    QVERIFY(started.app);
+    BlocHome* bloc = started.app->findChild<HomePage*>()->bloc();
+    QCOMPARE(bloc->printUrl, printUrl);
+    QCOMPARE(*store::box(QStringLiteral("hive-setting"))->get(QStringLiteral("hive-setting")), text);
 }
 
 QTEST_MAIN(TestStartup)

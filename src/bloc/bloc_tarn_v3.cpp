@@ -1,0 +1,210 @@
+#include "bloc/bloc_tarn_v3.h"
+
+#include "bloc/v3_family/setting_record.h"
+#include "entity/v3/media_info.h"
+#include "platform/debug_log.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace {
+
+// The show ids the "Xóa Audio" and "Xóa FM" tiles delete.
+constexpr qint64 kAudioShowId = 33333;
+constexpr qint64 kFmShowId = 11111;
+constexpr qint64 kTestFileId = 276273;
+constexpr qint64 kFmDuration = 600;
+constexpr qint64 kExpiryMargin = 1800;
+
+QByteArray showBody(qint64 mid, const Media& file, qint64 duration, qint64 now, qint64 secondOfDay)
+{
+    MediaInfo show;
+    show.mid = mid;
+    show.summary = QStringLiteral("TestAudio");
+    show.prio = 4;
+    show.mode = 2;
+    show.repeat = 0;
+    show.days = 127; // all seven weekdays
+    show.ts = { secondOfDay };
+    show.ds = { duration };
+    show.start = now;
+    show.expired = now + duration + kExpiryMargin;
+    show.files = { file };
+    show.version = 1;
+    show.created = now;
+    return encodeJson(show.toJson());
+}
+
+// Posts a test show with exactly the device credential and the bare JSON content type.
+QCoro::Task<> postShow(V3DeviceClient& client, QByteArray body)
+{
+    const http::HttpClient http = client.links().httpClient();
+    const QString url = client.deviceUrl(QStringLiteral("/api/bullentin"));
+    const http::Headers headers {
+        { QStringLiteral("Authorization"),
+            http::headerValue(client.links().deviceReadHeaders(), QStringLiteral("Authorization")) },
+        { QStringLiteral("Content-Type"), QStringLiteral("application/json") },
+    };
+    debugLog(QString::fromUtf8(body));
+    try {
+        auto request = http.post(url, headers, body, http::ContentType::Exact);
+        const http::Response reply = co_await request;
+        if (reply.statusCode == 200)
+            debugLog(reply.bodyText());
+        else
+            debugLog(QStringLiteral("sendShowAudio: ") + QString::number(reply.statusCode));
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("sendShowAudio: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+struct ClockReading {
+    qint64 now;
+    qint64 secondOfDay;
+};
+
+ClockReading readClock()
+{
+    const QDateTime at = QDateTime::currentDateTime();
+    return { at.toSecsSinceEpoch(), at.time().msecsSinceStartOfDay() / 1000 };
+}
+
+} // namespace
+
+BlocTarnV3::BlocTarnV3(V3Links links)
+    : V3FamilyBloc(std::make_unique<TarnV3Strategy>(), std::move(links))
+{
+    m_setting = v3family::loadOrStoreSetting();
+    debugLog(
+        QStringLiteral("Run BlocTarnV3 ") + (m_setting ? v3family::settingLogText(*m_setting) : QString()));
+    startLoginVirelAdmin();
+}
+
+void BlocTarnV3::changeConnectInfo(const QString& bootstrapServer, const QString& mqttServer, int mqttPort,
+    int mqttSecurity, const QString& lanIp, const QString& lanGateway)
+{
+    V3DeviceClient::FormWrite write;
+    write.path = QStringLiteral("/index.htm");
+    write.fields = {
+        { QStringLiteral("txtLanIp"), lanIp },
+        { QStringLiteral("txtLanSubnet"), QStringLiteral("255.255.255.0") },
+        { QStringLiteral("txtLanGateway"), lanGateway },
+        { QStringLiteral("txtBootstrapServer"), bootstrapServer },
+        { QStringLiteral("slMqttSecurity"), QString::number(mqttSecurity) },
+        { QStringLiteral("txtMqttServer"), mqttServer },
+        { QStringLiteral("txtMqttPort"), QString::number(mqttPort) },
+        { QStringLiteral("txtThingId"), QString() },
+        { QStringLiteral("txtThingKey"), QString() },
+        { QStringLiteral("txtChannels"), QString() },
+    };
+    write.logBefore = QStringLiteral("changeConnectInfo");
+    write.logReply = QStringLiteral("changeConnectInfo");
+    write.successText = QStringLiteral("change connect info success, waiting device reboot");
+    write.reportStatus = true;
+    write.onFailure = V3DeviceClient::FormWrite::OnFailure::Message;
+    (void)client().writeForm(std::move(write));
+}
+
+void BlocTarnV3::deleteAllMedia(int mid)
+{
+    V3DeviceClient::FormWrite write;
+    write.path = QStringLiteral("/media.htm");
+    write.fields = { { QStringLiteral("slMid"), QString::number(mid) },
+        { QStringLiteral("txtMdCmd"), QStringLiteral("2") } };
+    write.logReply = QStringLiteral("deleteAllMedia");
+    write.onFailure = V3DeviceClient::FormWrite::OnFailure::LogFail;
+    (void)client().writeForm(std::move(write));
+}
+
+void BlocTarnV3::sendShowFM(double frequencyMHz)
+{
+    V3FamilyBloc::sendShowFM(V3FamilyStrategy::FmShow { QString(), frequencyMHz });
+}
+
+void BlocTarnV3::sendShowAudio(const QString& url, qint64 crc, qint64 size, qint64 duration)
+{
+    V3FamilyBloc::sendShowAudio(V3FamilyStrategy::AudioShow { QString(), url, crc, size, duration });
+}
+
+void BlocTarnV3::streamBack(const QString& url, qint64 seconds, int cmd)
+{
+    V3FamilyBloc::streamBack(V3FamilyStrategy::Streamback { QString(), url, seconds, cmd });
+}
+
+V3DeviceClient::FormWrite TarnV3Strategy::settingsForm(int txType, int sim) const
+{
+    V3DeviceClient::FormWrite write;
+    write.path = QStringLiteral("/settings.htm");
+    write.fields = {
+        { QStringLiteral("slTxType"), QString::number(txType) },
+        { QStringLiteral("slSim"), QString::number(sim) },
+        // The device's firmware wants two double quotes here, not an empty value.
+        { QStringLiteral("txtVolumeDynamic"), QStringLiteral("\"\"") },
+        { QStringLiteral("txtSetCmd"), QStringLiteral("3") },
+    };
+    write.logBefore = QStringLiteral("changeDeviceInfo");
+    write.logReply = QStringLiteral("changeSettings");
+    write.successText = QStringLiteral("change ethernet/esim success, waiting device reboot");
+    write.reportStatus = true;
+    write.onFailure = V3DeviceClient::FormWrite::OnFailure::Message;
+    return write;
+}
+
+QByteArray TarnV3Strategy::fmShowBody(double frequencyMHz, qint64 now, qint64 secondOfDay)
+{
+    Media file;
+    file.id = kTestFileId;
+    file.index = 0;
+    file.type = 2; // FM
+    file.size = 0;
+    file.cs = 0;
+    file.duration = kFmDuration;
+    // Rounded to the kHz: 88.3 * 1000 is 88299.99... in binary and must still be 88300.
+    file.url = QString::number(std::llround(frequencyMHz * 1000.0));
+    return showBody(kFmShowId, file, kFmDuration, now, secondOfDay);
+}
+
+QByteArray TarnV3Strategy::audioShowBody(
+    const QString& url, qint64 crc, qint64 size, qint64 duration, qint64 now, qint64 secondOfDay)
+{
+    Media file;
+    file.id = kTestFileId;
+    file.index = 0;
+    file.type = 3; // link
+    file.size = size;
+    file.cs = crc;
+    file.duration = duration;
+    file.url = url;
+    return showBody(kAudioShowId, file, duration, now, secondOfDay);
+}
+
+QCoro::Task<> TarnV3Strategy::sendShowAudio(V3DeviceClient& client, AudioShow show)
+{
+    const ClockReading clock = readClock();
+    auto request = postShow(
+        client, audioShowBody(show.url, show.crc, show.size, show.duration, clock.now, clock.secondOfDay));
+    co_await request;
+}
+
+QCoro::Task<> TarnV3Strategy::sendShowFM(V3DeviceClient& client, FmShow show)
+{
+    const ClockReading clock = readClock();
+    auto request = postShow(client, fmShowBody(show.frequencyMHz, clock.now, clock.secondOfDay));
+    co_await request;
+}
+
+QCoro::Task<> TarnV3Strategy::streamBack(V3DeviceClient& client, Streamback streamback)
+{
+    V3DeviceClient::FormWrite write;
+    write.path = QStringLiteral("/settings.htm");
+    write.fields = {
+        { QStringLiteral("txtSbUrl"), streamback.url },
+        { QStringLiteral("txtSbTime"), QString::number(streamback.seconds) },
+        { QStringLiteral("txtSetCmd"), QString::number(streamback.cmd) },
+    };
+    write.logReply = QStringLiteral("changeSettings");
+    write.onFailure = V3DeviceClient::FormWrite::OnFailure::Message;
+    auto request = client.writeForm(std::move(write));
+    co_await request;
+}

@@ -1,0 +1,275 @@
+#include "bloc/v3_family/v3_device_client.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+namespace {
+
+const QString kIoctFailure = QStringLiteral("lỗi lấy thông tin ioct");
+
+} // namespace
+
+V3DeviceClient::V3DeviceClient(QObject* owner, Stream<QString>& message, V3Links links)
+    : m_owner(owner)
+    , m_message(message)
+    , m_links(std::move(links))
+{
+}
+
+QString V3DeviceClient::deviceUrl(const QString& path) const
+{
+    return m_links.deviceAddress() + path;
+}
+
+QString V3DeviceClient::failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const http::HttpFailure& e) {
+        return e.text();
+    } catch (const JsonFormatError& e) {
+        return e.message();
+    } catch (const JsonTypeError& e) {
+        return e.message();
+    }
+}
+
+QString V3DeviceClient::fieldMapText(const http::Fields& fields)
+{
+    QStringList pairs;
+    for (const auto& [name, value] : fields)
+        pairs << name + QStringLiteral(": ") + value;
+    return QLatin1Char('{') + pairs.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QCoro::Task<std::optional<OrderedJson>> V3DeviceClient::readJson(Read read)
+{
+    QPointer<QObject> owner = m_owner;
+    Stream<QString>* messageStream = &m_message;
+    const http::HttpClient client = m_links.httpClient();
+    const QString url = deviceUrl(read.path);
+    const http::Headers headers = m_links.deviceReadHeaders();
+    try {
+        auto request = client.get(url, headers);
+        const http::Response reply = co_await request;
+        if (!owner)
+            co_return std::nullopt;
+        if (!read.logName.isEmpty())
+            debugLog(read.logName + QLatin1Char(' ') + QString::number(reply.statusCode));
+        if (reply.statusCode != 200)
+            co_return std::nullopt;
+        co_return decodeJsonObject(reply.body);
+    } catch (...) {
+        const QString text = failureText(std::current_exception());
+        if (owner && (!read.quietWhenClosed || !messageStream->isClosed()))
+            debugLog(text);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<bool>> V3DeviceClient::checkInternet()
+{
+    QPointer<QObject> owner = m_owner;
+    const http::HttpClient client = m_links.httpClient();
+    const QString url = deviceUrl(QStringLiteral("/api/health"));
+    const http::Headers headers = m_links.deviceReadHeaders();
+    bool online = false;
+    try {
+        auto request = client.get(url, headers);
+        const http::Response reply = co_await request;
+        online = reply.statusCode == 200;
+    } catch (const http::HttpFailure& e) {
+        if (owner)
+            debugLog(e.text());
+    }
+    if (!owner)
+        co_return std::nullopt;
+    co_return online;
+}
+
+QCoro::Task<std::optional<QList<Port>>> V3DeviceClient::getIoct()
+{
+    QPointer<QObject> owner = m_owner;
+    Stream<QString>* messageStream = &m_message;
+    const http::HttpClient client = m_links.httpClient();
+    const QString url = deviceUrl(QStringLiteral("/io.json"));
+    const http::Headers headers = m_links.deviceReadHeaders();
+    try {
+        auto request = client.get(url, headers);
+        const http::Response reply = co_await request;
+        if (!owner)
+            co_return std::nullopt;
+        if (reply.statusCode != 200) {
+            messageStream->sink(kIoctFailure);
+            co_return std::nullopt;
+        }
+        co_return DeviceIoct::fromJson(decodeJsonObject(reply.body)).devices;
+    } catch (...) {
+        const QString text = failureText(std::current_exception());
+        if (owner)
+            messageStream->sink(kIoctFailure + QLatin1Char(' ') + text);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::pair<qint64, qint64>>> V3DeviceClient::ioctControl(int address, int command)
+{
+    QPointer<QObject> owner = m_owner;
+    Stream<QString>* messageStream = &m_message;
+    const http::HttpClient client = m_links.httpClient();
+    const QString url = deviceUrl(QStringLiteral("/io-ct.json?addr=%1&cmd=%2").arg(address).arg(command));
+    const http::Headers headers = m_links.deviceReadHeaders();
+    try {
+        auto request = client.get(url, headers);
+        const http::Response reply = co_await request;
+        if (!owner)
+            co_return std::nullopt;
+        if (reply.statusCode != 200) {
+            messageStream->sink(kIoctFailure);
+            co_return std::nullopt;
+        }
+        const OrderedJson json = decodeJsonObject(reply.body);
+        co_return std::pair(
+            jsonmodel::readRequired<qint64>(json, "addr"), jsonmodel::readRequired<qint64>(json, "value"));
+    } catch (...) {
+        const QString text = failureText(std::current_exception());
+        if (owner)
+            messageStream->sink(kIoctFailure + QLatin1Char(' ') + text);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> V3DeviceClient::writeForm(FormWrite write)
+{
+    QPointer<QObject> owner = m_owner;
+    Stream<QString>* messageStream = &m_message;
+    const http::HttpClient client = m_links.httpClient();
+    const QString url = deviceUrl(write.path);
+    const http::Headers headers = m_links.deviceFormHeaders();
+    if (!write.logBefore.isEmpty())
+        debugLog(write.logBefore + QLatin1Char(' ') + fieldMapText(write.fields));
+    try {
+        auto request = client.post(url, headers, http::encodeForm(write.fields));
+        const http::Response reply = co_await request;
+        if (!owner)
+            co_return;
+        if (!write.logReply.isEmpty())
+            debugLog(write.logReply + QLatin1Char(' ') + QString::number(reply.statusCode));
+        if (reply.statusCode == 200) {
+            if (!write.successText.isEmpty())
+                messageStream->sink(write.successText);
+        } else if (write.reportStatus) {
+            messageStream->sink(QStringLiteral("fail ") + reply.bodyText() + QLatin1Char(' ')
+                + QString::number(reply.statusCode));
+        }
+    } catch (const http::HttpFailure& e) {
+        if (!owner)
+            co_return;
+        switch (write.onFailure) {
+        case FormWrite::OnFailure::Message:
+            messageStream->sink(QStringLiteral("fail ") + e.text() + write.failureSuffix);
+            break;
+        case FormWrite::OnFailure::Log:
+            debugLog(e.text());
+            break;
+        case FormWrite::OnFailure::LogFail:
+            debugLog(QStringLiteral("fail ") + e.text());
+            break;
+        }
+    }
+}
+
+http::Fields V3DeviceClient::classDForm(int channel)
+{
+    return {
+        { QStringLiteral("cfgMonitorCh"), QString::number(channel) },
+        { QStringLiteral("cfgSzdLeft"), QStringLiteral("0") },
+        { QStringLiteral("cfgSzdRight"), QStringLiteral("0") },
+        { QStringLiteral("cfgMuteLeft"), QStringLiteral("0") },
+        { QStringLiteral("cfgMuteRight"), QStringLiteral("0") },
+        { QStringLiteral("cfgThreshold"), QStringLiteral("5") },
+        { QStringLiteral("cfgSpk1Offset"), QStringLiteral("20") },
+        { QStringLiteral("cfgSpk2Offset"), QStringLiteral("20") },
+        { QStringLiteral("cfgSpk3Offset"), QStringLiteral("20") },
+        { QStringLiteral("cfgSpk4Offset"), QStringLiteral("20") },
+    };
+}
+
+http::Fields V3DeviceClient::clockForm(qint64 unixSeconds)
+{
+    return {
+        { QStringLiteral("txtPassOld"), QString() },
+        { QStringLiteral("txtPassNew"), QString() },
+        { QStringLiteral("txtPassNewCfn"), QString() },
+        { QStringLiteral("txtCmd"), QStringLiteral("3") },
+        { QStringLiteral("txtRtc"), QString::number(unixSeconds) },
+    };
+}
+
+QCoro::Task<> V3DeviceClient::classDCfgMonitorChannel(int channel)
+{
+    FormWrite write;
+    write.path = QStringLiteral("/classd.htm");
+    write.fields = classDForm(channel);
+    write.logReply = QStringLiteral("classd");
+    auto request = writeForm(std::move(write));
+    co_await request;
+}
+
+QCoro::Task<> V3DeviceClient::setDeviceAdminSetTime()
+{
+    FormWrite write;
+    write.path = QStringLiteral("/admin.htm");
+    write.fields = clockForm(QDateTime::currentSecsSinceEpoch());
+    write.logReply = QStringLiteral("getDeviceAdminSetTime");
+    auto request = writeForm(std::move(write));
+    co_await request;
+}
+
+QByteArray V3DeviceClient::registrationBody(const QString& deviceId)
+{
+    OrderedJson body = OrderedJson::object();
+    body["ext_id"] = deviceId;
+    body["name"] = deviceId;
+    body["areas"] = ",1703321984,";
+    return encodeJson(body);
+}
+
+QCoro::Task<> V3DeviceClient::addThing(QString deviceId, Registration registration)
+{
+    QPointer<QObject> owner = m_owner;
+    Stream<QString>* messageStream = &m_message;
+    const V3Links links = m_links;
+    if (registration.alreadyKnown) {
+        auto check = registration.alreadyKnown();
+        const bool known = co_await check;
+        if (!owner)
+            co_return;
+        debugLog(QStringLiteral("isIot ") + (known ? QStringLiteral("true") : QStringLiteral("false")));
+        if (known) {
+            messageStream->sink(QStringLiteral("thiết bị đã được thêm lên hệ thống"));
+            co_return;
+        }
+    }
+    const http::HttpClient client = links.httpClient();
+    const QString url = links.adminBaseUrl() + QStringLiteral("/admin/devices");
+    // The header set of this moment: the token once a login succeeded, empty before.
+    const http::Headers headers = links.adminHeaders();
+    try {
+        auto request = client.post(url, headers, registrationBody(deviceId));
+        const http::Response reply = co_await request;
+        if (!owner)
+            co_return;
+        debugLog(QStringLiteral("createDevice - ") + QString::number(reply.statusCode));
+        if (reply.statusCode == 201) {
+            if (registration.afterCreated)
+                registration.afterCreated();
+            co_return;
+        }
+        messageStream->sink(QStringLiteral("thêm thiết bị lỗi ") + QString::number(reply.statusCode)
+            + QLatin1Char(':') + reply.bodyText());
+    } catch (const http::HttpFailure& e) {
+        if (owner)
+            messageStream->sink(QStringLiteral("thêm thiết bị lỗi ") + e.text());
+    }
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "bloc/stream.h"
+#include "bloc/v3_family/v3_links.h"
+#include "entity/json/json_model.h"
+#include "entity/v3/device_ioct.h"
+#include "platform/debug_log.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+// The web interface every v3-family device serves on its LAN address, as the family blocs use
+// it: JSON resources read with GET, forms written with POST, the device registration on the
+// administration server. It writes the log lines and message texts the family blocs share and
+// hands the decoded results back; the bloc pushes them into its streams.
+//
+// The client lives inside its bloc. Every operation checks after each wait that the bloc is
+// still there and gives nothing back when it is not, so a reply that arrives after the page has
+// gone touches nothing.
+class V3DeviceClient {
+public:
+    V3DeviceClient(QObject* owner, Stream<QString>& message, V3Links links);
+
+    const V3Links& links() const { return m_links; }
+    // deviceAddress + path, read now.
+    QString deviceUrl(const QString& path) const;
+    // Pushes onto the bloc's message stream (dropped once the stream is closed).
+    void message(const QString& text) { m_message.sink(text); }
+    bool messageOpen() const { return !m_message.isClosed(); }
+
+    // One JSON resource. The reply's status goes to the log as logName + " " + status (no line
+    // when logName is empty). Only a 200 whose body is a JSON object of the record's shape gives
+    // a record; a failed request or a body that does not decode is logged and gives nothing.
+    struct Read {
+        QString path;
+        QString logName;
+        bool quietWhenClosed = false; // log failures only while the message stream is open
+    };
+    QCoro::Task<std::optional<OrderedJson>> readJson(Read read);
+    template <class Record> QCoro::Task<std::optional<Record>> read(Read what);
+
+    // "/api/health": whether it answered 200; a failure is logged and counts as false.
+    // Nothing when the bloc went meanwhile.
+    QCoro::Task<std::optional<bool>> checkInternet();
+
+    // "/io.json": the ports of a 200 reply (an empty list included). Another status or a failure
+    // shows "lỗi lấy thông tin ioct" (+ " " + the failure) and gives nothing.
+    QCoro::Task<std::optional<QList<Port>>> getIoct();
+    // "/io-ct.json?addr=..&cmd=..": the reply's {"addr", "value"}, with the same failure texts.
+    QCoro::Task<std::optional<std::pair<qint64, qint64>>> ioctControl(int address, int command);
+
+    // One form write: the fields posted form-encoded (UTF-8, "charset=utf-8" on the form header
+    // set's content type) to deviceAddress + path.
+    struct FormWrite {
+        enum class OnFailure {
+            Message, // "fail " + failure + failureSuffix on the message stream
+            Log, // the failure's text in the log
+            LogFail, // "fail " + failure in the log
+        };
+        QString path;
+        http::Fields fields;
+        QString logBefore; // logged as logBefore + " " + the field map; none when empty
+        QString logReply; // logged as logReply + " " + status; none when empty
+        QString successText; // pushed on 200; none when empty
+        bool reportStatus = false; // another status pushes "fail " + body + " " + status
+        OnFailure onFailure = OnFailure::Log;
+        QString failureSuffix;
+    };
+    QCoro::Task<> writeForm(FormWrite write);
+
+    // The class-D configuration with the monitored channel pair (0 "1-3", 1 "2-4") and the fixed
+    // values; the reply is only logged ("classd " + status).
+    QCoro::Task<> classDCfgMonitorChannel(int channel);
+    // The device clock set to the workstation's Unix time ("getDeviceAdminSetTime " + status).
+    QCoro::Task<> setDeviceAdminSetTime();
+    static http::Fields classDForm(int channel);
+    static http::Fields clockForm(qint64 unixSeconds);
+
+    // The registration of a device on the administration server. A family that checks first
+    // whether the IoT platform already knows the device gives `alreadyKnown`; `afterCreated`
+    // runs after a 201.
+    struct Registration {
+        std::function<QCoro::Task<bool>()> alreadyKnown;
+        std::function<void()> afterCreated;
+    };
+    QCoro::Task<> addThing(QString deviceId, Registration registration = {});
+    static QByteArray registrationBody(const QString& deviceId);
+
+    // "{name: value, name: value}", the form's text in the log.
+    static QString fieldMapText(const http::Fields& fields);
+    // The text of a failure of a request or of a reply that did not decode; rethrows others.
+    static QString failureText(const std::exception_ptr& failure);
+
+private:
+    QPointer<QObject> m_owner;
+    Stream<QString>& m_message;
+    V3Links m_links;
+};
+
+template <class Record> QCoro::Task<std::optional<Record>> V3DeviceClient::read(Read what)
+{
+    const bool quiet = what.quietWhenClosed;
+    QPointer<QObject> owner = m_owner;
+    Stream<QString>* messageStream = &m_message;
+    auto request = readJson(std::move(what));
+    const std::optional<OrderedJson> json = co_await request;
+    if (!json || !owner)
+        co_return std::nullopt;
+    try {
+        co_return Record::fromJson(*json);
+    } catch (const std::exception& e) {
+        if (!quiet || !messageStream->isClosed())
+            debugLog(QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "bloc/v3_family/v3_family_descriptor.h"
+#include "entity/v3/v3_gsm.h"
+#include "entity/v3/v3_setting.h"
+#include "entity/v3/v3_status.h"
+#include "utils/global_variable.h"
+
+#include <QString>
+
+#include <optional>
+
+// The values a v3-family test page takes from the records it receives, and the step checks
+// made on them. Records are taken when they arrive (never on a repaint), so what a check sees
+// is the last record the device sent.
+class V3PageState {
+public:
+    explicit V3PageState(const V3FamilyDescriptor& descriptor);
+
+    // Identity: the device id and code (an empty id, as the default record has, changes
+    // neither), the IoT key and path (and the MQTT broker) when the family takes them from the
+    // identity, and "VIREL CP" for a firmware whose version says "cp".
+    template <class Info> void takeIdentity(const Info& record);
+    // Settings: SIM and link type; with io control on, "VIREL-CT" unless "VIREL CP". True when
+    // io control is on, so the page reads the io ports.
+    bool takeSettings(const V3Setting& record);
+    void takeStatus(const V3Status& record) { m_lastStatus = record; }
+    void takeGsm(const V3Gsm& record) { imsi = record.imsi; }
+
+    // Step 3: the refusal text, or an empty text when the card and the eSIM are in order. A page
+    // that has read no status yet refuses like one without a card.
+    QString stepThreeRefusal() const;
+    // Step 4: forget this device, so the next one at the same address starts clean.
+    void forgetDevice();
+
+    QString tarnId;
+    QString vCode;
+    QString model;
+    QString imsi;
+    qint64 sim = 0;
+    qint64 txType = 0;
+
+private:
+    const V3FamilyDescriptor& m_descriptor;
+    std::optional<V3Status> m_lastStatus;
+};
+
+template <class Info> void V3PageState::takeIdentity(const Info& record)
+{
+    if (!record.tarnId.isEmpty()) {
+        tarnId = record.tarnId;
+        vCode = record.vCode;
+    }
+    if (m_descriptor.iotKeySource == V3FamilyDescriptor::IotKeySource::IdentityRecord
+        && !record.thingId.isEmpty() && !record.thingKey.isEmpty() && !record.channels.isEmpty()) {
+        GlobalVariable::iotThingKey = record.thingKey;
+        GlobalVariable::iotMessagePath
+            = QStringLiteral("channels/") + record.channels.first() + QStringLiteral("/messages/virelv3/d");
+        if (m_descriptor.identityTakesMqttBroker && !record.mqttServer.isEmpty() && record.mqttPort != 0) {
+            GlobalVariable::mqttBrokerHost = record.mqttServer;
+            GlobalVariable::mqttBrokerPort = int(record.mqttPort);
+        }
+    }
+    if (record.version.contains(QLatin1String("cp")) || record.version.contains(QLatin1String("CP")))
+        model = QStringLiteral("VIREL CP");
+}
+
+namespace v3family {
+
+// The shell command that saves a device's identity: the family's command and the tester name,
+// which goes in unchanged when it is empty or only ASCII letters, digits, ".", "_" and "-",
+// and single-quoted for the remote shell otherwise.
+QString saveInfoCommand(const V3FamilyDescriptor& descriptor, const QString& tester);
+
+} // namespace v3family

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "bloc/v3_family/bloc_device_panels.h"
+#include "entity/v3/v3_info.h"
+
+#include <QString>
+#include <QWidget>
+
+// The v3-family device panels: each draws one record and turns taps into operations of the
+// page's bloc, through BlocDevicePanels only. One set serves every v3-family page; what the
+// page folders' copies differ in (titles, which rows, weights, tile size) is the PanelCopy.
+// A panel keeps no state: the host page rebuilds it from every record its stream delivers.
+namespace v3panels {
+
+enum class PanelCopy {
+    Gateway, // the v3 gateway page: short titles, fewer rows, all light
+    Edition, // the Brask, Obel and Sarn pages: every row, titles ">>>..."
+};
+
+// One label/value row: the grey label left, the value right-aligned and selectable, on one
+// line (cut off at the row's end) unless `wrap`.
+QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wrap = false);
+
+QWidget* wV3About(const V3About& record, BlocDevicePanels& bloc, PanelCopy copy);
+QWidget* wV3Status(const V3Status& record, BlocDevicePanels& bloc, PanelCopy copy);
+QWidget* wV3Setting(const V3Setting& record, BlocDevicePanels& bloc, PanelCopy copy);
+QWidget* wV3ClassD(const V3ClassD& record, BlocDevicePanels& bloc, PanelCopy copy);
+// The gateway and edition identity panel (the encoder's own, with its streaming box, is apart).
+QWidget* wV3Info(const V3Info& record, BlocDevicePanels& bloc, PanelCopy copy);
+
+// The texts the settings and class-D panels show for a device's numbers.
+QString networkTypeText(qint64 txtype);
+QString simText(qint64 sim);
+QString mobileModeText(qint64 mobileMode);
+QString monitorChannelText(qint64 cfgMonitorCh);
+
+} // namespace v3panels

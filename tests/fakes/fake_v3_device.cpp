@@ -1,0 +1,179 @@
+#include "fakes/fake_v3_device.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// The paths whose POST the device accepts with 200 and an empty body.
+const QList<QByteArray> kForms
+    = { "/settings.htm", "/index.htm", "/admin.htm", "/classd.htm", "/media.htm", "/api/bullentin" };
+
+} // namespace
+
+FakeV3Device::FakeV3Device(QObject* parent)
+    : QObject(parent)
+{
+    m_resources = {
+        { "/index.json", sampleInfo() },
+        { "/status.json", sampleStatus() },
+        { "/about.json", sampleAbout() },
+        { "/gsm.json", sampleGsm() },
+        { "/settings.json", sampleSettings() },
+        { "/classd.json", sampleClassD() },
+        { "/player.json", samplePlayer() },
+        { "/io.json", sampleIo() },
+        { "/api/health", QByteArrayLiteral("{\"status\":\"ok\"}") },
+    };
+    for (auto it = m_resources.cbegin(); it != m_resources.cend(); ++it)
+        answer("GET", it.key());
+    answer("GET", "/io-ct.json");
+    for (const QByteArray& form : kForms)
+        answer("POST", form);
+}
+
+bool FakeV3Device::listen(const QHostAddress& address)
+{
+    return m_server.listen(address);
+}
+
+void FakeV3Device::setResource(const QByteArray& path, const QByteArray& json)
+{
+    const bool known = m_resources.contains(path);
+    m_resources.insert(path, json);
+    if (!known)
+        answer("GET", path);
+}
+
+void FakeV3Device::script(const QByteArray& method, const QByteArray& path, FakeHttpReply reply)
+{
+    const bool known = m_scripts.contains({ method, path });
+    m_scripts.insert({ method, path }, reply);
+    if (!known)
+        answer(method, path);
+}
+
+void FakeV3Device::unscript(const QByteArray& method, const QByteArray& path)
+{
+    m_scripts.remove({ method, path });
+}
+
+void FakeV3Device::answer(const QByteArray& method, const QByteArray& path)
+{
+    m_server.route(method, path, [this, method, path](const FakeHttpRequest& request) {
+        const auto scripted = m_scripts.constFind({ method, path });
+        if (scripted != m_scripts.cend())
+            return *scripted;
+        if (method == "GET" && path == "/io-ct.json")
+            return ioSwitch(request);
+        if (method == "GET" && m_resources.contains(path))
+            return FakeHttpReply::json(200, m_resources.value(path));
+        if (method == "POST" && kForms.contains(path))
+            return FakeHttpReply::text(200, QByteArray());
+        return FakeHttpReply::text(404, QByteArrayLiteral("not found"));
+    });
+}
+
+// Sets the port's value in the device's own io record and answers {"addr", "value"}.
+FakeHttpReply FakeV3Device::ioSwitch(const FakeHttpRequest& request)
+{
+    const QUrlQuery query(QString::fromLatin1(request.query));
+    bool okAddr = false;
+    bool okCmd = false;
+    const qint64 addr = query.queryItemValue(QStringLiteral("addr")).toLongLong(&okAddr);
+    const qint64 cmd = query.queryItemValue(QStringLiteral("cmd")).toLongLong(&okCmd);
+    if (!okAddr || !okCmd)
+        return FakeHttpReply::text(400, QByteArrayLiteral("bad query"));
+    nlohmann::ordered_json io = nlohmann::ordered_json::parse(m_resources.value("/io.json").toStdString());
+    for (auto& port : io["devices"])
+        if (port["addr"] == addr)
+            port["value"] = cmd;
+    m_resources.insert("/io.json", QByteArray::fromStdString(io.dump()));
+    nlohmann::ordered_json reply = { { "addr", addr }, { "value", cmd } };
+    return FakeHttpReply::json(200, QByteArray::fromStdString(reply.dump()));
+}
+
+QList<FakeHttpRequest> FakeV3Device::requestsTo(const QByteArray& path) const
+{
+    QList<FakeHttpRequest> found;
+    for (const FakeHttpRequest& request : m_server.requests())
+        if (request.path == path)
+            found << request;
+    return found;
+}
+
+bool FakeV3Device::waitForPath(const QByteArray& path, int count, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (requestsTo(path).size() < count) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+QByteArray FakeV3Device::sampleInfo()
+{
+    return QByteArrayLiteral(
+        R"({"tarnId":"V3TEST0001","vCode":"123456","version":"3.2.1","time":"2026-12-15T08:00:00.000Z",)"
+        R"("lanIp":"127.0.0.2","lanSubnet":"255.255.255.0","lanGateway":"127.0.0.1",)"
+        R"("bootstrapServer":"https://iot.invalid","mqttSecurity":1,"mqttServer":"mqtt.invalid",)"
+        R"("mqttPort":6668,"thingId":"thing-1","thingKey":"key-1","channels":["chan-1","chan-2"]})");
+}
+
+QByteArray FakeV3Device::sampleStatus()
+{
+    return QByteArrayLiteral(R"({"uptime":"1h","sd":"total=7800MB free=7000MB","log":"","mobile":"4G",)"
+                             R"("server":"connected","fm":"106.0","spkerr":0,"streamBack":"off"})");
+}
+
+QByteArray FakeV3Device::sampleAbout()
+{
+    return QByteArrayLiteral(
+        R"({"systemInfo":{"id":"V3TEST0001","vcode":"123456","fvers":"3.2.1","os_version":"5.4",)"
+        R"("os_builddate":"2026-01-01","hw_version":"HW3","sd_cid":"cid-1","fm":"SI4735",)"
+        R"("classd_version":"1.0","classd_chipset":"TAS","gsm_model":"EC25","gsm_revision":"R1",)"
+        R"("gsm_imei":"861234","gsm_imsi":"452040000000001","gsm_phone":""},"wanInfo":"4G"})");
+}
+
+QByteArray FakeV3Device::sampleGsm()
+{
+    return QByteArrayLiteral(R"({"imei":"861234","model":"EC25","revision":"R1","imsi":"452040000000001",)"
+                             R"("phone":"","gsm":"-71dBm","data":"LTE"})");
+}
+
+QByteArray FakeV3Device::sampleSettings()
+{
+    return QByteArrayLiteral(R"({"txtype":0,"sim":1,"mobileMode":4,"classd":1,"ioct":1,"fmVolume":50,)"
+                             R"("fmMode":0,"fmRssiThr":10,"activate":1,"volume":50})");
+}
+
+QByteArray FakeV3Device::sampleClassD()
+{
+    return QByteArrayLiteral(
+        R"({"monitorCh":0,"faultsz":"","szd":"","mute":"","threshold":5,"spk1":"ok","spk2":"ok",)"
+        R"("spk3":"ok","spk4":"ok","cfgMonitorCh":0,"cfgSzdLeft":0,"cfgSzdRight":0,)"
+        R"("cfgMuteLeft":0,"cfgMuteRight":0,"cfgThreshold":5,"cfgSpk1Offset":20,)"
+        R"("cfgSpk2Offset":20,"cfgSpk3Offset":20,"cfgSpk4Offset":20})");
+}
+
+QByteArray FakeV3Device::samplePlayer()
+{
+    return QByteArrayLiteral(
+        R"({"playlist":[{"mid":33333,"cycle":1,"file":"test.mp3","t_now":5,"t_end":29}],)"
+        R"("audio":"playing","fm":"off","silence":"no"})");
+}
+
+QByteArray FakeV3Device::sampleIo()
+{
+    return QByteArrayLiteral(R"({"devices":[{"addr":1,"name":"IO1","enable":1,"value":0},)"
+                             R"({"addr":2,"name":"IO2","enable":1,"value":1}],"schedules":[]})");
+}

@@ -1,0 +1,295 @@
+// The settings dialog: filling, validation before any change, own-server fields, store events,
+// a failed write, credentials, and the login it starts.
+
+#include "bloc/bloc_home.h"
+#include "entity/app_setting.h"
+#include "fakes/await_task.h"
+#include "fakes/fake_http_server.h"
+#include "fakes/gui_find.h"
+#include "fakes/test_deployment.h"
+#include "fakes/test_env.h"
+#include "page/home/home_page.h"
+#include "page/my_app.h"
+#include "page/startup.h"
+#include "platform/store.h"
+#include "utils/global_variable.h"
+#include "utils/my_http_overrides.h"
+#include "widgets/dialog_overlay.h"
+#include "widgets/toast.h"
+
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryFile>
+#include <QTest>
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartStoresTheDefaultRecord();
+    void plainOkOnTheDefaultRecord();
+    void badNumberChangesNothing_data();
+    void badNumberChangesNothing();
+    void wholeFrequencyIsStoredAsReal();
+    void ownServerFieldsShownOnceAreStored();
+    void storeEventRefillsOnlyUneditedFields();
+    void failedWriteKeepsTheDialogOpen();
+    void credentialsAreProtectedAndUsed();
+    void pickedMediaIsShownAndStored();
+    void openingLogsIn();
+
+private:
+    QString stored() const
+    {
+        return *store::box(QStringLiteral("hive-setting"))->get(QStringLiteral("hive-setting"));
+    }
+    AppSetting record() const { return *app_setting::load(); }
+    void open()
+    {
+        gui_find::click(gui_find::button(app.get(), QStringLiteral("settings")));
+        QVERIFY(app->findChild<DialogOverlay*>());
+    }
+    QLineEdit* field(const char* name) const { return gui_find::field(app.get(), QString::fromUtf8(name)); }
+    void type(const char* name, const QString& text)
+    {
+        QLineEdit* edit = field(name);
+        QVERIFY2(edit, name);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+    void ok() { gui_find::click(gui_find::button(app->findChild<DialogOverlay*>(), QStringLiteral("OK"))); }
+    bool dialogOpen() const
+    {
+        auto* overlay = app->findChild<DialogOverlay*>();
+        return overlay && overlay->isVisible();
+    }
+
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<FakeHttpServer> admin;
+    std::unique_ptr<TestDeployment> config;
+    std::unique_ptr<MyApp> app;
+};
+
+void TestSettings::init()
+{
+    home = std::make_unique<TestHome>();
+    admin = std::make_unique<FakeHttpServer>();
+    QVERIFY(admin->listen());
+    admin->route("POST", "/admin/login", FakeHttpReply::json(200, R"({"token":"tok-1"})"));
+    config = std::make_unique<TestDeployment>(
+        QMap<QString, QString> { { QStringLiteral("servers/admin_base_url"), admin->baseUrl() } });
+    GlobalVariable::deviceAddress.clear();
+    startup::Result started = startup::start();
+    QVERIFY2(started.app, qPrintable(started.error));
+    app = std::move(started.app);
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+}
+
+void TestSettings::cleanup()
+{
+    app.reset();
+    store::testing::clearWriteFailure();
+    store::closeAll();
+    config.reset();
+    admin.reset();
+    home.reset();
+}
+
+void TestSettings::firstStartStoresTheDefaultRecord()
+{
+    QCOMPARE(stored(), jsonText(AppSetting::defaultJson()));
+}
+
+void TestSettings::plainOkOnTheDefaultRecord()
+{
+    open();
+    QVERIFY(gui_find::label(app.get(), QStringLiteral("Tải file lỗi !!!")));
+    for (const char* text : { "size: 0", "-crc: 0", "-durattion: 0" })
+        QVERIFY2(gui_find::label(app.get(), QString::fromUtf8(text)), text);
+    QCOMPARE(field("tester")->text(), QStringLiteral("dorvik"));
+    QCOMPARE(field("fm")->text(), QStringLiteral("106.0"));
+    QCOMPARE(field("print font 4")->text(), QStringLiteral("Arial"));
+    QVERIFY(gui_find::named<QRadioButton>(app.get(), QStringLiteral("QLF"))->isChecked());
+    QVERIFY(!field("Address")); // own-server rows hidden with choice 0
+
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    const AppSetting saved = record();
+    QCOMPARE(saved.file_local_path, QString());
+    QCOMPARE(saved.file_server_path, QString());
+    // Never shown, so kept rather than emptied.
+    QCOMPARE(saved.serverAddress, QStringLiteral("http://localhost"));
+    QCOMPARE(saved.serverPort, 11883);
+    QCOMPARE(saved.iotToken, QString());
+    QCOMPARE(GlobalVariable::deviceAddress, QStringLiteral("192.168.11.102"));
+}
+
+void TestSettings::badNumberChangesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ownServer");
+    QTest::newRow("fm letters") << "fm"
+                                << "abc" << false;
+    QTest::newRow("fm duration real") << "fm duration"
+                                      << "1.5" << false;
+    QTest::newRow("streamback duration empty") << "streamback duration" << QString() << false;
+    QTest::newRow("print font 2 letters") << "print font 2"
+                                          << "x" << false;
+    QTest::newRow("port letters with DVK") << "Port"
+                                           << "abc" << true;
+}
+
+void TestSettings::badNumberChangesNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, ownServer);
+    const QString before = stored();
+    open();
+    if (ownServer) {
+        gui_find::click(gui_find::named<QRadioButton>(app.get(), QStringLiteral("DVK")));
+        QTRY_VERIFY(field("Port"));
+    }
+    type("device IP", QStringLiteral("http://10.0.0.9"));
+    type(name.toUtf8().constData(), text);
+    ok();
+    QTRY_VERIFY(Toast::current(app.get()));
+    QCOMPARE(Toast::current(app.get())->text(), QStringLiteral("Định dạng không đúng"));
+    QVERIFY(dialogOpen());
+    QCOMPARE(field(name.toUtf8().constData())->text(), text); // what was typed stays
+    QCOMPARE(stored(), before);
+    QCOMPARE(GlobalVariable::deviceAddress, QString()); // a failed OK changes nothing
+}
+
+void TestSettings::wholeFrequencyIsStoredAsReal()
+{
+    open();
+    type("fm", QStringLiteral("106"));
+    type("device IP", QStringLiteral("https://192.168.11.102"));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    QVERIFY2(stored().contains(QStringLiteral("\"fm_freq\":106.0,")), qPrintable(stored()));
+    QCOMPARE(GlobalVariable::deviceAddress, QStringLiteral("https://192.168.11.102"));
+}
+
+void TestSettings::ownServerFieldsShownOnceAreStored()
+{
+    open();
+    gui_find::click(gui_find::named<QRadioButton>(app.get(), QStringLiteral("DVK")));
+    QTRY_VERIFY(field("Address"));
+    QCOMPARE(field("Address")->text(), QStringLiteral("http://localhost"));
+    QCOMPARE(field("Port")->text(), QStringLiteral("11883"));
+    type("Address", QStringLiteral("http://own.example"));
+    type("Token", QStringLiteral("tk"));
+    type("Port", QStringLiteral("not read with QLF"));
+    gui_find::click(gui_find::named<QRadioButton>(app.get(), QStringLiteral("QLF")));
+    QTRY_VERIFY(!field("Address"));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    const AppSetting saved = record();
+    QCOMPARE(saved.server, 0);
+    QCOMPARE(saved.serverAddress, QStringLiteral("http://own.example"));
+    QCOMPARE(saved.iotToken, QStringLiteral("tk"));
+    QCOMPARE(saved.serverPort, 11883);
+
+    open(); // choice 1 stores the port
+    gui_find::click(gui_find::named<QRadioButton>(app.get(), QStringLiteral("DVK")));
+    QTRY_VERIFY(field("Port"));
+    type("Port", QStringLiteral("1884"));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    QCOMPARE(record().server, 1);
+    QCOMPARE(record().serverPort, 1884);
+}
+
+void TestSettings::storeEventRefillsOnlyUneditedFields()
+{
+    open();
+    type("tester", QStringLiteral("me"));
+    AppSetting changed = record();
+    changed.tester = QStringLiteral("someone else");
+    changed.model = QStringLiteral("M2");
+    app_setting::save(changed);
+    QCOMPARE(field("tester")->text(), QStringLiteral("me"));
+    QCOMPARE(field("model")->text(), QStringLiteral("M2"));
+}
+
+void TestSettings::failedWriteKeepsTheDialogOpen()
+{
+    const QString before = stored();
+    open();
+    type("tester", QStringLiteral("me"));
+    store::testing::failWrite(1);
+    ok();
+    QTRY_VERIFY(Toast::current(app.get()));
+    QVERIFY(Toast::current(app.get())->text().startsWith(QStringLiteral("fail ")));
+    QVERIFY(dialogOpen());
+    QCOMPARE(stored(), before);
+    QCOMPARE(GlobalVariable::deviceAddress, QString());
+}
+
+void TestSettings::credentialsAreProtectedAndUsed()
+{
+    open();
+    QLineEdit* password = field("device password");
+    QVERIFY(password);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    type("device password", QStringLiteral("s3cret!"));
+    type("streamback", QStringLiteral("icecast://source:hackme@stream.example:1724/dorvik_test"));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    QVERIFY(!stored().contains(QStringLiteral("s3cret!")));
+    QVERIFY(!stored().contains(QStringLiteral("hackme")));
+    QCOMPARE(record().credential(Credential::DeviceWebPassword), QStringLiteral("s3cret!"));
+    QCOMPARE(record().credential(Credential::IcecastSourcePassword), QStringLiteral("hackme"));
+    QCOMPARE(record().streamback_url, QStringLiteral("icecast://source@stream.example:1724/dorvik_test"));
+
+    // The next device request carries the new Basic credential.
+    FakeHttpServer device;
+    QVERIFY(device.listen());
+    device.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
+    const http::HttpClient client = MyHttpOverrides::createHttpClient();
+    auto request
+        = client.get(device.baseUrl() + QStringLiteral("/index.json"), GlobalVariable::httpHeaders());
+    const http::Response response = test_support::awaitTask(std::move(request));
+    QCOMPARE(response.statusCode, 200);
+    QCOMPARE(device.lastRequest().header("Authorization"), "Basic " + QByteArray("admin:s3cret!").toBase64());
+}
+
+void TestSettings::pickedMediaIsShownAndStored()
+{
+    open();
+    BlocHome* bloc = app->findChild<HomePage*>()->bloc();
+    bloc->sinkUploadUrl(QStringLiteral("https://media.example/a.mp3"));
+    bloc->sinkFileSize(1234);
+    bloc->sinkCrc(4294967295LL);
+    bloc->sinkFileDuration(600);
+    QTRY_VERIFY(gui_find::label(app.get(), QStringLiteral("https://media.example/a.mp3")));
+    QVERIFY(gui_find::label(app.get(), QStringLiteral("-crc: 4294967295")));
+    // An empty URL afterwards shows the error line but keeps the chosen URL for OK.
+    bloc->sinkUploadUrl(QString());
+    QTRY_VERIFY(gui_find::label(app.get(), QStringLiteral("Tải file lỗi !!!")));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    const AppSetting saved = record();
+    QCOMPARE(saved.file_server_path, QStringLiteral("https://media.example/a.mp3"));
+    QCOMPARE(saved.file_size, 1234);
+    QCOMPARE(saved.file_crc, 4294967295LL);
+    QCOMPARE(saved.file_duration, 600);
+}
+
+void TestSettings::openingLogsIn()
+{
+    open();
+    QVERIFY(admin->waitForRequests(1));
+    QCOMPARE(admin->lastRequest().path, QByteArray("/admin/login"));
+    QTRY_VERIFY(!GlobalVariable::httpHeadersVirelAdmin().isEmpty());
+}
+
+QTEST_MAIN(TestSettings)
+#include "test_settings.moc"
