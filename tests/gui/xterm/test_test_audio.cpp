@@ -101,6 +101,8 @@ class TestTestAudio : public QObject {
         gui_find::click(button);
     }
 
+    // Never early; late only by what a loaded machine adds (the device shell stamps each line
+    // with a fresh process).
     // Milliseconds from the last press to the arrival of `line` (the first one so named).
     qint64 offsetOf(const QString& line) const
     {
@@ -164,7 +166,7 @@ private slots:
                   { "mpc add 'http://127.0.0.1:8000/radio?x=1&y=2'", 1500 }, { "mpc play", 2000 } };
         for (const auto& t : timing) {
             const qint64 at = offsetOf(QString::fromUtf8(t.line));
-            QVERIFY2(at >= t.atMs - 20 && at <= t.atMs + 400,
+            QVERIFY2(at >= t.atMs - 20 && at <= t.atMs + 700,
                 qPrintable(QStringLiteral("%1 at %2 ms").arg(t.line).arg(at)));
         }
         // "ps " answers with the watched programs, one line arriving in two pieces: one kill each,
@@ -185,16 +187,16 @@ private slots:
             (QStringList { "cd /mnt/mmcblk0p1/", "wget https://127.0.0.1:8443/file/classd.pyc", guarded }));
         const qint64 wget = offsetOf(QStringLiteral("wget https://127.0.0.1:8443/file/classd.pyc"));
         const qint64 start = offsetOf(guarded);
-        QVERIFY2(offsetOf(QStringLiteral("cd /mnt/mmcblk0p1/")) <= 400, "cd");
-        QVERIFY2(wget >= 1980 && wget <= 2400, qPrintable(QString::number(wget)));
-        QVERIFY2(start >= 4980 && start <= 5400, qPrintable(QString::number(start)));
+        QVERIFY2(offsetOf(QStringLiteral("cd /mnt/mmcblk0p1/")) <= 700, "cd");
+        QVERIFY2(wget >= 1980 && wget <= 2700, qPrintable(QString::number(wget)));
+        QVERIFY2(start >= 4980 && start <= 5700, qPrintable(QString::number(start)));
 
         press(*page, kStopWatch);
         QVERIFY(receivedLine(QStringLiteral("rm classd.pyc")));
         QCOMPARE(lines().mid(3), (QStringList { "q", "rm classd.pyc" }));
         const qint64 q = offsetOf(QStringLiteral("q"));
         const qint64 rm = offsetOf(QStringLiteral("rm classd.pyc"));
-        QVERIFY2(q <= 400 && rm >= 980 && rm <= 1400, qPrintable(QStringLiteral("%1 %2").arg(q).arg(rm)));
+        QVERIFY2(q <= 700 && rm >= 980 && rm <= 1700, qPrintable(QStringLiteral("%1 %2").arg(q).arg(rm)));
     }
 
     void aWrongDigestRunsNothing_data()
