@@ -101,9 +101,9 @@ class TestTestAudio : public QObject {
         gui_find::click(button);
     }
 
-    // Never early; late only by what a loaded machine adds (the device shell stamps each line
-    // with a fresh process).
-    // Milliseconds from the last press to the arrival of `line` (the first one so named).
+    // Milliseconds from the last press to the arrival of `line` (the first one so named). The
+    // checks expect a line never early, and late only by what a loaded machine adds (the device
+    // shell stamps each line with a fresh process).
     qint64 offsetOf(const QString& line) const
     {
         for (const Received& r : received()) {
