@@ -3,6 +3,8 @@
 #include "bloc/bloc_home.h"
 #include "page/home/home_page.h"
 #include "page/placeholder_page.h"
+#include "page/xterm/test_audio.h"
+#include "page/xterm/xterm_page.h"
 #include "platform/debug_log.h"
 #include "widgets/bloc_provider.h"
 
@@ -16,13 +18,10 @@ Route placeholder(const QString& path)
         {} };
 }
 
-Route withDeviceAddress(const QString& path)
+template <typename Page> Route withDeviceAddress(const QString& path)
 {
     return Route { path,
-        [path](const RouteState& state) -> QWidget* {
-            return new PlaceholderPage(path, deviceAddressOf(state.extra));
-        },
-        {}, {} };
+        [](const RouteState& state) -> QWidget* { return new Page(deviceAddressOf(state.extra)); }, {}, {} };
 }
 
 } // namespace
@@ -54,8 +53,8 @@ std::unique_ptr<Router> routerManager(QObject* parent)
         placeholder(QStringLiteral("htnObel")),
         placeholder(QStringLiteral("htnSarn")),
         placeholder(QStringLiteral("mqtt-page")),
-        withDeviceAddress(QStringLiteral("xterm")),
-        withDeviceAddress(QStringLiteral("test-audio")),
+        withDeviceAddress<XtermPage>(QStringLiteral("xterm")),
+        withDeviceAddress<TestAudio>(QStringLiteral("test-audio")),
     };
     std::vector<Route> routes {
         Route { QStringLiteral("/"), {},

@@ -184,6 +184,12 @@ QIcon icon(Kind kind, const QColor& color)
         case Kind::ArrowDownward:
             drawArrow(p, kind == Kind::ArrowUpward);
             break;
+        case Kind::Back: // the upward arrow turned to the left
+            p.translate(12, 12);
+            p.rotate(-90);
+            p.translate(-12, -12);
+            drawArrow(p, true);
+            break;
         case Kind::FirstPage:
         case Kind::PreviousPage:
         case Kind::NextPage:

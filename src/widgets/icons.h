@@ -20,6 +20,7 @@ enum class Kind {
     PreviousPage,
     NextPage,
     LastPage,
+    Back, // an arrow to the left
 };
 
 QIcon icon(Kind kind, const QColor& color = Qt::black);

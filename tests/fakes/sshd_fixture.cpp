@@ -167,6 +167,8 @@ bool SshdFixture::writeConfig()
                              .arg(m_port)
                              .arg(m_dir.path(), kUser);
     config.write(text.toUtf8());
+    if (!m_forceCommand.isEmpty())
+        config.write((QStringLiteral("ForceCommand ") + m_forceCommand + QLatin1Char('\n')).toUtf8());
     return true;
 }
 

@@ -22,6 +22,9 @@ public:
     // Starts sshd on a free port (or on the port of an earlier start) and waits until it listens.
     bool start();
     void stop();
+    // Every login runs this command in place of the user's shell (on the session's
+    // pseudo-terminal, if any); set before start().
+    void setForceCommand(const QString& command) { m_forceCommand = command; }
     // Stops sshd and starts it again on the same port with a newly generated host key.
     bool restartWithNewHostKey();
 
@@ -47,4 +50,5 @@ private:
     QString m_error;
     int m_keyGeneration = 0;
     QByteArray m_log;
+    QString m_forceCommand;
 };

@@ -6,6 +6,8 @@
 #include "page/home/home_page.h"
 #include "page/my_app.h"
 #include "page/placeholder_page.h"
+#include "page/xterm/test_audio.h"
+#include "page/xterm/xterm_page.h"
 #include "page/startup.h"
 #include "platform/debug_log.h"
 #include "platform/store.h"
@@ -44,6 +46,8 @@ private:
 void TestHomeScreen::init()
 {
     home = std::make_unique<TestHome>();
+    // The terminal pages must never reach the typed address: send them to a closed loopback port.
+    TerminalSession::setTargetForTests(QStringLiteral("127.0.0.1"), 1);
     log = std::make_unique<DebugLogCapture>();
     startup::Result started = startup::start();
     QVERIFY2(started.app, qPrintable(started.error));
@@ -58,6 +62,7 @@ void TestHomeScreen::cleanup()
     store::closeAll();
     log.reset();
     home.reset();
+    TerminalSession::setTargetForTests(QString(), 0);
 }
 
 void TestHomeScreen::everyTileLeadsToItsPage_data()
@@ -154,10 +159,13 @@ void TestHomeScreen::addressDialogHandsItsTextToTheRoute()
     }
     gui_find::click(gui_find::button(app.get(), QStringLiteral("OK")));
     QCOMPARE(app->router()->location(), QStringLiteral("/home/") + route);
-    PlaceholderPage* page = topPlaceholder();
+    QWidget* page = app->view()->topPage();
     QVERIFY(page);
-    QCOMPARE(page->routeName(), route);
-    QCOMPARE(page->deviceAddress(), address);
+    QCOMPARE(page->objectName(), route);
+    auto* xterm = qobject_cast<XtermPage*>(page);
+    auto* audio = qobject_cast<TestAudio*>(page);
+    QVERIFY(xterm || audio);
+    QCOMPARE(xterm ? xterm->deviceIp() : audio->deviceIp(), address);
     QTRY_VERIFY(!app->findChild<DialogOverlay*>());
 }
 
