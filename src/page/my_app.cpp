@@ -1,6 +1,8 @@
 #include "page/my_app.h"
 
 #include "page/router_manager.h"
+#include "platform/credential_protection.h"
+#include "widgets/toast.h"
 
 #include <QVBoxLayout>
 
@@ -14,6 +16,10 @@ MyApp::MyApp(QWidget* parent)
     m_view = new RouterView(m_router.get(), this);
     layout->addWidget(m_view);
     resize(1280, 800);
+    // A credential that no longer decrypts (key file lost, another user) reads as missing; the
+    // technician is told so once, whichever page read it.
+    connect(credential_protection::Notices::instance(), &credential_protection::Notices::undecryptable, this,
+        [this](const QString& text) { util::toastSlideFromRight(this, text); });
     m_router->go(QStringLiteral("/"));
 }
 

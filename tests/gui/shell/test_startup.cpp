@@ -6,10 +6,12 @@
 #include "page/home/home_page.h"
 #include "page/my_app.h"
 #include "page/startup.h"
+#include "platform/credential_protection.h"
 #include "platform/debug_log.h"
 #include "platform/store.h"
 #include "widgets/buttons.h"
 #include "widgets/router.h"
+#include "widgets/toast.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,7 @@ private slots:
     void storeThatCannotOpenStopsStartUp();
     void storedRecordIsKept_data();
     void storedRecordIsKept();
+    void lostCredentialKeyIsToldOnScreen();
 };
 
 void TestStartup::missingPlayerLibraryStopsStartUp()
@@ -117,6 +120,29 @@ void TestStartup::storedRecordIsKept()
     BlocHome* bloc = started.app->findChild<HomePage*>()->bloc();
     QCOMPARE(bloc->printUrl, printUrl);
     QCOMPARE(*store::box(QStringLiteral("hive-setting"))->get(QStringLiteral("hive-setting")), text);
+}
+
+
+void TestStartup::lostCredentialKeyIsToldOnScreen()
+{
+    TestHome home;
+    {
+        startup::Result first = startup::start();
+        QVERIFY2(first.app, qPrintable(first.error));
+        AppSetting setting = *app_setting::load();
+        setting.setCredential(Credential::SshPassword, QStringLiteral("root-pw"));
+        app_setting::save(setting);
+        store::closeAll();
+    }
+    // Another machine or user: the key that sealed the stored credential is gone.
+    QVERIFY(QFile::remove(credential_protection::keyFilePath()));
+
+    startup::Result started = startup::start();
+    QVERIFY2(started.app, qPrintable(started.error));
+    started.app->show();
+    QCOMPARE(app_setting::load()->credential(Credential::SshPassword), QString());
+    QTRY_VERIFY(Toast::current(started.app.get()));
+    QCOMPARE(Toast::current(started.app.get())->text(), credential_protection::undecryptableNotice());
 }
 
 QTEST_MAIN(TestStartup)
