@@ -17,7 +17,8 @@ struct XlsxRow {
     QString cell(int column) const;
 };
 
-// Reads XLSX workbooks: the zip container through QuaZip, the parts with QXmlStreamReader.
+// Reads XLSX workbooks: the zip container through QuaZip, the small parts with QXmlStreamReader,
+// the shared strings and sheets with XmlScanner (they are most of the bytes).
 // Cells come back as the text the file stores (a number keeps every digit it was written with),
 // shared strings resolved and their rich-text runs joined. A malformed workbook is logged to the
 // debug log and reported as no result; it never throws.

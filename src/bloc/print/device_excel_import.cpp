@@ -20,15 +20,22 @@ QList<DeviceExcel> importDevices(const QByteArray& workbook)
         debugLog(name);
         if (name != u"data")
             continue;
-        for (const XlsxRow& row : book->rows(name).value_or(QList<XlsxRow>())) {
+        const auto rows = book->rows(name);
+        if (!rows)
+            continue;
+        devices.reserve(devices.size() + rows->size());
+        QStringList lines;
+        lines.reserve(rows->size());
+        for (const XlsxRow& row : *rows) {
             if (row.cell(columnB) == u"ID")
                 continue;
             DeviceExcel device { row.cell(columnC), row.cell(columnD), row.cell(columnE) };
             if (device.deviceId.isEmpty() && device.vCode.isEmpty() && device.imsi.isEmpty())
                 continue;
-            debugLog(u">>>"_s + device.deviceId + u'-' + device.vCode + u'-' + device.imsi);
-            devices.append(device);
+            lines.append(u">>>"_s + device.deviceId + u'-' + device.vCode + u'-' + device.imsi);
+            devices.append(std::move(device));
         }
+        debugLogLines(lines);
     }
     return devices;
 }
