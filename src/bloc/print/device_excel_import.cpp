@@ -32,7 +32,16 @@ QList<DeviceExcel> importDevices(const QByteArray& workbook)
             DeviceExcel device { row.cell(columnC), row.cell(columnD), row.cell(columnE) };
             if (device.deviceId.isEmpty() && device.vCode.isEmpty() && device.imsi.isEmpty())
                 continue;
-            lines.append(u">>>"_s + device.deviceId + u'-' + device.vCode + u'-' + device.imsi);
+            // One allocation per line: a chain of operator+ reallocates at each step.
+            QString line;
+            line.reserve(5 + device.deviceId.size() + device.vCode.size() + device.imsi.size());
+            line.append(u">>>"_s)
+                .append(device.deviceId)
+                .append(u'-')
+                .append(device.vCode)
+                .append(u'-')
+                .append(device.imsi);
+            lines.append(std::move(line));
             devices.append(std::move(device));
         }
         debugLogLines(lines);
