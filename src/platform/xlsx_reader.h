@@ -16,6 +16,7 @@ struct XlsxRow {
     // The stored text of the cell in the given 1-based column; "" when the row has no such cell.
     QString cell(int column) const;
 };
+Q_DECLARE_TYPEINFO(XlsxRow, Q_RELOCATABLE_TYPE); // a long sheet's row list grows by moving bytes
 
 // Reads XLSX workbooks: the zip container through QuaZip, the small parts with QXmlStreamReader,
 // the shared strings and sheets with XmlScanner (they are most of the bytes).
