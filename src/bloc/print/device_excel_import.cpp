@@ -3,12 +3,31 @@
 #include "platform/debug_log.h"
 #include "platform/xlsx_reader.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace label_print {
 namespace {
 constexpr int columnB = 2, columnC = 3, columnD = 4, columnE = 5;
+
+// ">>>" + id + "-" + code + "-" + IMSI, copied into one allocation: QString's operator+ and
+// append each cost more than the copying, and a long sheet makes ten thousand of these.
+QString logLine(const DeviceExcel& device)
+{
+    const QStringView parts[] = { u">>>", device.deviceId, u"-", device.vCode, u"-", device.imsi };
+    qsizetype size = 0;
+    for (const QStringView part : parts)
+        size += part.size();
+    QString line(size, Qt::Uninitialized);
+    QChar* out = line.data();
+    for (const QStringView part : parts) {
+        std::copy(part.begin(), part.end(), out);
+        out += part.size();
+    }
+    return line;
 }
+} // namespace
 
 QList<DeviceExcel> importDevices(const QByteArray& workbook)
 {
@@ -32,16 +51,7 @@ QList<DeviceExcel> importDevices(const QByteArray& workbook)
             DeviceExcel device { row.cell(columnC), row.cell(columnD), row.cell(columnE) };
             if (device.deviceId.isEmpty() && device.vCode.isEmpty() && device.imsi.isEmpty())
                 continue;
-            // One allocation per line: a chain of operator+ reallocates at each step.
-            QString line;
-            line.reserve(5 + device.deviceId.size() + device.vCode.size() + device.imsi.size());
-            line.append(u">>>"_s)
-                .append(device.deviceId)
-                .append(u'-')
-                .append(device.vCode)
-                .append(u'-')
-                .append(device.imsi);
-            lines.append(std::move(line));
+            lines.append(logLine(device));
             devices.append(std::move(device));
         }
         debugLogLines(lines);
