@@ -238,17 +238,24 @@ std::optional<QStringList> readSharedStrings(QuaZip& zip, const QString& part)
     return strings;
 }
 
-// The column of a cell reference ("C4" -> 3); 0 when it holds no column letters.
+// The column of a cell reference ("C4" -> 3, "aa1" -> 27); 0 when it holds no column letters.
 int columnOf(std::string_view ref)
 {
+    int column = 0;
     size_t letters = 0;
-    while (letters < ref.size()
-        && ((ref[letters] >= 'A' && ref[letters] <= 'Z') || (ref[letters] >= 'a' && ref[letters] <= 'z')))
-        ++letters;
+    for (; letters < ref.size(); ++letters) {
+        const char c = ref[letters];
+        if (c >= 'A' && c <= 'Z')
+            column = column * 26 + (c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z')
+            column = column * 26 + (c - 'a' + 1);
+        else
+            break;
+    }
     // A letter outside ASCII belongs to the run too, and spoils it.
     if (letters == 0 || letters > 3 || (letters < ref.size() && (ref[letters] & 0x80)))
         return 0;
-    return XlsxWorkbook::columnNumber(QString::fromLatin1(ref.data(), qsizetype(letters)));
+    return column;
 }
 
 enum class CellType { Stored, Shared, Inline };
