@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <future>
 #include <string>
 #include <string_view>
 
@@ -115,26 +116,24 @@ std::optional<QList<Relationship>> readRelationships(
     return result;
 }
 
-// Inflates one entry whole, so the scanner can read it in place. False, logged, when the entry is
-// missing, cannot be inflated or fails its checksum.
+// One entry inflated whole, so the scanner can read it in place; or why it could not be.
+struct Inflated {
+    QByteArray bytes;
+    QString error; // set when the entry is missing, cannot be inflated or fails its checksum
+};
+
 constexpr qint64 largestPart = qint64(1) << 30;
 
-std::optional<QByteArray> inflatePart(QuaZip& zip, const QString& part)
+Inflated inflatePart(QuaZip& zip, const QString& part)
 {
-    if (!zip.setCurrentFile(part, QuaZip::csInsensitive)) {
-        logError(u"missing part "_s + part);
-        return std::nullopt;
-    }
+    if (!zip.setCurrentFile(part, QuaZip::csInsensitive))
+        return { {}, u"missing part "_s + part };
     QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logError(u"cannot open part "_s + part);
-        return std::nullopt;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return { {}, u"cannot open part "_s + part };
     const qint64 declared = file.usize();
-    if (declared < 0 || declared > largestPart) {
-        logError(part + u": part too large"_s);
-        return std::nullopt;
-    }
+    if (declared < 0 || declared > largestPart)
+        return { {}, part + u": part too large"_s };
     // The declared size is only a claim: grow towards it as the bytes really come.
     QByteArray bytes;
     bytes.resize(qsizetype(std::min<qint64>(declared, 16 << 20)));
@@ -148,22 +147,32 @@ std::optional<QByteArray> inflatePart(QuaZip& zip, const QString& part)
         filled += got;
     }
     file.close();
-    if (filled != declared || file.getZipError() != UNZ_OK) {
-        logError(part + u": damaged entry (zip error "_s + QString::number(file.getZipError()) + u')');
-        return std::nullopt;
-    }
+    if (filled != declared || file.getZipError() != UNZ_OK)
+        return { {}, part + u": damaged entry (zip error "_s + QString::number(file.getZipError()) + u')' };
     bytes.resize(qsizetype(filled));
-    return bytes;
+    return { bytes, {} };
 }
 
-// Scans one entry: false, logged, when it cannot be inflated or is not well-formed (parsers
-// report their own faults with raiseError).
-template <typename Parse> bool scanPart(QuaZip& zip, const QString& part, Parse&& parse)
+// The same from a container of its own, so another thread can inflate one part while this one
+// reads another.
+Inflated inflatePartOf(QByteArray data, const QString& part)
 {
-    const auto bytes = inflatePart(zip, part);
-    if (!bytes)
+    QBuffer buffer(&data);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdUnzip))
+        return { {}, u"not a zip archive (zip error "_s + QString::number(zip.getZipError()) + u')' };
+    return inflatePart(zip, part);
+}
+
+// Scans one inflated entry: false, logged, when it could not be inflated or is not well-formed
+// (parsers report their own faults with raiseError).
+template <typename Parse> bool scanPart(const QString& part, const Inflated& inflated, Parse&& parse)
+{
+    if (!inflated.error.isEmpty()) {
+        logError(inflated.error);
         return false;
-    XmlScanner xml(*bytes);
+    }
+    XmlScanner xml(inflated.bytes);
     parse(xml);
     if (xml.hasError()) {
         logError(part + u": "_s + xml.errorString() + u" at line "_s + QString::number(xml.lineNumber()));
@@ -220,7 +229,7 @@ std::optional<QStringList> readSharedStrings(QuaZip& zip, const QString& part)
     QStringList strings;
     if (part.isEmpty())
         return strings;
-    const bool ok = scanPart(zip, part, [&](XmlScanner& xml) {
+    const bool ok = scanPart(part, inflatePart(zip, part), [&](XmlScanner& xml) {
         if (!xml.readNextStartElement())
             return;
         if (const auto count = xml.attribute("uniqueCount"))
@@ -439,6 +448,11 @@ std::optional<QList<XlsxRow>> XlsxWorkbook::rows(const QString& sheetName) const
         return std::nullopt;
     }
 
+    // Inflating the sheet is the larger half of the work; do it beside the shared strings. The
+    // worker only inflates, so the log reads as if it were all done here in order.
+    auto sheetBytes
+        = std::async(std::launch::async | std::launch::deferred, inflatePartOf, m_data, sheet->part);
+
     QByteArray data = m_data;
     QBuffer buffer(&data);
     QuaZip zip(&buffer);
@@ -451,7 +465,7 @@ std::optional<QList<XlsxRow>> XlsxWorkbook::rows(const QString& sheetName) const
         return std::nullopt;
 
     QList<XlsxRow> rows;
-    const bool ok = scanPart(zip, sheet->part, [&](XmlScanner& xml) {
+    const bool ok = scanPart(sheet->part, sheetBytes.get(), [&](XmlScanner& xml) {
         if (!xml.readNextStartElement())
             return;
         while (xml.readNextStartElement()) {
