@@ -55,6 +55,20 @@ void debugLog(const QString& text)
     qCDebug(lcTarn).noquote() << text;
 }
 
+void debugLogLines(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    installDebugLogHandler();
+    {
+        QMutexLocker lock(&captureMutex);
+        for (DebugLogCapture* capture : captures())
+            capture->m_lines += lines;
+    }
+    // The handler ends the message with a line break, so the joined lines read as separate ones.
+    qCDebug(lcTarn).noquote() << lines.join(u'\n');
+}
+
 DebugLogCapture::DebugLogCapture()
 {
     QMutexLocker lock(&captureMutex);

@@ -9,6 +9,10 @@
 // message handler. Callers never pass secrets here; mask them before logging.
 void debugLog(const QString& text);
 
+// Writes the lines as debugLog would one by one, in one write: for callers that log a line per
+// item of a long list, where a write each would cost more than the work they log.
+void debugLogLines(const QStringList& lines);
+
 // Installs the handler that writes debug-log lines to stderr. Called once at start-up and by tests.
 void installDebugLogHandler();
 
@@ -29,5 +33,6 @@ public:
 
 private:
     friend void debugLog(const QString&);
+    friend void debugLogLines(const QStringList&);
     QStringList m_lines;
 };

@@ -1,10 +1,16 @@
 #include "platform/xlsx_reader.h"
 
 #include "platform/debug_log.h"
+#include "platform/xml_scanner.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <future>
+#include <string>
+#include <string_view>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -110,17 +116,103 @@ std::optional<QList<Relationship>> readRelationships(
     return result;
 }
 
+// One entry inflated whole, so the scanner can read it in place; or why it could not be.
+struct Inflated {
+    QByteArray bytes;
+    QString error; // set when the entry is missing, cannot be inflated or fails its checksum
+};
+
+constexpr qint64 largestPart = qint64(1) << 30;
+
+Inflated inflatePart(QuaZip& zip, const QString& part)
+{
+    if (!zip.setCurrentFile(part, QuaZip::csInsensitive))
+        return { {}, u"missing part "_s + part };
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly))
+        return { {}, u"cannot open part "_s + part };
+    const qint64 declared = file.usize();
+    if (declared < 0 || declared > largestPart)
+        return { {}, part + u": part too large"_s };
+    // The declared size is only a claim: grow towards it as the bytes really come.
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::min<qint64>(declared, 16 << 20)));
+    qint64 filled = 0;
+    while (filled < declared) {
+        if (filled == bytes.size())
+            bytes.resize(qsizetype(std::min<qint64>(declared, 2 * filled)));
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    file.close();
+    if (filled != declared || file.getZipError() != UNZ_OK)
+        return { {}, part + u": damaged entry (zip error "_s + QString::number(file.getZipError()) + u')' };
+    bytes.resize(qsizetype(filled));
+    return { bytes, {} };
+}
+
+// The same from a container of its own, so another thread can inflate one part while this one
+// reads another.
+Inflated inflatePartOf(QByteArray data, const QString& part)
+{
+    QBuffer buffer(&data);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdUnzip))
+        return { {}, u"not a zip archive (zip error "_s + QString::number(zip.getZipError()) + u')' };
+    return inflatePart(zip, part);
+}
+
+// Scans one inflated entry: false, logged, when it could not be inflated or is not well-formed
+// (parsers report their own faults with raiseError).
+template <typename Parse> bool scanPart(const QString& part, const Inflated& inflated, Parse&& parse)
+{
+    if (!inflated.error.isEmpty()) {
+        logError(inflated.error);
+        return false;
+    }
+    XmlScanner xml(inflated.bytes);
+    parse(xml);
+    if (xml.hasError()) {
+        logError(part + u": "_s + xml.errorString() + u" at line "_s + QString::number(xml.lineNumber()));
+        return false;
+    }
+    return true;
+}
+
+QString toQString(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// A whole number as QString::toInt reads it; the short plain digits of cell references and
+// shared-string indexes without making a QString.
+std::optional<int> toInt(std::string_view text)
+{
+    if (!text.empty() && text.size() <= 9
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int value = 0;
+        for (const char c : text)
+            value = value * 10 + (c - '0');
+        return value;
+    }
+    bool ok = false;
+    const int value = toQString(text).trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
 // Text of a shared-string item or an inline string: its plain <t>, or its rich-text runs joined.
 // Phonetic runs (<rPh>) are reading aids, not part of the text.
-QString readStringItem(QXmlStreamReader& xml)
+QString readStringItem(XmlScanner& xml, std::string& text)
 {
-    QString text;
+    text.clear();
     while (xml.readNextStartElement()) {
-        if (xml.name() == u"t") {
+        if (xml.name() == "t") {
             text += xml.readElementText();
-        } else if (xml.name() == u"r") {
+        } else if (xml.name() == "r") {
             while (xml.readNextStartElement()) {
-                if (xml.name() == u"t")
+                if (xml.name() == "t")
                     text += xml.readElementText();
                 else
                     xml.skipCurrentElement();
@@ -129,7 +221,7 @@ QString readStringItem(QXmlStreamReader& xml)
             xml.skipCurrentElement();
         }
     }
-    return text;
+    return toQString(text);
 }
 
 std::optional<QStringList> readSharedStrings(QuaZip& zip, const QString& part)
@@ -137,12 +229,15 @@ std::optional<QStringList> readSharedStrings(QuaZip& zip, const QString& part)
     QStringList strings;
     if (part.isEmpty())
         return strings;
-    const bool ok = parsePart(zip, part, [&](QXmlStreamReader& xml) {
+    const bool ok = scanPart(part, inflatePart(zip, part), [&](XmlScanner& xml) {
         if (!xml.readNextStartElement())
             return;
+        if (const auto count = xml.attribute("uniqueCount"))
+            strings.reserve(std::min(toInt(*count).value_or(0), 1 << 20));
+        std::string text;
         while (xml.readNextStartElement()) {
-            if (xml.name() == u"si")
-                strings.append(readStringItem(xml));
+            if (xml.name() == "si")
+                strings.append(readStringItem(xml, text));
             else
                 xml.skipCurrentElement();
         }
@@ -152,92 +247,101 @@ std::optional<QStringList> readSharedStrings(QuaZip& zip, const QString& part)
     return strings;
 }
 
-struct CellRef {
-    int column = 0;
-    int row = 0;
-};
-
-CellRef parseCellRef(QStringView ref)
+// The column of a cell reference ("C4" -> 3, "aa1" -> 27); 0 when it holds no column letters.
+int columnOf(std::string_view ref)
 {
-    qsizetype letters = 0;
-    while (letters < ref.size() && ref[letters].isLetter())
-        ++letters;
-    CellRef result;
-    if (letters == 0 || letters > 3)
-        return result;
-    result.column = XlsxWorkbook::columnNumber(ref.left(letters));
-    bool ok = false;
-    const int row = ref.mid(letters).toInt(&ok);
-    result.row = ok && row > 0 ? row : 0;
-    return result;
+    int column = 0;
+    size_t letters = 0;
+    for (; letters < ref.size(); ++letters) {
+        const char c = ref[letters];
+        if (c >= 'A' && c <= 'Z')
+            column = column * 26 + (c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z')
+            column = column * 26 + (c - 'a' + 1);
+        else
+            break;
+    }
+    // A letter outside ASCII belongs to the run too, and spoils it.
+    if (letters == 0 || letters > 3 || (letters < ref.size() && (ref[letters] & 0x80)))
+        return 0;
+    return column;
 }
 
-// One <c>: its stored text, shared strings resolved. Raises an XML error on a shared-string
-// index that the table does not hold.
 enum class CellType { Stored, Shared, Inline };
 
-CellType cellTypeOf(QStringView type)
+CellType cellTypeOf(std::optional<std::string_view> type)
 {
-    return type == u"s" ? CellType::Shared : type == u"inlineStr" ? CellType::Inline : CellType::Stored;
+    return type == "s" ? CellType::Shared : type == "inlineStr" ? CellType::Inline : CellType::Stored;
 }
 
-QString readCell(QXmlStreamReader& xml, CellType type, const QStringList& sharedStrings)
+// One <c>: its stored text, shared strings resolved. Raises an error on a shared-string index
+// that the table does not hold.
+QString readCell(XmlScanner& xml, CellType type, const QStringList& sharedStrings, std::string& scratch)
 {
     QString value;
+    std::string sharedIndex;
     QString inlineText;
     while (xml.readNextStartElement()) {
-        if (xml.name() == u"v")
-            value = xml.readElementText();
-        else if (xml.name() == u"is")
-            inlineText = readStringItem(xml);
-        else
+        if (xml.name() == "v") {
+            const std::string_view text = xml.readElementText();
+            if (type == CellType::Shared)
+                sharedIndex.assign(text);
+            else if (type == CellType::Stored)
+                value = toQString(text);
+        } else if (xml.name() == "is") {
+            inlineText = readStringItem(xml, scratch);
+        } else {
             xml.skipCurrentElement();
+        }
     }
     if (type == CellType::Inline)
         return inlineText;
     if (type == CellType::Shared) {
-        bool ok = false;
-        const int index = value.trimmed().toInt(&ok);
-        if (!ok || index < 0 || index >= sharedStrings.size()) {
-            xml.raiseError(u"shared string index out of range: "_s + value);
+        const auto index = toInt(sharedIndex);
+        if (!index || *index < 0 || *index >= sharedStrings.size()) {
+            xml.raiseError(u"shared string index out of range: "_s + toQString(sharedIndex));
             return {};
         }
-        return sharedStrings.at(index);
+        return sharedStrings.at(*index);
     }
     return value;
 }
 
-void readSheetData(QXmlStreamReader& xml, const QStringList& sharedStrings, QList<XlsxRow>& rows)
+void readSheetData(XmlScanner& xml, const QStringList& sharedStrings, QList<XlsxRow>& rows)
 {
     int lastRow = 0;
+    qsizetype cellsHint = 0;
+    std::string scratch;
     while (xml.readNextStartElement()) {
-        if (xml.name() != u"row") {
+        if (xml.name() != "row") {
             xml.skipCurrentElement();
             continue;
         }
         XlsxRow row;
-        bool ok = false;
-        const int number = attribute(xml, "r"_L1).toInt(&ok);
-        row.number = ok && number > 0 ? number : lastRow + 1;
+        const auto number = toInt(xml.attribute("r").value_or(std::string_view()));
+        row.number = number && *number > 0 ? *number : lastRow + 1;
         lastRow = row.number;
+        row.cells.reserve(cellsHint);
         int lastColumn = 0;
         while (xml.readNextStartElement()) {
-            if (xml.name() != u"c") {
+            if (xml.name() != "c") {
                 xml.skipCurrentElement();
                 continue;
             }
-            const QXmlStreamAttributes attributes = xml.attributes();
-            const CellRef ref = parseCellRef(attributes.value("r"_L1));
-            const int column = ref.column > 0 ? ref.column : lastColumn + 1;
+            const int ref = columnOf(xml.attribute("r").value_or(std::string_view()));
+            const int column = ref > 0 ? ref : lastColumn + 1;
             lastColumn = column;
-            const CellType type = cellTypeOf(attributes.value("t"_L1));
-            QString text = readCell(xml, type, sharedStrings);
+            const CellType type = cellTypeOf(xml.attribute("t"));
+            QString text = readCell(xml, type, sharedStrings, scratch);
             if (xml.hasError())
                 return;
             // Styled empty cells carry no text; leaving them out reads the same.
             if (!text.isEmpty())
                 row.cells.append({ column, std::move(text) });
         }
+        if (xml.hasError())
+            return;
+        cellsHint = row.cells.size();
         rows.append(std::move(row));
     }
 }
@@ -344,6 +448,11 @@ std::optional<QList<XlsxRow>> XlsxWorkbook::rows(const QString& sheetName) const
         return std::nullopt;
     }
 
+    // Inflating the sheet is the larger half of the work; do it beside the shared strings. The
+    // worker only inflates, so the log reads as if it were all done here in order.
+    auto sheetBytes
+        = std::async(std::launch::async | std::launch::deferred, inflatePartOf, m_data, sheet->part);
+
     QByteArray data = m_data;
     QBuffer buffer(&data);
     QuaZip zip(&buffer);
@@ -356,11 +465,11 @@ std::optional<QList<XlsxRow>> XlsxWorkbook::rows(const QString& sheetName) const
         return std::nullopt;
 
     QList<XlsxRow> rows;
-    const bool ok = parsePart(zip, sheet->part, [&](QXmlStreamReader& xml) {
+    const bool ok = scanPart(sheet->part, sheetBytes.get(), [&](XmlScanner& xml) {
         if (!xml.readNextStartElement())
             return;
         while (xml.readNextStartElement()) {
-            if (xml.name() == u"sheetData")
+            if (xml.name() == "sheetData")
                 readSheetData(xml, *sharedStrings, rows);
             else
                 xml.skipCurrentElement();

@@ -16,8 +16,10 @@ struct XlsxRow {
     // The stored text of the cell in the given 1-based column; "" when the row has no such cell.
     QString cell(int column) const;
 };
+Q_DECLARE_TYPEINFO(XlsxRow, Q_RELOCATABLE_TYPE); // a long sheet's row list grows by moving bytes
 
-// Reads XLSX workbooks: the zip container through QuaZip, the parts with QXmlStreamReader.
+// Reads XLSX workbooks: the zip container through QuaZip, the small parts with QXmlStreamReader,
+// the shared strings and sheets with XmlScanner (they are most of the bytes).
 // Cells come back as the text the file stores (a number keeps every digit it was written with),
 // shared strings resolved and their rich-text runs joined. A malformed workbook is logged to the
 // debug log and reported as no result; it never throws.

@@ -150,6 +150,51 @@ private slots:
                    "<c r=\"E1\" t=\"e\"><v>#N/A</v></c><c r=\"F1\"><f>1+1</f><v>2</v></c></row>" } }))
             << QStringLiteral("1:C=ab,D=1,E=#N/A,F=2");
 
+        // What any XML writer may do with the same content.
+        QTest::newRow("entities and character references decoded") << makeZip(workbookParts(
+            { { QStringLiteral("data"),
+                "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&lt;b&gt;&amp;&quot;&apos;&#65;&#x1EA1;"
+                "</t></is></c><c r=\"B1\" t=\"&#x73;\"><v>&#48;</v></c></row>" } },
+            { "<t>s&amp;i</t>" })) << QStringLiteral("1:A=a<b>&\"'A\u1EA1,B=s&i");
+        QTest::newRow("CDATA, comments and processing instructions in text")
+            << makeZip(workbookParts({ { QStringLiteral("data"),
+                   "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[<x>&amp;]]>y</t></is></c>"
+                   "<c r=\"B1\"><v>1<!-- note -->2<?pi x?>3</v></c></row>" } }))
+            << QStringLiteral("1:A=<x>&amp;y,B=123");
+        QTest::newRow("attributes in any order and quoting") << makeZip(
+            workbookParts({ { QStringLiteral("data"),
+                              "<row spans='1:2' r='2'><c s=\"1\" t='s' r = 'C2'><v>0</v></c>"
+                              "<c\nt=\"inlineStr\"\tr=\"D2\"><is><t>q\"'</t></is></c></row>" } },
+                { "<t>shared</t>" })) << QStringLiteral("2:C=shared,D=q\"'");
+        QTest::newRow("self-closing elements") << makeZip(workbookParts({ { QStringLiteral("data"),
+            "<row r=\"1\"/><row r=\"2\"><c r=\"A2\"/><c r=\"B2\"><v/></c><c r=\"C2\" "
+            "t=\"inlineStr\"><is><t/></is></c><c r=\"D2\"><v>4</v></c></row>" } }))
+                                               << QStringLiteral("1:|2:D=4");
+        QTest::newRow("line ends normalised, referenced ones kept")
+            << makeZip(workbookParts({ { QStringLiteral("data"),
+                   "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\r\nb\rc&#13;d</t></is></c></row>" } }))
+            << QStringLiteral("1:A=a\nb\nc\rd");
+        QTest::newRow("prefixed rich runs, declaration and byte-order mark") << makeZip(
+            { { QStringLiteral("_rels/.rels"),
+                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                  "<Relationship Id=\"a\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                  "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>" },
+                { QStringLiteral("xl/workbook.xml"),
+                    "<workbook "
+                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                    "<sheets><sheet name=\"data\" r:id=\"s\"/></sheets></workbook>" },
+                { QStringLiteral("xl/_rels/workbook.xml.rels"),
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"s\" Type=\"x/worksheet\" Target=\"s.xml\"/>"
+                    "<Relationship Id=\"t\" Type=\"x/sharedStrings\" Target=\"t.xml\"/></Relationships>" },
+                { QStringLiteral("xl/t.xml"),
+                    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<m:sst xmlns:m=\"u\"><m:si>"
+                    "<m:r><m:rPr/><m:t>TA</m:t></m:r><m:r><m:t>RN</m:t></m:r></m:si></m:sst>" },
+                { QStringLiteral("xl/s.xml"),
+                    "<?xml version='1.0'?><!-- sheet --><w:worksheet xmlns:w=\"u\"><w:sheetData><w:row>"
+                    "<w:c t=\"s\"><w:v>0</w:v></w:c></w:row></w:sheetData></w:worksheet>" } })
+                                                                             << QStringLiteral("1:A=TARN");
+
         // A strict-conformance file: other namespaces, prefixed elements, an absolute target.
         const QByteArray strictNs = "http://purl.oclc.org/ooxml/";
         QTest::newRow("strict namespaces, prefixes and absolute targets") << makeZip(
@@ -234,6 +279,31 @@ private slots:
             << makeZip(workbookParts(
                    { { QStringLiteral("data"), "<row><c t=\"s\"><v>1</v></c></row>" } }, { "<t>only</t>" }))
             << true << QStringLiteral("xlsx: xl/worksheets/sheet1.xml: shared string index out of range: 1");
+        // Sheet XML that is not well-formed, each fault once.
+        const std::pair<const char*, QByteArray> badSheets[] = {
+            { "end tag does not match", "<row><c><v>1</c></v></row>" },
+            { "undeclared entity", "<row><c><v>&nbsp;</v></c></row>" },
+            { "reference to an invalid character", "<row><c><v>&#0;</v></c></row>" },
+            { "malformed reference", "<row><c><v>a & b</v></c></row>" },
+            { "element inside a value", "<row><c><v><b/>1</v></c></row>" },
+            { "'<' in an attribute", "<row r=\"<\"><c><v>1</v></c></row>" },
+            { "unquoted attribute", "<row r=1><c><v>1</v></c></row>" },
+            { "control character in text", "<row><c><v>1\x01</v></c></row>" },
+            { "invalid UTF-8 in text", "<row><c><v>\xC3\x28</v></c></row>" },
+            { "unterminated CDATA", "<row><c><v><![CDATA[1</v></c></row>" },
+        };
+        for (const auto& [name, body] : badSheets) {
+            QTest::newRow(name) << makeZip(replaced(QStringLiteral("xl/worksheets/sheet1.xml"),
+                "<worksheet><sheetData>" + body + "</sheetData></worksheet>"))
+                                << true << QStringLiteral("xlsx: xl/worksheets/sheet1.xml: ");
+        }
+        QTest::newRow("document type declaration")
+            << makeZip(replaced(QStringLiteral("xl/worksheets/sheet1.xml"),
+                   "<!DOCTYPE w [<!ENTITY e \"x\">]><worksheet><sheetData/></worksheet>"))
+            << true << QStringLiteral("xlsx: xl/worksheets/sheet1.xml: ");
+        QTest::newRow("shared strings not well-formed") << makeZip(
+            workbookParts({ { QStringLiteral("data"), "<row><c t=\"s\"><v>0</v></c></row>" } },
+                { "<t>a</x>" })) << true << QStringLiteral("xlsx: xl/sharedStrings.xml: ");
         QByteArray damaged = makeZip(good, true);
         damaged.replace("ZZZZ", "YYYY");
         QTest::newRow("damaged entry")

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A forward-only reader of an XML document held in memory, for the bulky spreadsheet parts.
+// QXmlStreamReader decodes every byte to UTF-16 and builds each token, which costs many times
+// the inflating of a sheet; this walks the UTF-8 bytes in place and the caller makes a QString
+// only of the text it keeps. It checks what a well-formed document needs (nesting, tag and
+// attribute syntax, entity and character references, the characters and UTF-8 of text) but not
+// namespace declarations: elements match by local name, so any prefix reads alike. There is no
+// DTD support; a DOCTYPE is an error. The calls mirror QXmlStreamReader's.
+class XmlScanner {
+public:
+    explicit XmlScanner(const QByteArray& document);
+
+    // The next child start element of the current element; false at its end or on an error.
+    bool readNextStartElement();
+    // Reads past the end of the current element.
+    void skipCurrentElement();
+    // The current element's text: its text, references and CDATA joined; an error when it holds
+    // an element. Valid until the next call.
+    std::string_view readElementText();
+
+    // Local name of the current start element.
+    std::string_view name() const { return m_local; }
+    // The value of the current start element's attribute of this qualified name, references
+    // decoded; valid until the next call.
+    std::optional<std::string_view> attribute(std::string_view qualifiedName) const;
+
+    void raiseError(const QString& message);
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    qint64 lineNumber() const;
+
+private:
+    enum class Token { Start, End, Text, EndOfDocument, Error };
+    struct Attribute {
+        std::string_view name;
+        std::string_view value;
+        int decoded = -1; // index into m_decoded when the value held references
+    };
+
+    Token next();
+    Token startTag();
+    Token endTag();
+    Token text();
+    bool skipMarkup(); // comment, processing instruction; false on an error
+    bool decode(const char* begin, const char* end, std::string& out, bool inAttribute);
+    bool checkText(const char* begin, const char* end, unsigned flags);
+    bool fail(const char* at, const char* message);
+
+    QByteArray m_document;
+    const char* m_begin = nullptr;
+    const char* m_p = nullptr;
+    const char* m_end = nullptr;
+    const char* m_errorAt = nullptr;
+    QString m_error;
+
+    std::vector<std::string_view> m_open; // qualified names of the open elements
+    bool m_rootSeen = false;
+    bool m_pendingEnd = false; // the last start tag closed itself
+
+    std::string_view m_local;
+    std::vector<Attribute> m_attributes;
+    std::vector<std::string> m_decoded;
+
+    // The last text token: a span of the document, or decoded into m_scratch.
+    std::string_view m_text;
+    std::string m_scratch;
+    std::string m_joined;
+};
