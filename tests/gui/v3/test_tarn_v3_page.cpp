@@ -1,0 +1,187 @@
+// The v3 gateway page against the fake device on 127.0.0.2: the first reads, the polls and
+// the silence after leaving.
+
+#include "entity/app_setting.h"
+#include "fakes/fake_http_server.h"
+#include "fakes/fake_v3_device.h"
+#include "fakes/gui_find.h"
+#include "fakes/test_deployment.h"
+#include "fakes/test_env.h"
+#include "page/my_app.h"
+#include "page/startup.h"
+#include "page/v3/tarn_v3_page.h"
+#include "platform/store.h"
+#include "utils/global_variable.h"
+#include "widgets/router.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+const QByteArray kBasic = "Basic " + QByteArray("admin:pw-device").toBase64();
+const QList<QByteArray> kFirstReads { "/index.json", "/status.json", "/about.json", "/gsm.json",
+    "/settings.json" };
+const QList<QByteArray> kPolls { "/classd.json", "/player.json" };
+
+} // namespace
+
+class TestTarnV3Page : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void firstReadsAfterThreeSecondsThenPolls();
+    void recordsReachThePanels();
+    void nothingIsRequestedAfterLeaving_data();
+    void nothingIsRequestedAfterLeaving();
+
+private:
+    TarnV3Page* open();
+    void leave();
+    int deviceRequests() const { return int(device->server().requests().size()); }
+
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<TestDeployment> deployment;
+    std::unique_ptr<FakeHttpServer> admin;
+    std::unique_ptr<FakeV3Device> device;
+    std::unique_ptr<MyApp> app;
+};
+
+void TestTarnV3Page::init()
+{
+    home = std::make_unique<TestHome>();
+    deployment = std::make_unique<TestDeployment>();
+    admin = std::make_unique<FakeHttpServer>();
+    device = std::make_unique<FakeV3Device>();
+    QVERIFY(admin->listen());
+    QVERIFY(device->listen(QHostAddress(QStringLiteral("127.0.0.2"))));
+    admin->route("POST", "/admin/login", FakeHttpReply::json(200, R"({"token":"tok-1"})"));
+    admin->route("POST", "/admin/devices", FakeHttpReply::json(201, R"({"id":1})"));
+    deployment->set(QStringLiteral("servers/admin_base_url"), admin->baseUrl());
+
+    startup::Result started = startup::start();
+    QVERIFY2(started.app, qPrintable(started.error));
+    app = std::move(started.app);
+    AppSetting setting = AppSetting::defaultRecord();
+    setting.device_ip = device->baseUrl();
+    setting.tester = QStringLiteral("dorvik");
+    setting.setCredential(Credential::DeviceWebPassword, QStringLiteral("pw-device"));
+    setting.setCredential(Credential::AdminPassword, QStringLiteral("pw-admin"));
+    app_setting::save(setting);
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+}
+
+void TestTarnV3Page::cleanup()
+{
+    app.reset();
+    store::closeAll();
+    device.reset();
+    admin.reset();
+    deployment.reset();
+    home.reset();
+}
+
+// Through the home tile, as the technician opens it.
+TarnV3Page* TestTarnV3Page::open()
+{
+    QAbstractButton* tile = gui_find::button(app.get(), QStringLiteral("v3"));
+    if (!tile)
+        return nullptr;
+    gui_find::click(tile);
+    TarnV3Page* page = app->findChild<TarnV3Page*>();
+    return page;
+}
+
+void TestTarnV3Page::leave()
+{
+    QAbstractButton* homeIcon = gui_find::button(app->view()->topPage(), QStringLiteral("home"));
+    QVERIFY(homeIcon);
+    gui_find::click(homeIcon);
+    QCOMPARE(app->router()->location(), QStringLiteral("/home"));
+}
+
+void TestTarnV3Page::firstReadsAfterThreeSecondsThenPolls()
+{
+    QElapsedTimer clock;
+    clock.start();
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    QCOMPARE(app->router()->location(), QStringLiteral("/home/tarnV3"));
+    QVERIFY(gui_find::label(page, QStringLiteral("Tester: dorvik")));
+    QVERIFY(gui_find::label(page, QStringLiteral("tarn-v3")));
+
+    QVERIFY(device->waitForPath("/index.json", 1, 6000));
+    QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
+    for (const QByteArray& path : kFirstReads) {
+        QVERIFY2(device->waitForPath(path), path.constData());
+        const QList<FakeHttpRequest> sent = device->requestsTo(path);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().header("Authorization"), kBasic);
+    }
+    // The five go out in their order.
+    QList<int> order;
+    for (const QByteArray& path : kFirstReads)
+        order << device->requestsTo(path).first().order;
+    QVERIFY(std::is_sorted(order.begin(), order.end()));
+
+    // The polls first fire 5 s after opening, then every 5 s; the first reads do not repeat.
+    for (const QByteArray& path : kPolls)
+        QVERIFY2(device->waitForPath(path, 1, 4000), path.constData());
+    QVERIFY(device->waitForPath("/api/health", 1, 4000));
+    const qint64 firstPoll = clock.elapsed();
+    QVERIFY2(firstPoll >= 4900, qPrintable(QString::number(firstPoll)));
+    QCOMPARE(device->requestsTo("/classd.json").first().header("Authorization"), kBasic);
+    for (const QByteArray& path : kPolls)
+        QVERIFY2(device->waitForPath(path, 2, 7000), path.constData());
+    QVERIFY(device->waitForPath("/api/health", 2, 7000));
+    QVERIFY(clock.elapsed() >= 9900);
+    for (const QByteArray& path : kFirstReads)
+        QCOMPARE(device->requestsTo(path).size(), 1);
+}
+
+void TestTarnV3Page::recordsReachThePanels()
+{
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    // Before the device answers the panels show the default records.
+    QVERIFY(gui_find::label(page, QStringLiteral("thiết bị đang mất mạng")));
+    QVERIFY(device->waitForPath("/settings.json", 1, 6000));
+    // The sample settings have io control on: the page then reads the io ports.
+    QVERIFY(device->waitForPath("/io.json", 1, 3000));
+    QTRY_VERIFY(!page->state().tarnId.isEmpty());
+    QTRY_COMPARE(page->state().sim, qint64(1));
+    QTRY_VERIFY(!page->state().imsi.isEmpty());
+    QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(page, QStringLiteral("thiết bị có kết nối mạng")), 7000);
+}
+
+void TestTarnV3Page::nothingIsRequestedAfterLeaving_data()
+{
+    QTest::addColumn<int>("stayMs");
+    QTest::newRow("within the first 3 s") << 1000;
+    QTest::newRow("just before the first reads") << 2850;
+    QTest::newRow("after the first poll") << 5600;
+}
+
+void TestTarnV3Page::nothingIsRequestedAfterLeaving()
+{
+    QFETCH(int, stayMs);
+    QPointer<TarnV3Page> page = open();
+    QVERIFY(page);
+    QTest::qWait(stayMs);
+    leave();
+    QTest::qWait(300); // replies to requests already under way
+    const int before = deviceRequests();
+    QTRY_VERIFY(!page); // the page goes after its fade
+    QTest::qWait(11000); // past the first reads and two poll periods
+    QCOMPARE(deviceRequests(), before);
+    if (stayMs < 3000)
+        QCOMPARE(before, 0);
+}
+
+QTEST_MAIN(TestTarnV3Page)
+#include "test_tarn_v3_page.moc"
