@@ -45,18 +45,19 @@ protected:
     void showEvent(QShowEvent* event) override;
 
     // A box redrawn from every record `stream` delivers: `take` runs first, once per record
-    // (and once for `initial`), then `build` makes the box's new content.
+    // (and for `initial` too when `takeInitial`), then `build` makes the box's new content.
+    enum class TakeInitial { Yes, No };
     template <class T>
     QWidget* recordBox(Stream<T>& stream, const T& initial, std::function<void(const T&)> take,
-        std::function<QWidget*(const T&)> build, int width = 0)
+        std::function<QWidget*(const T&)> build, int width = 0, TakeInitial takeInitial = TakeInitial::Yes)
     {
         auto* box = new QWidget;
         if (width > 0)
             box->setFixedWidth(width);
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto draw = [box, layout, take, build](const T& record) {
-            if (take)
+        auto draw = [box, layout, take, build](const T& record, bool taking) {
+            if (take && taking)
                 take(record);
             while (QLayoutItem* item = layout->takeAt(0)) {
                 if (QWidget* old = item->widget()) {
@@ -67,8 +68,8 @@ protected:
             }
             layout->addWidget(build(record));
         };
-        draw(initial);
-        stream.listen(box, draw);
+        draw(initial, takeInitial == TakeInitial::Yes);
+        stream.listen(box, [draw](const T& record) { draw(record, true); });
         return box;
     }
 

@@ -12,10 +12,13 @@
 #include "page/v3/tarn_v3_page.h"
 #include "platform/store.h"
 #include "utils/global_variable.h"
+#include "widgets/buttons.h"
 #include "widgets/router.h"
+#include "widgets/toast.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -35,6 +38,7 @@ private slots:
 
     void firstReadsAfterThreeSecondsThenPolls();
     void recordsReachThePanels();
+    void toolsStepsAndIoPortsDriveTheDevice();
     void nothingIsRequestedAfterLeaving_data();
     void nothingIsRequestedAfterLeaving();
 
@@ -157,6 +161,92 @@ void TestTarnV3Page::recordsReachThePanels()
     QTRY_VERIFY(!page->state().imsi.isEmpty());
     QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(page, QStringLiteral("thiết bị có kết nối mạng")), 7000);
+}
+
+namespace {
+
+QString toastText(const QWidget* page)
+{
+    const Toast* toast = Toast::current(page);
+    return toast ? toast->text() : QString();
+}
+
+// Scrolls the control into view and presses it.
+void tap(QWidget* page, const QString& text)
+{
+    QAbstractButton* button = gui_find::button(page, text);
+    QVERIFY2(button, qPrintable(text));
+    if (auto* scroll = page->findChild<QScrollArea*>())
+        scroll->ensureWidgetVisible(button);
+    button->click();
+}
+
+QByteArray lastBody(FakeV3Device& device, const QByteArray& path)
+{
+    const QList<FakeHttpRequest> sent = device.requestsTo(path);
+    return sent.isEmpty() ? QByteArray() : sent.last().body;
+}
+
+} // namespace
+
+void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
+{
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    // Every text the page shows as a toast (the login's own texts come and go among them).
+    QObject context;
+    QStringList messages;
+    page->bloc()->streamMessage().listen(&context, [&messages](const QString& text) { messages << text; });
+    QTest::qWait(400); // the page has faded in
+    QVERIFY(gui_find::label(page, QStringLiteral("không phát bản tin")));
+
+    // Nothing read yet: step 3 refuses for want of a card, "ethernet" sends the default SIM.
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_COMPARE(messages.count(QStringLiteral("chưa nhận thẻ nhớ")), 1);
+    tap(page, QStringLiteral("ethernet"));
+    QVERIFY(device->waitForPath("/settings.htm"));
+    QVERIFY(lastBody(*device, "/settings.htm").startsWith("slTxType=0&slSim=-1&"));
+    // Without a device id the step-2 tiles refuse.
+    tap(page, QStringLiteral("FM"));
+    QTRY_VERIFY(messages.contains(QStringLiteral("tarnId, fmFreq empty")));
+    QCOMPARE(toastText(page), QStringLiteral("tarnId, fmFreq empty"));
+
+    // After the first reads: the io ports show, and a tap on a port at 0 switches it on.
+    QVERIFY(device->waitForPath("/io.json", 1, 6000));
+    QTRY_VERIFY(gui_find::button(page, QStringLiteral("OFF")));
+    QVERIFY(gui_find::button(page, QStringLiteral("ON")));
+    tap(page, QStringLiteral("OFF"));
+    QVERIFY(device->waitForPath("/io-ct.json"));
+    QCOMPARE(device->requestsTo("/io-ct.json").last().query, QByteArray("addr=1&cmd=1"));
+    QTRY_COMPARE(gui_find::allNamed<QAbstractButton>(page, QStringLiteral("ON")).size(), 2);
+
+    // A good card and eSIM: step 3 passes and becomes the current step.
+    QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_VERIFY(static_cast<ButtonStep*>(gui_find::button(page, QStringLiteral("Bước 3")))->isCurrent());
+
+    // FM with the device id: the test show goes to the device.
+    tap(page, QStringLiteral("FM"));
+    QVERIFY(device->waitForPath("/api/bullentin"));
+
+    // Step 4 resets the device to mobile/eSIM and forgets it: step 3 refuses until a new status.
+    const int writes = int(device->requestsTo("/settings.htm").size());
+    tap(page, QStringLiteral("Bước 4"));
+    QVERIFY(device->waitForPath("/settings.htm", writes + 1));
+    QVERIFY(lastBody(*device, "/settings.htm").startsWith("slTxType=1&slSim=1&"));
+    QVERIFY(page->state().tarnId.isEmpty());
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_COMPARE(messages.count(QStringLiteral("chưa nhận thẻ nhớ")), 2);
+
+    // The player poll fills the player line with the first playlist item.
+    auto playing = [page] {
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("đang phát bản tin: ")))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(playing(), 7000);
+    QVERIFY(!gui_find::label(page, QStringLiteral("không phát bản tin")));
 }
 
 void TestTarnV3Page::nothingIsRequestedAfterLeaving_data()
