@@ -5,7 +5,9 @@
 #include "entity/default_records.h"
 #include "page/v3/component/v3_panels.h"
 #include "page/v3/v3_page_skeleton.h"
+#include "utils/deployment_config.h"
 #include "utils/global_variable.h"
+#include "utils/util.h"
 #include "widgets/bloc_provider.h"
 #include "widgets/buttons.h"
 #include "widgets/icons.h"
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -70,6 +73,7 @@ public:
         bloc.streamMessage().listen(
             this, [this](const QString& text) { util::toastSlideFromRight(this, text); });
 
+        column->addWidget(settingsRow());
         column->addWidget(internetLine());
         column->addSpacing(15);
         auto* main = new QHBoxLayout;
@@ -335,6 +339,46 @@ private:
         case D::TileAction::StopAudio:
             break;
         }
+    }
+
+    // The device address and, on a bloc that writes connection presets with the settings'
+    // server 1, the "QLF" (operator IoT platform) and "DVK" (own server) presets.
+    QWidget* settingsRow()
+    {
+        auto* box = new QWidget;
+        auto* row = new QHBoxLayout(box);
+        row->setAlignment(Qt::AlignCenter);
+        auto* address = new QLabel(m_setting.device_ip);
+        QFont font = address->font();
+        font.setPointSize(20);
+        font.setWeight(QFont::ExtraLight);
+        address->setFont(font);
+        row->addWidget(address);
+        if constexpr (requires(Bloc & b) {
+                          b.changeConnectInfo(QString(), QString(), 0, 0, QString(), QString());
+                      }) {
+            if (descriptor().settingsRow == V3FamilyDescriptor::SettingsRow::AddressWithPresets
+                && m_setting.server == 1) {
+                const QString host = QUrl(m_setting.device_ip).host();
+                const QString gateway = util::convertToGateway(host);
+                const QString iotHost = QUrl(deployment::iotPlatformBaseUrl()).host();
+                const QString serverHost = QUrl(m_setting.serverAddress).host();
+                const AppSetting setting = m_setting;
+                row->addSpacing(20);
+                row->addWidget(new ButtonAction(
+                    QStringLiteral("QLF"), palette_colors::green, 30, 60, [this, iotHost, host, gateway] {
+                        m_bloc->changeConnectInfo(
+                            QStringLiteral("https://") + iotHost, iotHost, 6668, 1, host, gateway);
+                    }));
+                row->addSpacing(30);
+                row->addWidget(new ButtonAction(QStringLiteral("DVK"), palette_colors::blueGrey, 30, 60,
+                    [this, setting, serverHost, host, gateway] {
+                        m_bloc->changeConnectInfo(
+                            setting.serverAddress, serverHost, int(setting.serverPort), 0, host, gateway);
+                    }));
+            }
+        }
+        return box;
     }
 
     QWidget* internetLine()

@@ -39,6 +39,8 @@ private slots:
     void firstReadsAfterThreeSecondsThenPolls();
     void recordsReachThePanels();
     void toolsStepsAndIoPortsDriveTheDevice();
+    void connectionPresets_data();
+    void connectionPresets();
     void nothingIsRequestedAfterLeaving_data();
     void nothingIsRequestedAfterLeaving();
 
@@ -247,6 +249,48 @@ void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
     };
     QTRY_VERIFY_WITH_TIMEOUT(playing(), 7000);
     QVERIFY(!gui_find::label(page, QStringLiteral("không phát bản tin")));
+}
+
+void TestTarnV3Page::connectionPresets_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("form");
+    const QByteArray lan = "txtLanIp=127.0.0.2&txtLanSubnet=255.255.255.0&txtLanGateway=127.0.0.1&";
+    QTest::newRow("QLF") << "QLF"
+                         << lan
+            + "txtBootstrapServer=https%3A%2F%2Fiot.operator.invalid&slMqttSecurity=1"
+              "&txtMqttServer=iot.operator.invalid&txtMqttPort=6668&txtThingId=&txtThingKey=&txtChannels=";
+    QTest::newRow("DVK") << "DVK"
+                         << lan
+            + "txtBootstrapServer=http%3A%2F%2Fown.server.invalid%3A8080&slMqttSecurity=0"
+              "&txtMqttServer=own.server.invalid&txtMqttPort=11884&txtThingId=&txtThingKey=&txtChannels=";
+}
+
+void TestTarnV3Page::connectionPresets()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, form);
+    // With server 0 there are no presets.
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    QVERIFY(!gui_find::button(page, QStringLiteral("QLF")));
+    QVERIFY(!gui_find::button(page, QStringLiteral("DVK")));
+    leave();
+    QTRY_VERIFY(!app->findChild<TarnV3Page*>());
+
+    deployment->set(
+        QStringLiteral("servers/iot_platform_base_url"), QStringLiteral("https://iot.operator.invalid"));
+    AppSetting setting = *app_setting::load();
+    setting.server = 1;
+    setting.serverAddress = QStringLiteral("http://own.server.invalid:8080");
+    setting.serverPort = 11884;
+    app_setting::save(setting);
+    page = open();
+    QVERIFY(page);
+    QVERIFY(gui_find::label(page, device->baseUrl()));
+    tap(page, button);
+    QVERIFY(device->waitForPath("/index.htm"));
+    QCOMPARE(lastBody(*device, "/index.htm"), form);
 }
 
 void TestTarnV3Page::nothingIsRequestedAfterLeaving_data()
