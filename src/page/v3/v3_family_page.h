@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <tuple>
 
 // The v3-family test page, built from its descriptor and the shared streams of its family
 // bloc (a V3FamilyBloc). A family page is this template with its bloc type, its descriptor
@@ -444,6 +445,47 @@ private:
             bloc.streamDeviceGsm(), GlobalVariable::v3GsmDefault(),
             [this](const V3Gsm& record) { state().takeGsm(record); },
             [this](const V3Gsm& record) { return gsmBlock(record); }));
+        column->addWidget(streambackRow());
+        return box;
+    }
+
+    // "Bật" (21) starts the device's streamback, "Tắt" (22) stops it; each is green while it is
+    // the current step.
+    QWidget* streambackRow()
+    {
+        auto* box = new QWidget;
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* title = new QLabel(QStringLiteral("> Steamback"));
+        QFont font = title->font();
+        font.setBold(true);
+        font.setPointSize(14);
+        title->setFont(font);
+        title->setStyleSheet(QStringLiteral("color: ") + palette_colors::css(palette_colors::blue));
+        row->addWidget(title);
+        row->addStretch();
+        std::vector<std::pair<ButtonAction*, int>> buttons;
+        for (const auto& [caption, value, cmd] :
+            { std::tuple { QStringLiteral("Bật"), 21, 0 }, std::tuple { QStringLiteral("Tắt"), 22, 2 } }) {
+            auto* button = new ButtonAction(caption, palette_colors::grey, 30, 50, [this, value, cmd] {
+                family().sinkBtnStep(value);
+                const QString& url = m_setting.streamback_url;
+                if (url.isEmpty() || state().tarnId.isEmpty() || m_setting.streamback_duration == 0) {
+                    family().sinkMessage(QStringLiteral("streamback error"));
+                    return;
+                }
+                family().streamBack({ state().tarnId, url, m_setting.streamback_duration, cmd });
+            });
+            row->addWidget(button);
+            buttons.emplace_back(button, value);
+        }
+        auto show = [buttons](int step) {
+            for (const auto& [button, value] : buttons)
+                button->setColor(step == value ? palette_colors::green
+                                               : palette_colors::withOpacity(palette_colors::grey, 0.2));
+        };
+        show(0);
+        family().streamBtnStep().listen(box, show);
         return box;
     }
 

@@ -213,6 +213,10 @@ void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
     QTRY_VERIFY(messages.contains(QStringLiteral("tarnId, fmFreq empty")));
     QCOMPARE(toastText(page), QStringLiteral("tarnId, fmFreq empty"));
 
+    // Streamback without a device id refuses.
+    tap(page, QStringLiteral("Bật"));
+    QTRY_VERIFY(messages.contains(QStringLiteral("streamback error")));
+
     // After the first reads: the io ports show, and a tap on a port at 0 switches it on.
     QVERIFY(device->waitForPath("/io.json", 1, 6000));
     QTRY_VERIFY(gui_find::button(page, QStringLiteral("OFF")));
@@ -226,6 +230,13 @@ void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
     QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
     tap(page, QStringLiteral("Bước 3"));
     QTRY_VERIFY(static_cast<ButtonStep*>(gui_find::button(page, QStringLiteral("Bước 3")))->isCurrent());
+
+    // With the device id, "Tắt" asks the device to stop its streamback to the settings' URL.
+    const int before = int(device->requestsTo("/settings.htm").size());
+    tap(page, QStringLiteral("Tắt"));
+    QVERIFY(device->waitForPath("/settings.htm", before + 1));
+    QVERIFY(lastBody(*device, "/settings.htm").contains("dorvik_test"));
+    QCOMPARE(messages.count(QStringLiteral("streamback error")), 1);
 
     // FM with the device id: the test show goes to the device.
     tap(page, QStringLiteral("FM"));
