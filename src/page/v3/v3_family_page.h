@@ -456,12 +456,7 @@ private:
         auto* box = new QWidget;
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* title = new QLabel(QStringLiteral("> Steamback"));
-        QFont font = title->font();
-        font.setBold(true);
-        font.setPointSize(14);
-        title->setFont(font);
-        title->setStyleSheet(QStringLiteral("color: ") + palette_colors::css(palette_colors::blue));
+        auto* title = sectionTitle(QStringLiteral("> Steamback"));
         row->addWidget(title);
         row->addStretch();
         std::vector<std::pair<ButtonAction*, int>> buttons;
@@ -489,18 +484,25 @@ private:
         return box;
     }
 
+    // A bold blue 14 pt section title ("> 3G/4G", "> Steamback").
+    static QLabel* sectionTitle(const QString& text)
+    {
+        auto* title = new QLabel(text);
+        QFont font = title->font();
+        font.setBold(true);
+        font.setPointSize(14);
+        title->setFont(font);
+        title->setStyleSheet(QStringLiteral("color: ") + palette_colors::css(palette_colors::blue));
+        return title;
+    }
+
     QWidget* gsmBlock(const V3Gsm& record)
     {
         auto* box = new QWidget;
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(0, 10, 0, 10);
         auto* header = new QHBoxLayout;
-        auto* title = new QLabel(QStringLiteral("> 3G/4G"));
-        QFont font = title->font();
-        font.setBold(true);
-        font.setPointSize(14);
-        title->setFont(font);
-        title->setStyleSheet(QStringLiteral("color: ") + palette_colors::css(palette_colors::blue));
+        auto* title = sectionTitle(QStringLiteral("> 3G/4G"));
         header->addWidget(title);
         header->addStretch();
         auto* refresh = new QToolButton;
