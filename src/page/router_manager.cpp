@@ -1,8 +1,10 @@
 #include "page/router_manager.h"
 
 #include "bloc/bloc_home.h"
+#include "bloc/bloc_tarn_v3.h"
 #include "page/home/home_page.h"
 #include "page/placeholder_page.h"
+#include "page/v3/tarn_v3_page.h"
 #include "page/xterm/test_audio.h"
 #include "page/xterm/xterm_page.h"
 #include "platform/debug_log.h"
@@ -45,7 +47,12 @@ std::unique_ptr<Router> routerManager(QObject* parent)
     std::vector<Route> children {
         placeholder(QStringLiteral("tarnENC")),
         placeholder(QStringLiteral("tarnV2")),
-        placeholder(QStringLiteral("tarnV3")),
+        Route { QStringLiteral("tarnV3"),
+            [](const RouteState&) -> QWidget* {
+                return new BlocProvider<BlocTarnV3>([] { return std::make_unique<BlocTarnV3>(); },
+                    [](QWidget* parent) { return new TarnV3Page(parent); });
+            },
+            {}, {} },
         placeholder(QStringLiteral("tarnV2ToV3")),
         placeholder(QStringLiteral("tarnV4")),
         placeholder(QStringLiteral("htnBrask")),

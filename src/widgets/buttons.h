@@ -12,6 +12,12 @@ public:
     ButtonAction(const QString& text, const QColor& color, int height, int width, TapAction onTap,
         QWidget* parent = nullptr);
 
+    void setColor(const QColor& color)
+    {
+        m_color = color;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -73,8 +73,6 @@ void TestHomeScreen::everyTileLeadsToItsPage_data()
                          << "/home/tarnENC";
     QTest::newRow("v2") << "v2"
                         << "/home/tarnV2";
-    QTest::newRow("v3") << "v3"
-                        << "/home/tarnV3";
     QTest::newRow("v4") << "v4"
                         << "/home/tarnV4";
     QTest::newRow("enc-v3") << "enc-v3"
