@@ -19,6 +19,10 @@ inline int mqttBrokerPort = 0;
 inline QString iotThingKey;
 inline QString iotMessagePath;
 
+// The MQTT test client's boxes: broker profiles, and the messages received during a visit.
+inline const QString boxMqttBroker = QStringLiteral("hive-mqtt");
+inline const QString boxMqttSubs = QStringLiteral("hive-subscription");
+
 // The run's random version-4 UUID, lower-case, made at first use.
 QString uuid();
 
