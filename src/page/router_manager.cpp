@@ -1,7 +1,9 @@
 #include "page/router_manager.h"
 
 #include "bloc/bloc_home.h"
+#include "bloc/bloc_mqtt.h"
 #include "page/home/home_page.h"
+#include "page/mqtt/mqtt.h"
 #include "page/placeholder_page.h"
 #include "platform/debug_log.h"
 #include "widgets/bloc_provider.h"
@@ -53,7 +55,12 @@ std::unique_ptr<Router> routerManager(QObject* parent)
         placeholder(QStringLiteral("encV3")),
         placeholder(QStringLiteral("htnObel")),
         placeholder(QStringLiteral("htnSarn")),
-        placeholder(QStringLiteral("mqtt-page")),
+        Route { QStringLiteral("mqtt-page"),
+            [](const RouteState&) -> QWidget* {
+                return new BlocProvider<BlocMqtt>([] { return std::make_unique<BlocMqtt>(); },
+                    [](QWidget* parent) { return new MQTTPage(parent); });
+            },
+            {}, {} },
         withDeviceAddress(QStringLiteral("xterm")),
         withDeviceAddress(QStringLiteral("test-audio")),
     };

@@ -6,7 +6,7 @@
 // The few pictograms the screens use, drawn in code so the tool carries no icon files.
 namespace icons {
 
-enum class Kind { Printer, Hub, Gear, Info, Home };
+enum class Kind { Printer, Hub, Gear, Info, Home, Bin, Copy, AddBox };
 
 QIcon icon(Kind kind, const QColor& color = Qt::black);
 
