@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstdio>
-
 int main(int argc, char* argv[])
 {
     installDebugLogHandler();
@@ -16,8 +14,6 @@ int main(int argc, char* argv[])
 
     startup::Result started = startup::start();
     if (!started.app) {
-        const QByteArray line = "TARN Tool cannot start: " + started.error.toUtf8() + '\n';
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         QMessageBox::critical(nullptr, QString::fromLatin1(MyApp::windowTitleText),
             QStringLiteral("TARN Tool cannot start.\n\n") + started.error);
         return 1;

@@ -2,6 +2,11 @@
 
 #include "bloc/bloc_base.h"
 #include "bloc/stream.h"
+#include "entity/device_excel.h"
+#include "entity/device_type.h"
+#include "entity/media_response.h"
+
+#include <QList>
 
 #include <QString>
 
@@ -23,12 +28,15 @@ public:
     QString printUrl;
 
     BLOC_STREAM(QString, Message)
+    BLOC_STREAM(QList<DeviceExcel>, DeviceExcel)
     BLOC_STREAM(QString, UploadUrl)
     BLOC_STREAM(qint64, Crc)
     BLOC_STREAM(qint64, FileSize)
+    BLOC_STREAM(DeviceType, DeviceType)
     BLOC_STREAM(qint64, FileDuration)
     BLOC_STREAM(int, TypeMedia)
-    BLOC_STREAM(int, TotalMediaInfo)
+    BLOC_STREAM(MediaResponse, Medias)
+    BLOC_STREAM(qint64, TotalMediaInfo)
     BLOC_STREAM(int, ColumnIndex)
     BLOC_STREAM(bool, Ascending)
     BLOC_STREAM(int, ServerSelect)

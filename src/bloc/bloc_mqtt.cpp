@@ -63,12 +63,12 @@ void BlocMqtt::dispose() { }
 
 Box* BlocMqtt::brokerBox()
 {
-    return store::box(GlobalVariable::boxMqttBroker);
+    return GlobalVariable::boxMqttBroker();
 }
 
 Box* BlocMqtt::messageBox()
 {
-    return store::box(GlobalVariable::boxMqttSubs);
+    return GlobalVariable::boxMqttSubs();
 }
 
 void BlocMqtt::setTrustedCaFileForTesting(const QString& path)
@@ -85,7 +85,8 @@ std::optional<MqttClientInfo> BlocMqtt::decodeProfile(const QString& text) const
         debugLog(QStringLiteral("broker profile skipped: ") + QString::fromUtf8(error.what()));
         return std::nullopt;
     }
-    if (std::optional<QString> password = mqtt_profile_password::unprotect(profile.Password)) {
+    if (std::optional<QString> password
+        = mqtt_profile_password::unprotect(profile.Password, profile.ClientId)) {
         profile.Password = *password;
     } else {
         debugLog(QStringLiteral("the password of broker profile ") + profile.Name
@@ -116,7 +117,7 @@ std::optional<MqttClientInfo> BlocMqtt::storedProfile(const QString& clientId) c
 void BlocMqtt::storeProfile(const MqttClientInfo& profile)
 {
     MqttClientInfo stored = profile;
-    if (std::optional<QString> secret = mqtt_profile_password::protect(profile.Password)) {
+    if (std::optional<QString> secret = mqtt_profile_password::protect(profile.Password, profile.ClientId)) {
         stored.Password = *secret;
     } else {
         debugLog(QStringLiteral("the password of broker profile ") + profile.Name

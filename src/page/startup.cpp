@@ -3,6 +3,7 @@
 #include "page/my_app.h"
 #include "platform/app_paths.h"
 #include "platform/debug_log.h"
+#include "platform/media_player.h"
 #include "platform/store.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <cstdio>
+
 #ifndef TARN_SOURCE_DIR
 #define TARN_SOURCE_DIR ""
 #endif
@@ -21,10 +24,11 @@ namespace startup {
 
 namespace {
 
-// The player library loader comes with the streamback work; until then nothing is loaded.
-void initializeMediaPlayer()
+void toConsole(const QString& text)
 {
-    debugLog(QStringLiteral("media player: not loaded yet"));
+    const QByteArray line = text.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -93,10 +97,18 @@ Result start()
                   .arg(documents, QString::fromUtf8(error.what()))
             : QStringLiteral("The box \"%1\" of the local store in %2 cannot be opened: %3")
                   .arg(opening, documents, QString::fromUtf8(error.what()));
+        toConsole(QStringLiteral("TARN Tool cannot start: ") + result.error);
         return result;
     }
 
-    initializeMediaPlayer();
+    // It writes its own console line when the library is missing.
+    if (!initializeMediaPlayerLibrary()) {
+        result.error
+            = QStringLiteral("A required dependency is missing: the media player library (libmpv) could "
+                             "not be loaded: ")
+            + MpvLibrary::instance().errorString();
+        return result;
+    }
 
     result.app = std::make_unique<MyApp>();
     result.app->setWindowTitle(QString::fromLatin1(MyApp::windowTitleText));

@@ -122,6 +122,11 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
     QByteArray method, QString url, Headers headers, QByteArray body, ContentType contentType)
 {
     const QUrl target(url);
+    // The unconfigured deployment points at ".invalid" hosts: answer as a lookup would,
+    // without asking any name server.
+    if (target.host().endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive)
+        || target.host() == QLatin1String("invalid"))
+        throw HttpFailure(QStringLiteral("Host %1 not found").arg(target.host()).toStdString());
     QNetworkRequest request(target);
     // A 302 is an answer the callers look at, never something to follow.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -1,12 +1,24 @@
 #include "utils/cloud_urls.h"
 
+#include "utils/deployment_config.h"
+
 namespace GlobalVariable {
 
+QString apiBaseUrl()
+{
+    return deployment::apiBaseUrl();
+}
 QString apiMediaUrl()
 {
-    // Stand-in until the deployment configuration supplies the cloud's base address; the
-    // reserved .invalid name never resolves, so nothing is fetched from a guessed host.
-    return QStringLiteral("https://cloud.invalid/api/v1") + QStringLiteral("/audios/");
+    return apiBaseUrl() + QStringLiteral("/audios/");
+}
+QString apiGetPlaylist()
+{
+    return apiBaseUrl() + QStringLiteral("/playlist/list");
+}
+QString apiAuthToken()
+{
+    return apiBaseUrl() + QStringLiteral("/token-auth");
 }
 
 } // namespace GlobalVariable

@@ -1,10 +1,36 @@
 #pragma once
 
+#include "platform/http_client.h"
+#include "utils/cloud_urls.h"
+
 #include <QString>
 
-// Process-wide values the pages write and other parts read; none is kept across runs.
+class Box;
+
+// Values every part of the tool shares for the run.
 namespace GlobalVariable {
 
+// The open store boxes (opened at start-up; StoreError before that).
+Box* boxSetting(); // "hive-setting"
+Box* boxMqttBroker(); // "hive-mqtt"
+Box* boxMqttSubs(); // "hive-subscription"
+
+// Base64 of the device web user, ":" and the device web password of the stored settings
+// record, read again whenever the stored record changed; "admin" and the empty password when
+// no record is stored or it cannot be read.
+QString deviceBasicCredential();
+// Header sets of device reads and device form writes.
+http::Headers httpHeaders();
+http::Headers httpHeadersPost();
+// The administration server's header set: empty until a login succeeds, then replaced whole
+// by each successful login. Callers send it as it stands at the moment of the call.
+http::Headers httpHeadersVirelAdmin();
+void setHttpHeadersVirelAdmin(const http::Headers& headers);
+
+// The run's random version-4 UUID, lower-case, made at first use.
+QString uuid();
+
+// Process-wide values the pages write and other parts read; none is kept across runs.
 // The settings value device_ip as typed (scheme included): the prefix of every device request.
 inline QString deviceAddress;
 // The settings value streamback_url.
@@ -18,12 +44,5 @@ inline int mqttBrokerPort = 0;
 // The IoT-platform key and message path ("channels/" + first channel + "/messages/virelv3/d").
 inline QString iotThingKey;
 inline QString iotMessagePath;
-
-// The MQTT test client's boxes: broker profiles, and the messages received during a visit.
-inline const QString boxMqttBroker = QStringLiteral("hive-mqtt");
-inline const QString boxMqttSubs = QStringLiteral("hive-subscription");
-
-// The run's random version-4 UUID, lower-case, made at first use.
-QString uuid();
 
 } // namespace GlobalVariable

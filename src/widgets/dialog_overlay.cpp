@@ -182,3 +182,23 @@ bool DialogOverlay::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+// Tab stays inside the dialog: the page below is out of reach while it is open.
+bool DialogOverlay::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w = m_content->nextInFocusChain(); w && w != m_content; w = w->nextInFocusChain()) {
+        if (m_content->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+        if (chain.size() > 10000)
+            break;
+    }
+    if (chain.isEmpty())
+        return false;
+    const qsizetype at = chain.indexOf(focusWidget());
+    const qsizetype size = chain.size();
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : size - 1)) % size;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}

@@ -46,22 +46,25 @@ QByteArray FakeHttpRequest::header(const QByteArray& name) const
     return QByteArray();
 }
 
-FakeHttpReply FakeHttpReply::json(int status, const QByteArray& body)
+namespace {
+FakeHttpReply typed(int status, const QByteArray& body, const QByteArray& contentType)
 {
     FakeHttpReply reply;
     reply.status = status;
     reply.body = body;
-    reply.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json") });
+    reply.headers.append({ QByteArrayLiteral("Content-Type"), contentType });
     return reply;
+}
+} // namespace
+
+FakeHttpReply FakeHttpReply::json(int status, const QByteArray& body)
+{
+    return typed(status, body, QByteArrayLiteral("application/json"));
 }
 
 FakeHttpReply FakeHttpReply::text(int status, const QByteArray& body)
 {
-    FakeHttpReply reply;
-    reply.status = status;
-    reply.body = body;
-    reply.headers.append({ QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain") });
-    return reply;
+    return typed(status, body, QByteArrayLiteral("text/plain"));
 }
 
 FakeHttpServer::FakeHttpServer(QObject* parent)
@@ -72,13 +75,13 @@ FakeHttpServer::FakeHttpServer(QObject* parent)
 
 FakeHttpServer::~FakeHttpServer()
 {
-    m_listener->close();
-    dropConnections();
+    close();
 }
 
 bool FakeHttpServer::listen(const QHostAddress& address)
 {
-    Q_ASSERT(address.isLoopback());
+    if (!address.isLoopback())
+        return false; // tests talk to loopback peers only
     m_address = address;
     m_tls = false;
     return m_listener->listen(address, 0);
@@ -86,7 +89,8 @@ bool FakeHttpServer::listen(const QHostAddress& address)
 
 bool FakeHttpServer::listenTls(const TestCertificate& certificate, const QHostAddress& address)
 {
-    Q_ASSERT(address.isLoopback());
+    if (!address.isLoopback())
+        return false;
     m_address = address;
     m_tls = true;
     m_certificate = certificate;
@@ -134,7 +138,8 @@ void FakeHttpServer::route(const QByteArray& method, const QByteArray& path, Han
 void FakeHttpServer::routeSequence(
     const QByteArray& method, const QByteArray& path, QList<FakeHttpReply> replies)
 {
-    Q_ASSERT(!replies.isEmpty());
+    if (replies.isEmpty())
+        return; // nothing scripted: the route answers 404 like any unrouted path
     auto next = std::make_shared<qsizetype>(0);
     route(method, path, [replies, next](const FakeHttpRequest&) {
         const FakeHttpReply reply = replies.at(std::min(*next, replies.size() - 1));
@@ -157,6 +162,12 @@ void FakeHttpServer::dropConnections()
         socket->abort();
         socket->deleteLater();
     }
+}
+
+void FakeHttpServer::close()
+{
+    m_listener->close();
+    dropConnections();
 }
 
 void FakeHttpServer::accept(QTcpSocket* socket)

@@ -62,7 +62,7 @@ public:
     explicit FakeHttpServer(QObject* parent = nullptr);
     ~FakeHttpServer() override;
 
-    // Plain HTTP on a free port of `address` (loopback only).
+    // Plain HTTP on a free port of `address`; false for an address outside loopback.
     bool listen(const QHostAddress& address = QHostAddress(QStringLiteral("127.0.0.1")));
     // TLS with the given certificate; setCertificate swaps it for later connections.
     bool listenTls(const TestCertificate& certificate,
@@ -91,6 +91,8 @@ public:
 
     // Closes every open connection (a device that reboots, a reset).
     void dropConnections();
+    // Stops listening and drops every connection: the port then refuses (an unreachable peer).
+    void close();
 
 private:
     class Listener;

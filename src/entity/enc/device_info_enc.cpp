@@ -1,20 +1,20 @@
 #include "entity/enc/device_info_enc.h"
 
+#include "entity/shared_fields.h"
+
+#include <tuple>
+
 using namespace jsonmodel;
 
 namespace {
 using R = DeviceInfoEnc;
-const auto kFields = fields(required("tarnId", &R::tarnId), required("vCode", &R::vCode),
-    required("version", &R::version), required("time", &R::time), required("lanIp", &R::lanIp),
-    required("lanSubnet", &R::lanSubnet), required("lanGateway", &R::lanGateway),
-    required("mqttSecurity", &R::mqttSecurity), required("mqttServer", &R::mqttServer),
-    required("mqttPort", &R::mqttPort), required("mqttTopic", &R::mqttTopic),
-    required("streamingServer", &R::streamingServer), required("streamingPort", &R::streamingPort),
-    required("mountPoint", &R::mountPoint), required("audioSource", &R::audioSource),
-    required("mobileMode", &R::mobileMode), required("mobileApn", &R::mobileApn),
-    required("genericCycle", &R::genericCycle), required("statusCycle", &R::statusCycle),
-    required("volume", &R::volume), required("fmVolume", &R::fmVolume), required("fmMode", &R::fmMode),
-    required("fmRssiThr", &R::fmRssiThr), required("simMode", &R::simMode));
+const auto kFields = std::tuple_cat(shared_fields::legacyIdentity<R>(),
+    fields(required("streamingServer", &R::streamingServer), required("streamingPort", &R::streamingPort),
+        required("mountPoint", &R::mountPoint), required("audioSource", &R::audioSource),
+        required("mobileMode", &R::mobileMode), required("mobileApn", &R::mobileApn),
+        required("genericCycle", &R::genericCycle), required("statusCycle", &R::statusCycle),
+        required("volume", &R::volume), required("fmVolume", &R::fmVolume), required("fmMode", &R::fmMode),
+        required("fmRssiThr", &R::fmRssiThr), required("simMode", &R::simMode)));
 } // namespace
 
 DeviceInfoEnc DeviceInfoEnc::fromJson(const OrderedJson& json)

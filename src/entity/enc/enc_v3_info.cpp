@@ -1,18 +1,17 @@
 #include "entity/enc/enc_v3_info.h"
 
+#include "entity/shared_fields.h"
+
+#include <tuple>
+
 using namespace jsonmodel;
 
 namespace {
 using R = EncV3Info;
-const auto kFields = fields(required("tarnId", &R::tarnId), required("vCode", &R::vCode),
-    required("version", &R::version), required("time", &R::time), required("lanIp", &R::lanIp),
-    required("lanSubnet", &R::lanSubnet), required("lanGateway", &R::lanGateway),
-    required("bootstrapServer", &R::bootstrapServer), required("mqttSecurity", &R::mqttSecurity),
-    required("mqttServer", &R::mqttServer), required("mqttPort", &R::mqttPort),
-    required("thingId", &R::thingId), required("thingKey", &R::thingKey), required("channels", &R::channels),
-    required("streamingServer", &R::streamingServer), required("streamingPort", &R::streamingPort),
-    required("mountPoint", &R::mountPoint), required("audioSource", &R::audioSource),
-    required("monitoring", &R::monitoring));
+const auto kFields = std::tuple_cat(shared_fields::v3Identity<R>(Presence::Required),
+    fields(required("streamingServer", &R::streamingServer), required("streamingPort", &R::streamingPort),
+        required("mountPoint", &R::mountPoint), required("audioSource", &R::audioSource),
+        required("monitoring", &R::monitoring)));
 } // namespace
 
 EncV3Info EncV3Info::fromJson(const OrderedJson& json)

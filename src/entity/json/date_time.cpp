@@ -223,7 +223,7 @@ DateTime DateTime::parse(QStringView text)
 {
     if (std::optional<DateTime> value = tryParse(text))
         return *value;
-    throw JsonFormatError(QStringLiteral("invalid date-time text \"%1\"").arg(text.left(64)));
+    throw JsonFormatError(QStringLiteral("not an ISO-8601 date-time"));
 }
 
 std::optional<DateTime> DateTime::tryParse(QStringView text)

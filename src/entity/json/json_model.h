@@ -32,9 +32,9 @@
 // in its .cpp one table lists the fields in key order and both directions come from it:
 //
 //     const auto kFields = jsonmodel::fields(
-//         jsonmodel::required("tarnId", &V3Info::tarnId),
-//         jsonmodel::orElse("mqttSecurity", &V3Info::mqttSecurity, 0),
-//         jsonmodel::orElse("wanInfo", &V3About::wanInfo, QStringLiteral("--")));
+//         jsonmodel::required("tarnId", &V3Info::tarnId),             // absent or null: JsonTypeError
+//         jsonmodel::orElse("mqttSecurity", &V3Info::mqttSecurity, 0), // absent or null: 0
+//         jsonmodel::orElse("mqttServer", &V3Info::mqttServer, {}));    // absent or null: ""
 //     V3Info V3Info::fromJson(const OrderedJson& j) { return jsonmodel::decodeRecord<V3Info>(j, kFields); }
 //     OrderedJson V3Info::toJson() const { return jsonmodel::encodeRecord(*this, kFields); }
 //
@@ -45,9 +45,14 @@
 //     using value_type = T;
 //     static T read(const OrderedJson& v);      // v may be null inside lists; throw on a wrong kind
 //     static OrderedJson write(const T& value);
+// field(Presence, ...) picks one of the two at run time for key lists that records share.
 // Beside required/orElse: checkOnly<Codec>("key") reads and validates a key that the record
 // does not keep, writeOnly("key", &R::member) writes a field that is never read.
 // Tables are namespace-scope constants: do not decode records from static initialisers.
+// Code that reads a key or two without a table uses readRequired<T>(object, key) and
+// readOr<T>(object, key, fallback), which follow the same rules.
+// Error texts name the key's path ("systemInfo.id", "playlist[2].mid") and never quote the
+// value, so they may go to the debug log even when the value is a secret.
 
 #include "entity/json/date_time.h"
 
@@ -343,6 +348,18 @@ FieldSpec<R, CodecFor<C, M>> orElse(const char* key, M R::*member, std::type_ide
 {
     static_assert(std::is_same_v<typename CodecFor<C, M>::value_type, M>, "codec does not fit the member");
     return { key, member, std::move(fallback) };
+}
+
+// Whether a key of a shared table is required or takes its fallback; lets records that share
+// their keys and differ only there build their tables from one list.
+enum class Presence { Required, Fallback };
+
+template <class C = void, class R, class M>
+FieldSpec<R, CodecFor<C, M>> field(
+    Presence presence, const char* key, M R::*member, std::type_identity_t<M> fallback = {})
+{
+    return presence == Presence::Required ? required<C>(key, member)
+                                          : orElse<C>(key, member, std::move(fallback));
 }
 
 template <class C> CheckSpec<C> checkOnly(const char* key)

@@ -1,12 +1,11 @@
 #include "entity/v2/device_status.h"
 
+#include "entity/shared_fields.h"
+
 using namespace jsonmodel;
 
 namespace {
-using R = DeviceStatus;
-const auto kFields = fields(required("uptime", &R::uptime), required("sd", &R::sd), required("log", &R::log),
-    required("mobile", &R::mobile), required("server", &R::server), required("fm", &R::fm),
-    required("spkerr", &R::spkerr), required("streamBack", &R::streamBack));
+const auto kFields = shared_fields::status<DeviceStatus>(Presence::Required);
 } // namespace
 
 DeviceStatus DeviceStatus::fromJson(const OrderedJson& json)

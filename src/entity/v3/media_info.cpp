@@ -1,14 +1,16 @@
 #include "entity/v3/media_info.h"
 
+#include "entity/shared_fields.h"
+
+#include <tuple>
+
 using namespace jsonmodel;
 
 namespace {
 using R = MediaInfo;
-const auto kFields = fields(writeOnly("mid", &R::mid), writeOnly("summary", &R::summary),
-    writeOnly("prio", &R::prio), writeOnly("mode", &R::mode), writeOnly("repeat", &R::repeat),
-    writeOnly("days", &R::days), writeOnly("ts", &R::ts), writeOnly("ds", &R::ds),
-    writeOnly("start", &R::start), writeOnly("expired", &R::expired), writeOnly("files", &R::files),
-    writeOnly("version", &R::version), writeOnly("created", &R::created));
+const auto kFields = std::tuple_cat(shared_fields::bulletinHead<R>(),
+    fields(writeOnly("start", &R::start), writeOnly("expired", &R::expired), writeOnly("files", &R::files),
+        writeOnly("version", &R::version), writeOnly("created", &R::created)));
 } // namespace
 
 OrderedJson MediaInfo::toJson() const

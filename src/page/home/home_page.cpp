@@ -4,6 +4,7 @@
 #include "page/home/component/app_info.h"
 #include "page/home/component/dialog_print.h"
 #include "page/home/component/settings.h"
+#include "utils/global_variable.h"
 #include "widgets/bloc_provider.h"
 #include "widgets/buttons.h"
 #include "widgets/dialog_card.h"
@@ -124,6 +125,9 @@ void HomePage::go(const QString& location)
 void HomePage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The window's logical size, for the pages that lay out by it.
+    GlobalVariable::screenWidth = window()->width();
+    GlobalVariable::screenHeight = window()->height();
 }
 
 void home::dialogSetIp(QWidget* context, const QString& routeName)

@@ -217,8 +217,7 @@ MQTTPage::MQTTPage(QWidget* parent)
     m_brokerRedraw->setSingleShot(true);
     m_brokerRedraw->setInterval(0);
     connect(m_brokerRedraw, &QTimer::timeout, this, &MQTTPage::redrawBrokers);
-    connect(store::box(GlobalVariable::boxMqttBroker), &Box::changed, m_brokerRedraw,
-        qOverload<>(&QTimer::start));
+    connect(GlobalVariable::boxMqttBroker(), &Box::changed, m_brokerRedraw, qOverload<>(&QTimer::start));
     redrawBrokers();
 }
 
@@ -459,7 +458,7 @@ QWidget* MQTTPage::wSubscribe()
     stack->addWidget(scroll, 1);
     layout->addWidget(column);
 
-    m_messages = new MqttMessageList(store::box(GlobalVariable::boxMqttSubs), m_subscribeRow);
+    m_messages = new MqttMessageList(GlobalVariable::boxMqttSubs(), m_subscribeRow);
     layout->addWidget(m_messages, 1);
     return m_subscribeRow;
 }

@@ -72,8 +72,18 @@ void TestDialogOverlay::barrierBlocksThePageBelow()
     window.show();
     int clicks = 0;
     connect(below, &QPushButton::clicked, this, [&clicks] { ++clicks; });
-    auto* content = new QPushButton(QStringLiteral("inside"));
+    auto* content = new QWidget;
+    auto* first = new QPushButton(QStringLiteral("first"), content);
+    auto* second = new QPushButton(QStringLiteral("second"), content);
+    second->move(0, 40);
+    content->resize(200, 100);
     DialogOverlay* overlay = DialogOverlay::open(below, content);
+    QTRY_VERIFY(first->hasFocus());
+    // Tab goes round the dialog's own controls, never to the page below.
+    QTest::keyClick(first, Qt::Key_Tab);
+    QVERIFY(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Tab);
+    QVERIFY(first->hasFocus());
     QCOMPARE(overlay->parentWidget(), &window); // over the whole window, whichever widget opened it
     QCOMPARE(window.childAt(QPoint(400, 50)), overlay);
     window.resize(1000, 700); // follows the window

@@ -19,9 +19,25 @@ class TestStartup : public QObject {
 private slots:
     void cleanup() { store::closeAll(); }
 
+    // Before any start that loads the player: the library stays loaded for the process.
+    void missingPlayerLibraryStopsStartUp();
     void firstStartCreatesTheBoxesAndShowsHome();
     void storeThatCannotOpenStopsStartUp();
 };
+
+void TestStartup::missingPlayerLibraryStopsStartUp()
+{
+    TestHome home;
+    qputenv("LIBMPV_LIBRARY_PATH", QFile::encodeName(home.path() + QStringLiteral("/no-such-libmpv.so")));
+    DebugLogCapture log;
+    startup::Result started = startup::start();
+    qunsetenv("LIBMPV_LIBRARY_PATH");
+    QVERIFY(!started.app);
+    QVERIFY2(started.error.contains(QStringLiteral("libmpv")), qPrintable(started.error));
+    QVERIFY(!log.anyStartsWith(QStringLiteral("Router path ")));
+    // The store was opened before the player, as the order says.
+    QVERIFY(QFile::exists(home.documents() + QStringLiteral("/hive-subscription.hive")));
+}
 
 void TestStartup::firstStartCreatesTheBoxesAndShowsHome()
 {

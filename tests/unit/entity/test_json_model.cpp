@@ -232,6 +232,17 @@ private slots:
         QVERIFY2(message.startsWith(path + QStringLiteral(": ")), qPrintable(message));
     }
 
+    void errorTextsNeverQuoteValues()
+    {
+        // Bodies may carry secrets (a login token); the error texts reach the log and the toasts.
+        QString message;
+        outcomeOf([] { decodeJson(QByteArray(R"({"token":s3cr3t})")); }, &message);
+        QVERIFY2(!message.contains(u"s3cr3t"), qPrintable(message));
+        const OrderedJson body = decodeJson(R"({"text":"x","inner":{},"checked":1,"when":"s3cr3t"})");
+        QCOMPARE(outcomeOf([&] { Sample::fromJson(body); }, &message), Outcome::FormatError);
+        QVERIFY2(!message.contains(u"s3cr3t"), qPrintable(message));
+    }
+
     void readsDateTimes_data()
     {
         QTest::addColumn<QString>("text");

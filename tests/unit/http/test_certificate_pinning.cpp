@@ -1,5 +1,5 @@
+#include "fakes/await_task.h"
 #include "fakes/fake_http_server.h"
-#include "fakes/run_task.h"
 #include "fakes/test_certificates.h"
 #include "fakes/test_env.h"
 #include "platform/certificate_pinning.h"
@@ -37,7 +37,7 @@ QString outcome(const QString& url)
 {
     try {
         const http::Response response
-            = test_support::runTask(MyHttpOverrides::createHttpClient().get(url, {}));
+            = test_support::awaitTask(MyHttpOverrides::createHttpClient().get(url, {}));
         return response.statusCode == 200 ? QString() : QStringLiteral("status %1").arg(response.statusCode);
     } catch (const http::HttpFailure& failure) {
         return failure.text();

@@ -1,5 +1,5 @@
+#include "fakes/await_task.h"
 #include "fakes/fake_http_server.h"
-#include "fakes/run_task.h"
 #include "fakes/test_env.h"
 #include "platform/http_client.h"
 #include "utils/deployment_config.h"
@@ -23,7 +23,7 @@ HttpClient plainClient(int timeoutMs = 5000)
 QString failureOf(QCoro::Task<http::Response> task)
 {
     try {
-        test_support::runTask(std::move(task));
+        test_support::awaitTask(std::move(task));
     } catch (const HttpFailure& failure) {
         return failure.text();
     }
@@ -74,17 +74,17 @@ private slots:
     {
         FakeHttpServer server;
         QVERIFY(server.listen());
-        server.route("GET", "/admin/medias", FakeHttpReply::json(200, R"({"total":0})"));
+        server.route("GET", "/admin/medias", FakeHttpReply::json(200, "{\"total\":0}"));
 
         const QString url = server.baseUrl() + QStringLiteral("/admin/medias?limit=10&name=")
             + QString::fromLatin1(http::encodeQueryComponent(QStringLiteral("bản tin 1+1")))
             + QStringLiteral("&media_id=0");
-        const http::Response response = test_support::runTask(plainClient().get(url,
+        const http::Response response = test_support::awaitTask(plainClient().get(url,
             { { "Accept", "application/json" }, { "Content-Type", "application/json" },
                 { "Authorization", "tok" } }));
 
         QCOMPARE(response.statusCode, 200);
-        QCOMPARE(response.body, QByteArray(R"({"total":0})"));
+        QCOMPARE(response.body, QByteArray("{\"total\":0}"));
         QCOMPARE(http::headerValue(response.headers, "content-type"), QStringLiteral("application/json"));
         const FakeHttpRequest request = server.lastRequest();
         QCOMPARE(request.method, QByteArray("GET"));
@@ -121,7 +121,7 @@ private slots:
 
         const QString body = QStringLiteral("txtName=Định");
         const http::Response response
-            = test_support::runTask(plainClient().post(server.baseUrl() + "/settings.htm",
+            = test_support::awaitTask(plainClient().post(server.baseUrl() + "/settings.htm",
                 { { "Content-Type", given } }, body, http::ContentType(rule)));
         QCOMPARE(response.statusCode, 200);
         QCOMPARE(server.lastRequest().header("Content-Type"), sent);
@@ -148,7 +148,7 @@ private slots:
         server.route("POST", "/index.htm", reply);
         server.route("GET", "/elsewhere", FakeHttpReply::text(200, "followed"));
 
-        const http::Response response = test_support::runTask(
+        const http::Response response = test_support::awaitTask(
             plainClient().post(server.baseUrl() + "/index.htm", {}, QByteArray("a=1")));
         QCOMPARE(response.statusCode, status);
         QCOMPARE(response.body, "body " + QByteArray::number(status));
@@ -173,8 +173,21 @@ private slots:
             = failureOf(plainClient().get(QStringLiteral("http://127.0.0.1:%1/x").arg(freePort), {}));
         QVERIFY2(refused.contains(QLatin1String("refused"), Qt::CaseInsensitive), qPrintable(refused));
 
+        // The unconfigured deployment's hosts fail at once, without a name lookup.
+        QCOMPARE(failureOf(plainClient().get(QStringLiteral("https://admin.virel.invalid/admin/login"), {})),
+            QStringLiteral("Host admin.virel.invalid not found"));
+
         // No scheme: the request cannot even start, and that is a failure too.
         QVERIFY(!failureOf(plainClient().get(QStringLiteral("127.0.0.1/index.json"), {})).isEmpty());
+    }
+
+    void hugeReplyIsCutOff()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.route("GET", "/player.json", FakeHttpReply::json(200, QByteArray(33 * 1024 * 1024, 'x')));
+        QVERIFY(failureOf(plainClient().get(server.baseUrl() + "/player.json", {}))
+                    .startsWith("Reply larger than"));
     }
 
     void stalledPeerFailsAfterTimeout()
@@ -187,7 +200,7 @@ private slots:
         server.route("GET", "/slow", slow);
 
         const HttpClient client = plainClient(800);
-        QCOMPARE(test_support::runTask(client.get(server.baseUrl() + "/slow", {})).statusCode, 200);
+        QCOMPARE(test_support::awaitTask(client.get(server.baseUrl() + "/slow", {})).statusCode, 200);
 
         QElapsedTimer clock;
         clock.start();
@@ -204,12 +217,12 @@ private slots:
         server.routeSequence(
             "GET", "/player.json", { FakeHttpReply::json(200, "1"), FakeHttpReply::json(500, "2") });
         const HttpClient client = plainClient();
-        QCOMPARE(test_support::runTask(client.get(server.baseUrl() + "/player.json?a=1", {})).body,
+        QCOMPARE(test_support::awaitTask(client.get(server.baseUrl() + "/player.json?a=1", {})).body,
             QByteArray("1"));
         QCOMPARE(
-            test_support::runTask(client.get(server.baseUrl() + "/player.json?a=2", {})).statusCode, 500);
+            test_support::awaitTask(client.get(server.baseUrl() + "/player.json?a=2", {})).statusCode, 500);
         QCOMPARE(
-            test_support::runTask(client.get(server.baseUrl() + "/player.json?a=3", {})).statusCode, 500);
+            test_support::awaitTask(client.get(server.baseUrl() + "/player.json?a=3", {})).statusCode, 500);
         const QList<FakeHttpRequest> requests = server.requests();
         QCOMPARE(requests.size(), 3);
         for (int i = 0; i < 3; ++i) {

@@ -1,0 +1,87 @@
+#include "bloc/admin_login.h"
+
+#include "entity/app_setting.h"
+#include "platform/debug_log.h"
+#include "utils/deployment_config.h"
+#include "utils/global_variable.h"
+#include "utils/my_http_overrides.h"
+
+namespace admin_login {
+
+namespace {
+
+const QString kJson = QStringLiteral("application/json");
+const QString kAllowMethods = QStringLiteral("GET, POST, OPTIONS, PUT, PATCH, DELETE");
+
+const http::Headers& loginHeaders()
+{
+    static const http::Headers headers {
+        { QStringLiteral("Accept"), kJson },
+        { QStringLiteral("Content-Type"), kJson },
+        { QStringLiteral("Access-Control-Allow-Credentials"), QStringLiteral("false") },
+        { QStringLiteral("Access-Control-Allow-Headers"),
+            QStringLiteral(
+                "Origin,Content-Type,X-Amz-Date,Authorization,X-Api-Key,X-Amz-Security-Token,locale") },
+        { QStringLiteral("Access-Control-Allow-Origin"), QStringLiteral("*") },
+        { QStringLiteral("Access-Control-Allow-Methods"), kAllowMethods },
+    };
+    return headers;
+}
+
+http::Headers tokenHeaders(const QString& token)
+{
+    return { { QStringLiteral("Accept"), kJson }, { QStringLiteral("Content-Type"), kJson },
+        { QStringLiteral("Access-Control-Allow-Origin"), QStringLiteral("*") },
+        { QStringLiteral("Access-Control-Allow-Methods"), kAllowMethods },
+        { QStringLiteral("Authorization"), token } };
+}
+
+} // namespace
+
+QCoro::Task<> loginVirelAdmin(MessageSink sinkMessage)
+{
+    AppSetting setting; // the missing values ("superadmin", no password) when nothing is stored
+    try {
+        if (std::optional<AppSetting> stored = app_setting::load())
+            setting = std::move(*stored);
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("loginVirelAdmin: settings record unreadable: ")
+            + QString::fromUtf8(error.what()));
+        co_return;
+    }
+
+    OrderedJson credentials = OrderedJson::object();
+    credentials["username"] = setting.credential(Credential::AdminUser).toStdString();
+    credentials["password"] = setting.credential(Credential::AdminPassword).toStdString();
+    const QByteArray body = encodeJson(credentials);
+    const QString url = deployment::adminBaseUrl() + QStringLiteral("/admin/login");
+    const http::HttpClient client = MyHttpOverrides::createHttpClient();
+
+    try {
+        // Named locals only around co_await: GCC 12 mishandles temporaries inside it.
+        auto request = client.post(url, loginHeaders(), body);
+        const http::Response response = co_await request;
+        debugLog(QString::number(response.statusCode));
+        if (response.statusCode != 200) {
+            sinkMessage(QStringLiteral("fail ") + response.bodyText() + QLatin1Char(' ')
+                + QString::number(response.statusCode));
+            co_return;
+        }
+        const OrderedJson reply = decodeJson(response.body);
+        const auto token = reply.is_object() ? reply.find("token") : reply.end();
+        if (!reply.is_object() || token == reply.end() || !token->is_string()) {
+            debugLog(QStringLiteral("loginVirelAdmin: the reply holds no text token"));
+            co_return;
+        }
+        GlobalVariable::setHttpHeadersVirelAdmin(
+            tokenHeaders(QString::fromStdString(token->get<std::string>())));
+    } catch (const http::HttpFailure& failure) {
+        sinkMessage(QStringLiteral("fail ") + failure.text());
+    } catch (const JsonFormatError& error) {
+        sinkMessage(QStringLiteral("fail ") + error.message());
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("loginVirelAdmin: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace admin_login

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "entity/json/json_model.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+
+// The credentials kept in the settings record, never in the clear (platform/credential_protection.h).
+enum class Credential {
+    DeviceWebUser, // "admin" when missing
+    DeviceWebPassword,
+    SshPassword, // the device user "root"
+    SarnSshPassword, // the Sarn edition's devices
+    AdminUser, // "superadmin" when missing
+    AdminPassword,
+    CloudUser, // v4 cloud login
+    CloudPassword,
+    CloudBrokerUser, // "KEV_API" when missing
+    CloudBrokerPassword,
+    IcecastSourcePassword, // the password of the streamback source URL
+    MorvanApiUser, // Obel connection preset 2
+    MorvanApiPassword,
+    KestalApiUser, // Obel connection preset 3
+    KestalApiPassword,
+};
+
+// The settings record, stored as compact JSON under "hive-setting" in the box "hive-setting".
+// Its 22 members come in this order; the protected credentials follow them under their own keys.
+struct AppSetting {
+    QString tester;
+    QString device_ip;
+    QString file_local_path;
+    QString file_server_path;
+    qint64 file_size = 0;
+    qint64 file_crc = 0;
+    qint64 file_duration = 0;
+    double fm_freq = 0.0;
+    qint64 fm_duration = 0;
+    QString streamback_url;
+    qint64 streamback_duration = 0;
+    QString print_url;
+    qint64 print_font_1 = 16;
+    qint64 print_font_2 = 20;
+    qint64 print_font_3 = 30;
+    QString print_font_4 = QStringLiteral("Arial");
+    QString manufactor = QStringLiteral("QUILLA");
+    QString model = QStringLiteral("VIREL");
+    qint64 server = 0;
+    QString serverAddress = QStringLiteral("http://localhost");
+    qint64 serverPort = 11883;
+    QString iotToken;
+
+    // Strict: JsonTypeError for a missing required key or a value of another kind. A credential
+    // that does not decrypt reads as missing (logged by name, with a notice for the window).
+    static AppSetting fromJson(const OrderedJson& json);
+    // The 22 members, then every credential held, protected. A credential that could not be
+    // decrypted is written back as it was read, so a rewrite never loses it. Throws
+    // credential_protection::CredentialError when no key is available to protect a changed one.
+    OrderedJson toJson() const;
+
+    // The record written the first time: the 19 members that the default record has.
+    static AppSetting defaultRecord();
+    static OrderedJson defaultJson();
+
+    // The credential as stored, or its missing value.
+    QString credential(Credential which) const;
+    void setCredential(Credential which, const QString& value);
+    // Back to its missing value (the key is no longer written).
+    void clearCredential(Credential which);
+    bool holdsCredential(Credential which) const;
+    // The JSON key the credential is stored under.
+    static const char* credentialKey(Credential which);
+
+private:
+    struct Stored {
+        std::optional<QString> plain; // none: stored, but it could not be decrypted
+        QString sealed; // the stored text; empty once the value changed
+    };
+    std::map<Credential, Stored> m_credentials;
+};
+
+namespace app_setting {
+
+inline constexpr const char* kBoxName = "hive-setting";
+inline constexpr const char* kKey = "hive-setting";
+
+// The stored record; none when nothing is stored. Throws JsonFormatError / JsonTypeError when the
+// stored text cannot be read, StoreError when the box is not open.
+std::optional<AppSetting> load();
+// Replaces the stored record (StoreError, CredentialError).
+void save(const AppSetting& setting);
+// Stores the default record (19 members, no credential).
+void saveDefault();
+
+} // namespace app_setting

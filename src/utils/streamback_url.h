@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Streamback URLs. The stored URL never holds the Icecast source password: that is a credential
+// of the settings record, put back only where a device command needs the source URL.
+namespace streamback {
+
+// "icecast://source@HOST:1724/dorvik_test", HOST from the deployment configuration.
+QString defaultSourceUrl();
+// The source URL with the password in its user part ("icecast://source:PASSWORD@HOST...");
+// unchanged when the password is empty or the URL is not an icecast one.
+QString withSourcePassword(const QString& url, const QString& password);
+// What a listener plays: scheme "http", no user part; other URLs unchanged.
+QString listenerUrl(const QString& url);
+
+// A URL as typed, split into the URL without a password and the password it held (empty
+// when none); the settings dialog moves the password into the credential.
+struct TypedUrl {
+    QString url;
+    QString password;
+};
+TypedUrl takePassword(const QString& typed);
+
+} // namespace streamback
