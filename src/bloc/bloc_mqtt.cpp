@@ -181,8 +181,11 @@ QCoro::Task<> BlocMqtt::connectMqtt(MqttClientInfo profile, QStringList topics)
         failed = true;
     } else {
         try {
-            co_await client->connectToBroker(
-                credentials ? profile.Username : QString(), credentials ? profile.Password : QString());
+            // Named locals only around co_await: GCC 12 destroys temporaries inside it twice.
+            const QString userName = credentials ? profile.Username : QString();
+            const QString password = credentials ? profile.Password : QString();
+            QCoro::Task<void> connecting = client->connectToBroker(userName, password);
+            co_await std::move(connecting);
         } catch (const MqttConnectError& error) {
             debugLog(QStringLiteral("Client exception - ") + error.text());
             failed = true;
