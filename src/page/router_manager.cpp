@@ -2,7 +2,9 @@
 
 #include "bloc/bloc_home.h"
 #include "bloc/bloc_tarn_v3.h"
+#include "bloc/bloc_mqtt.h"
 #include "page/home/home_page.h"
+#include "page/mqtt/mqtt.h"
 #include "page/placeholder_page.h"
 #include "page/v3/tarn_v3_page.h"
 #include "page/xterm/test_audio.h"
@@ -59,7 +61,12 @@ std::unique_ptr<Router> routerManager(QObject* parent)
         placeholder(QStringLiteral("encV3")),
         placeholder(QStringLiteral("htnObel")),
         placeholder(QStringLiteral("htnSarn")),
-        placeholder(QStringLiteral("mqtt-page")),
+        Route { QStringLiteral("mqtt-page"),
+            [](const RouteState&) -> QWidget* {
+                return new BlocProvider<BlocMqtt>([] { return std::make_unique<BlocMqtt>(); },
+                    [](QWidget* parent) { return new MQTTPage(parent); });
+            },
+            {}, {} },
         withDeviceAddress<XtermPage>(QStringLiteral("xterm")),
         withDeviceAddress<TestAudio>(QStringLiteral("test-audio")),
     };

@@ -84,8 +84,10 @@ struct MqttClient::ConnectWait {
 
 namespace {
 
+// Holds no ownership: the coroutine's own `wait` keeps the state alive. GCC 12 destroys a
+// temporary inside a co_await expression twice, which once released a shared_ptr member twice
+// and freed the state under the resumed coroutine; the awaiter is a named local for that reason.
 struct WaitAwaiter {
-    std::shared_ptr<void> keep;
     bool* done;
     std::coroutine_handle<>* slot;
     bool await_ready() const noexcept { return *done; }
@@ -204,7 +206,8 @@ QCoro::Task<void> MqttClient::connectToBroker(const QString& userName, const QSt
 
 QCoro::Task<void> MqttClient::waitForConnect(std::shared_ptr<ConnectWait> wait)
 {
-    co_await WaitAwaiter { wait, &wait->done, &wait->waiter };
+    WaitAwaiter awaiter { &wait->done, &wait->waiter };
+    co_await awaiter;
     // The client may be gone by now: only the shared state is read.
     switch (wait->outcome) {
     case TryOutcome::Accepted:

@@ -701,5 +701,8 @@ QCoro::Task<SshClient::ExecResult> SshClient::run(const QString& command, bool w
         waiter->complete();
     });
     // Nothing of this client is touched after the wait: it may be gone by then.
-    co_return co_await RunAwaiter { waiter };
+    // A named awaiter: GCC 12 destroys a braced temporary inside co_await twice, which would
+    // release `waiter` once too often.
+    RunAwaiter awaiter { waiter };
+    co_return co_await awaiter;
 }

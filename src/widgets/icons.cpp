@@ -146,6 +146,43 @@ void drawChevrons(QPainter& p, bool left, int count)
     }
 }
 
+void drawBin(QPainter& p)
+{
+    const QColor c = p.pen().color();
+    QPainterPath bin;
+    bin.addRect(QRectF(4, 5, 16, 2)); // lid
+    bin.addRect(QRectF(9, 3, 6, 2)); // handle
+    QPainterPath body;
+    body.addRoundedRect(QRectF(6, 8, 12, 13), 1.5, 1.5);
+    QPainterPath grooves;
+    grooves.addRect(QRectF(9, 10, 1.5, 9));
+    grooves.addRect(QRectF(13.5, 10, 1.5, 9));
+    p.fillPath(bin.united(body.subtracted(grooves)), c);
+}
+
+void drawCopy(QPainter& p)
+{
+    const QColor c = p.pen().color();
+    QPen outline(c, 2);
+    p.setPen(outline);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(4, 3, 11, 14), 1.5, 1.5);
+    QPainterPath front;
+    front.addRoundedRect(QRectF(9, 7, 11, 14), 1.5, 1.5);
+    p.fillPath(front, c);
+}
+
+void drawAddBox(QPainter& p)
+{
+    const QColor c = p.pen().color();
+    QPainterPath box;
+    box.addRoundedRect(QRectF(3, 3, 18, 18), 2, 2);
+    QPainterPath plus;
+    plus.addRect(QRectF(11, 7, 2, 10));
+    plus.addRect(QRectF(7, 11, 10, 2));
+    p.fillPath(box.subtracted(plus), c);
+}
+
 } // namespace
 
 QIcon icon(Kind kind, const QColor& color)
@@ -196,6 +233,15 @@ QIcon icon(Kind kind, const QColor& color)
         case Kind::LastPage:
             drawChevrons(p, kind == Kind::FirstPage || kind == Kind::PreviousPage,
                 kind == Kind::FirstPage || kind == Kind::LastPage ? 2 : 1);
+            break;
+        case Kind::Bin:
+            drawBin(p);
+            break;
+        case Kind::Copy:
+            drawCopy(p);
+            break;
+        case Kind::AddBox:
+            drawAddBox(p);
             break;
         }
         p.end();

@@ -21,6 +21,9 @@ enum class Kind {
     NextPage,
     LastPage,
     Back, // an arrow to the left
+    Bin,
+    Copy,
+    AddBox,
 };
 
 QIcon icon(Kind kind, const QColor& color = Qt::black);

@@ -100,13 +100,16 @@ void TestHomeScreen::everyTileLeadsToItsPage()
     QCOMPARE(app->router()->location(), location);
     QVERIFY(
         log->contains(QStringLiteral("Router path ") + location + QStringLiteral(" check validate token")));
-    PlaceholderPage* page = topPlaceholder();
+    QWidget* page = app->view()->topPage();
     QVERIFY(page);
-    QCOMPARE(page->routeName(), location.section(QLatin1Char('/'), -1));
+    if (auto* placeholder = qobject_cast<PlaceholderPage*>(page))
+        QCOMPARE(placeholder->routeName(), location.section(QLatin1Char('/'), -1));
+    else // the pages built so far, inside their bloc provider
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("MQTTPage")));
     QCOMPARE(app->view()->pages().size(), 2); // home stays under it
 
     // Its home icon leads back; the page goes after its fade.
-    QPointer<PlaceholderPage> guard(page);
+    QPointer<QWidget> guard(page);
     QTRY_VERIFY(gui_find::button(app.get(), QStringLiteral("home")));
     gui_find::click(gui_find::button(app.get(), QStringLiteral("home")));
     QCOMPARE(app->router()->location(), QStringLiteral("/home"));

@@ -13,6 +13,7 @@
 
 #include <mosquitto.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -62,6 +63,20 @@ QString connectLine(const MosquittoFixture& broker, const QString& clientId)
             && line.contains(QStringLiteral(" as ") + clientId + QStringLiteral(" (")))
             return line;
     return {};
+}
+
+// Connects the way a bloc does, then runs `after` in the resumed coroutine, refused or not.
+QCoro::Task<void> connectThen(
+    MqttClient* client, QString userName, QString password, std::function<void()> after)
+{
+    QPointer<MqttClient> guard(client);
+    try {
+        QCoro::Task<void> connecting = client->connectToBroker(userName, password);
+        co_await std::move(connecting);
+    } catch (const MqttError&) {
+    }
+    if (guard)
+        after();
 }
 
 } // namespace
@@ -446,6 +461,77 @@ private slots:
         QCOMPARE(client.state(), MqttConnectionState::Disconnected);
         QTest::qWait(300);
         QCOMPARE(log.events.size(), 2);
+    }
+    // A caller may end or delete the client from inside its signals and in the coroutine a
+    // connect resumes: the client must not touch what that freed (the fault shows under
+    // AddressSanitizer), nor recurse when a disconnected slot disconnects again.
+    void callerEndsTheClientFromInsideItsCallbacks_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("deleteIt");
+        QTest::newRow("refused, disconnect twice after resuming") << true << "resumed" << false;
+        QTest::newRow("refused, delete after resuming") << true << "resumed" << true;
+        QTest::newRow("refused, disconnect again in disconnected") << true << "disconnected" << false;
+        QTest::newRow("refused, delete in disconnected") << true << "disconnected" << true;
+        QTest::newRow("accepted, disconnect twice in connected") << false << "connected" << false;
+        QTest::newRow("accepted, delete in connected") << false << "connected" << true;
+        QTest::newRow("accepted, disconnect twice after resuming") << false << "resumed" << false;
+        QTest::newRow("accepted, delete in messageReceived") << false << "message" << true;
+        QTest::newRow("accepted, disconnect twice in messageReceived") << false << "message" << false;
+    }
+    void callerEndsTheClientFromInsideItsCallbacks()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, where);
+        QFETCH(bool, deleteIt);
+        QPointer<MqttClient> client = new MqttClient(QStringLiteral("127.0.0.1"),
+            refused ? m_broker->passwordPort() : m_broker->anonymousPort(), QStringLiteral("ender"));
+        client->setConnectTries(refused ? 2 : 1, 2000);
+        int disconnects = 0;
+        bool acted = false;
+        const auto act = [&] {
+            if (acted)
+                return;
+            acted = true;
+            if (deleteIt) {
+                delete client.data();
+                return;
+            }
+            client->disconnectFromBroker();
+            if (client)
+                client->disconnectFromBroker();
+        };
+        connect(client, &MqttClient::disconnected, this, [&] {
+            ++disconnects;
+            if (where == QLatin1String("disconnected"))
+                act();
+        });
+        if (where == QLatin1String("connected"))
+            connect(client, &MqttClient::connected, this, act);
+        if (where == QLatin1String("message")) {
+            connect(client, &MqttClient::connected, this,
+                [&] { client->subscribe(QStringLiteral("tarn/ender"), 1); });
+            connect(client, &MqttClient::subscribed, this,
+                [&] { client->publishText(QStringLiteral("tarn/ender"), QStringLiteral("x")); });
+            connect(client, &MqttClient::messageReceived, this, act);
+        }
+        const QString password = refused ? QStringLiteral("not-the-password") : QString();
+        test_support::awaitTask(connectThen(client, m_broker->userName(), password, [&] {
+            if (where == QLatin1String("resumed"))
+                act();
+            else if (refused && client)
+                client->disconnectFromBroker(); // what the "disconnected" rows react to
+        }));
+        QTRY_VERIFY(acted);
+        QTest::qWait(200); // let queued notifier and timer events run against the ended client
+        QCOMPARE(client.isNull(), deleteIt);
+        if (!client)
+            return;
+        QCOMPARE(client->state(), MqttConnectionState::Disconnected);
+        // One disconnected for each disconnectFromBroker, nested ones included.
+        QCOMPARE(disconnects, where == QLatin1String("disconnected") ? 3 : 2);
+        delete client.data();
     }
 };
 

@@ -1,0 +1,342 @@
+#include "bloc/bloc_mqtt.h"
+
+#include "bloc/mqtt_profile_password.h"
+#include "entity/json/json_model.h"
+#include "platform/debug_log.h"
+#include "platform/store.h"
+#include "utils/global_variable.h"
+
+#include <QDateTime>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QString trustedCaFileForTesting;
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString jsonString(const QString& text)
+{
+    const OrderedJson value = text.toStdString();
+    return QString::fromStdString(value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+}
+
+} // namespace
+
+BlocMqtt::BlocMqtt()
+{
+    m_flushTimer = new QTimer(this);
+    m_flushTimer->setSingleShot(true);
+    connect(m_flushTimer, &QTimer::timeout, this, &BlocMqtt::flushReceived);
+    // Until the first connect: a client that has no callbacks and never connects.
+    m_mqttClient = new MqttClient(QString(), 1883, QString(), this);
+
+    debugLog(QStringLiteral("Run blocmqtt"));
+    try {
+        messageBox()->clear();
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("cannot empty the received messages: ") + QString::fromUtf8(error.what()));
+    }
+    // A profile left marked connected by an earlier visit or run is shown disconnected.
+    const QStringList values = brokerBox()->values();
+    for (const QString& value : values) {
+        std::optional<MqttClientInfo> profile = decodeProfile(value);
+        if (!profile)
+            continue;
+        debugLog(profile->Name + QStringLiteral(" - ") + boolText(profile->State));
+        if (profile->State) {
+            profile->State = false;
+            storeProfile(*profile);
+        }
+    }
+}
+
+BlocMqtt::~BlocMqtt() = default;
+
+void BlocMqtt::dispose() { }
+
+Box* BlocMqtt::brokerBox()
+{
+    return GlobalVariable::boxMqttBroker();
+}
+
+Box* BlocMqtt::messageBox()
+{
+    return GlobalVariable::boxMqttSubs();
+}
+
+void BlocMqtt::setTrustedCaFileForTesting(const QString& path)
+{
+    trustedCaFileForTesting = path;
+}
+
+std::optional<MqttClientInfo> BlocMqtt::decodeProfile(const QString& text) const
+{
+    MqttClientInfo profile;
+    try {
+        profile = MqttClientInfo::fromJson(decodeJsonObject(text.toUtf8()));
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("broker profile skipped: ") + QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+    if (std::optional<QString> password
+        = mqtt_profile_password::unprotect(profile.Password, profile.ClientId)) {
+        profile.Password = *password;
+    } else {
+        debugLog(QStringLiteral("the password of broker profile ") + profile.Name
+            + QStringLiteral(" cannot be opened; it is left empty"));
+        profile.Password.clear();
+    }
+    return profile;
+}
+
+QList<MqttClientInfo> BlocMqtt::storedProfiles() const
+{
+    QList<MqttClientInfo> profiles;
+    const QStringList values = brokerBox()->values();
+    for (const QString& value : values)
+        if (std::optional<MqttClientInfo> profile = decodeProfile(value))
+            profiles.append(*profile);
+    return profiles;
+}
+
+std::optional<MqttClientInfo> BlocMqtt::storedProfile(const QString& clientId) const
+{
+    const std::optional<QString> value = brokerBox()->get(clientId);
+    if (!value)
+        return std::nullopt;
+    return decodeProfile(*value);
+}
+
+void BlocMqtt::storeProfile(const MqttClientInfo& profile)
+{
+    MqttClientInfo stored = profile;
+    if (std::optional<QString> secret = mqtt_profile_password::protect(profile.Password, profile.ClientId)) {
+        stored.Password = *secret;
+    } else {
+        debugLog(QStringLiteral("the password of broker profile ") + profile.Name
+            + QStringLiteral(" cannot be protected; it is not stored"));
+        stored.Password.clear();
+    }
+    try {
+        brokerBox()->put(stored.ClientId, jsonText(stored.toJson()));
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("cannot store broker profile ") + profile.Name + QStringLiteral(": ")
+            + QString::fromUtf8(error.what()));
+    }
+}
+
+void BlocMqtt::removeProfile(const QString& clientId)
+{
+    try {
+        brokerBox()->remove(clientId);
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("cannot remove broker profile: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void BlocMqtt::replaceClient(MqttClient* client)
+{
+    if (MqttClient* old = m_mqttClient.data()) {
+        old->disconnect(this);
+        old->deleteLater(); // a connect still waiting on it resumes without touching it
+    }
+    m_mqttClient = client;
+}
+
+QCoro::Task<> BlocMqtt::connectMqtt(MqttClientInfo profile, QStringList topics)
+{
+    QPointer<BlocMqtt> self(this);
+    // A client still trying is ended too, so no earlier attempt can come up behind the new one.
+    if (m_mqttClient && m_mqttClient->state() != MqttConnectionState::Disconnected)
+        disConnectMqtt();
+
+    const bool portValid = profile.Port >= 1 && profile.Port <= 65535;
+    auto* client = new MqttClient(
+        profile.Host, portValid ? quint16(profile.Port) : quint16(0), profile.ClientId, this);
+    replaceClient(client);
+    client->setSecure(profile.SSLTLS);
+    if (!trustedCaFileForTesting.isEmpty())
+        client->setTrustedCaFile(trustedCaFileForTesting);
+    client->setProtocolVersion(MqttProtocolVersion::V311);
+    client->setKeepAlivePeriod(20);
+    client->setCleanSession(true);
+    client->setAutoReconnect(false);
+    client->setConnectTries(3, 5000);
+    connect(client, &MqttClient::connected, this, &BlocMqtt::onConnected);
+    connect(client, &MqttClient::disconnected, this, &BlocMqtt::onDisconnected);
+    connect(client, &MqttClient::subscribed, this, &BlocMqtt::onSubscribed);
+    QPointer<MqttClient> guard(client);
+
+    const bool credentials = !profile.Username.isEmpty() && !profile.Password.isEmpty();
+    bool failed = false;
+    if (!portValid) {
+        debugLog(QStringLiteral("Socket exception - port %1 is not a port number").arg(profile.Port));
+        failed = true;
+    } else {
+        try {
+            // Named locals only around co_await: GCC 12 destroys temporaries inside it twice.
+            const QString userName = credentials ? profile.Username : QString();
+            const QString password = credentials ? profile.Password : QString();
+            QCoro::Task<void> connecting = client->connectToBroker(userName, password);
+            co_await std::move(connecting);
+        } catch (const MqttConnectError& error) {
+            debugLog(QStringLiteral("Client exception - ") + error.text());
+            failed = true;
+        } catch (const MqttSocketError& error) {
+            debugLog(QStringLiteral("Socket exception - ") + error.text());
+            failed = true;
+        } catch (const std::exception& error) {
+            debugLog(QStringLiteral("MQTT connect failed - ") + QString::fromUtf8(error.what()));
+            failed = true;
+        }
+    }
+    // The page may have gone, or another connect replaced this client, while it was trying.
+    if (!self || !guard || self->m_mqttClient != guard)
+        co_return;
+    if (failed)
+        client->disconnectFromBroker();
+    if (!self || !guard)
+        co_return;
+
+    if (client->isConnected()) {
+        connect(client, &MqttClient::messageReceived, this, &BlocMqtt::onMessage);
+        for (const QString& topic : topics) {
+            try {
+                client->subscribe(topic, 1);
+            } catch (const std::exception& error) {
+                debugLog(QStringLiteral("subscribe ") + topic + QStringLiteral(" failed - ")
+                    + QString::fromUtf8(error.what()));
+                break;
+            }
+        }
+    } else {
+        debugLog(QStringLiteral("client connection failed - disconnecting, status is ")
+            + client->connectionStatusText());
+        client->disconnectFromBroker();
+    }
+}
+
+void BlocMqtt::disConnectMqtt()
+{
+    m_receivedCount = 0;
+    MqttClient* client = m_mqttClient.data();
+    if (!client)
+        return;
+    // The placeholder has no profile behind it.
+    if (client->state() != MqttConnectionState::Disconnected || !client->clientId().isEmpty()
+        || !client->host().isEmpty()) {
+        if (std::optional<MqttClientInfo> profile = storedProfile(client->clientId())) {
+            profile->State = false;
+            storeProfile(*profile);
+            sinkMqttClientInfo(profile);
+        }
+    }
+    client->disconnectFromBroker();
+}
+
+void BlocMqtt::markCurrentProfile(bool connected)
+{
+    m_receivedCount = 0;
+    if (!m_mqttClient)
+        return;
+    if (std::optional<MqttClientInfo> profile = storedProfile(m_mqttClient->clientId())) {
+        profile->State = connected;
+        storeProfile(*profile);
+        sinkMqttClientInfo(profile);
+    }
+}
+
+void BlocMqtt::onConnected()
+{
+    markCurrentProfile(true);
+    sinkMqttStatus(true);
+    sinkMessage(QStringLiteral("Connected"));
+}
+
+void BlocMqtt::onDisconnected()
+{
+    markCurrentProfile(false);
+    sinkMqttStatus(false);
+    sinkMessage(QStringLiteral("Disconnected"));
+}
+
+void BlocMqtt::onSubscribed(const QString& topic)
+{
+    debugLog(QStringLiteral("Subscription confirmed for topic ") + topic);
+}
+
+void BlocMqtt::doSubscribe(QStringList topics, const QString& topic, int qos)
+{
+    // Refuses without a connection; sends nothing for a level outside 0 to 2, a topic MQTT
+    // refuses or one subscribed already.
+    m_mqttClient->subscribe(topic, qos);
+    if (!topics.contains(topic))
+        topics.append(topic);
+    sinkSubscriptions(topics);
+}
+
+void BlocMqtt::doPublish(const QString& topic, const QString& message)
+{
+    m_mqttClient->publishText(topic, message);
+}
+
+QString BlocMqtt::payloadText(const QByteArray& payload)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(payload);
+    if (decoder.hasError())
+        return QString::fromLatin1(payload);
+    return text;
+}
+
+QString BlocMqtt::messageRecord(const QString& topic, const QString& payloadText, qint64 time)
+{
+    const QByteArray utf8 = payloadText.toUtf8();
+    const bool isJson = OrderedJson::accept(utf8.cbegin(), utf8.cend());
+    return QStringLiteral("{\"topic\": ") + jsonString(topic) + QStringLiteral(", \"msg\": ")
+        + (isJson ? payloadText : jsonString(payloadText)) + QStringLiteral(", \"time\": ")
+        + QString::number(time) + QLatin1Char('}');
+}
+
+void BlocMqtt::onMessage(const MqttMessage& message)
+{
+    const qint64 now = m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
+    // Keys stay distinct and in arrival order when several messages share a millisecond; the
+    // record keeps the real arrival time.
+    const qint64 key = std::max(now, m_lastKey + 1);
+    m_lastKey = key;
+    ++m_receivedCount;
+    sinkReceivedCount(m_receivedCount);
+    const QString record = messageRecord(message.topic, payloadText(message.payload), now);
+    debugLog(QStringLiteral("MQTT MESSAGE ") + record);
+    m_pending.append({ QString::number(key), record });
+    if (m_flushTimer->isActive())
+        return;
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : storeBatchMs;
+    if (since >= storeBatchMs)
+        flushReceived();
+    else
+        m_flushTimer->start(int(storeBatchMs - since));
+}
+
+void BlocMqtt::flushReceived()
+{
+    m_flushTimer->stop();
+    if (m_pending.isEmpty())
+        return;
+    const QList<QPair<QString, QString>> batch = std::exchange(m_pending, {});
+    m_sinceFlush.restart();
+    try {
+        messageBox()->putAll(batch);
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("cannot store %1 received messages: ").arg(batch.size())
+            + QString::fromUtf8(error.what()));
+    }
+}

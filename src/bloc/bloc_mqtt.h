@@ -1,0 +1,99 @@
+#pragma once
+
+#include "bloc/bloc_base.h"
+#include "bloc/stream.h"
+#include "entity/mqtt_client.h"
+#include "platform/mqtt_client.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class Box;
+class QTimer;
+
+// The MQTT test client's bloc: one connection at a time to the broker of a stored profile, its
+// subscriptions and publishes, and every received message recorded in "hive-subscription".
+// Profiles live in "hive-mqtt" under their client identifier, their password protected.
+class BlocMqtt : public BlocBase {
+    Q_OBJECT
+public:
+    BLOC_STREAM(QString, Message)
+    BLOC_STREAM(bool, Bool)
+    BLOC_STREAM(bool, MqttStatus)
+    BLOC_STREAM(std::optional<MqttClientInfo>, MqttClientInfo)
+    BLOC_STREAM(int, QosSelect)
+    // The topic set in the order topics were added, each at most once.
+    BLOC_STREAM(QStringList, Subscriptions)
+    BLOC_STREAM(int, ReceivedCount)
+
+public:
+    // Received messages reach the box at most this often, several in one write.
+    static constexpr int storeBatchMs = 100;
+
+    BlocMqtt();
+    ~BlocMqtt() override;
+
+    // Ends the attempt on a connection error, a network error or settings the client refuses;
+    // none of them leaves the task.
+    QCoro::Task<> connectMqtt(MqttClientInfo profile, QStringList topics);
+    void disConnectMqtt();
+    // Throws MqttNotConnectedError without a connection; the set is then unchanged.
+    void doSubscribe(QStringList topics, const QString& topic, int qos);
+    // Throws the client's MqttError without a connection or for a topic it refuses.
+    void doPublish(const QString& topic, const QString& message);
+
+    void onConnected();
+    void onDisconnected();
+    void onSubscribed(const QString& topic);
+    void onMessage(const MqttMessage& message);
+
+    // Does nothing: the page disconnects when it goes, and the streams stay open.
+    void dispose() override;
+
+    // The profiles of "hive-mqtt" in key order, passwords opened. A value that does not decode
+    // is logged and skipped.
+    QList<MqttClientInfo> storedProfiles() const;
+    std::optional<MqttClientInfo> storedProfile(const QString& clientId) const;
+    // Writes the profile whole under its client identifier, its password protected.
+    void storeProfile(const MqttClientInfo& profile);
+    void removeProfile(const QString& clientId);
+
+    // The compact record text of one received message ("msg" is the payload itself when it is
+    // JSON, else the payload as a JSON string).
+    static QString messageRecord(const QString& topic, const QString& payloadText, qint64 time);
+    // The payload as text: UTF-8 when the bytes are valid UTF-8, else one character per byte.
+    static QString payloadText(const QByteArray& payload);
+
+    MqttClient* mqttClient() const { return m_mqttClient; }
+    int receivedCount() const { return m_receivedCount; }
+
+    // Tests: the clock behind arrival times, and the CA the next clients trust for TLS.
+    void setClockForTesting(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    static void setTrustedCaFileForTesting(const QString& path);
+    // Writes the received messages not stored yet.
+    void flushReceived();
+
+private:
+    static Box* brokerBox();
+    static Box* messageBox();
+    std::optional<MqttClientInfo> decodeProfile(const QString& text) const;
+    void markCurrentProfile(bool connected);
+    void replaceClient(MqttClient* client);
+
+    QPointer<MqttClient> m_mqttClient;
+    int m_receivedCount = 0;
+    qint64 m_lastKey = 0;
+    std::function<qint64()> m_clock;
+    QList<QPair<QString, QString>> m_pending;
+    QTimer* m_flushTimer = nullptr;
+    QElapsedTimer m_sinceFlush;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// How a broker profile keeps its password in "hive-mqtt": sealed by the credential protection
+// behind a marker prefix, so the box file never holds it in the clear. A stored value without the
+// prefix was written before passwords were protected and is read as plain text; the next write of
+// the profile protects it. The seal is bound to the profile's client identifier (its box key).
+namespace mqtt_profile_password {
+
+inline constexpr const char* kMarker = "protected:";
+
+bool isProtected(const QString& stored);
+// The stored form of a password; an empty password stays empty. None when it cannot be
+// protected (no key can be read or made): the password is then never stored.
+std::optional<QString> protect(const QString& plain, const QString& clientId);
+// The password behind a stored value; none when a protected value cannot be opened (damaged,
+// sealed under another key or user, or copied under another client identifier).
+std::optional<QString> unprotect(const QString& stored, const QString& clientId);
+
+} // namespace mqtt_profile_password

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "entity/mqtt_client.h"
+
+#include <optional>
+
+class BlocMqtt;
+class QLineEdit;
+class QWidget;
+
+namespace new_broker {
+
+// The broker dialog "new connection": empty (with a fresh "mqtt-tool-" client id) for a new
+// profile, or filled from `profile`. "Connect" stores the profile and connects it 1 s later; that
+// delayed connect belongs to `context` and is dropped when the page goes.
+void dialogNewBroker(QWidget* context, BlocMqtt* bloc, const std::optional<MqttClientInfo>& profile);
+
+// One labelled row: the label 150 wide, then the field 50 high, named after the label.
+QWidget* textFieldItem(QLineEdit* field, const QString& label);
+
+// "mqtt-tool-" and the last group of a fresh version-4 UUID.
+QString newClientId();
+
+} // namespace new_broker

@@ -1,0 +1,92 @@
+#pragma once
+
+// Shared by the MQTT test client's suites: a store in a private HOME, profiles, and what the
+// broker saw (its log) or what a plain libmosquitto client sends.
+
+#include "bloc/bloc_mqtt.h"
+#include "entity/json/json_model.h"
+#include "fakes/mosquitto_fixture.h"
+#include "platform/store.h"
+#include "utils/global_variable.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <mosquitto.h>
+
+namespace mqtt_test {
+
+inline void openBoxes()
+{
+    for (const char* name : { "hive-setting", "hive-mqtt", "hive-subscription" })
+        store::openBox(QString::fromLatin1(name));
+}
+
+inline MqttClientInfo profile(const QString& name, const QString& clientId, quint16 port,
+    const QString& user = {}, const QString& password = {}, bool tls = false)
+{
+    return MqttClientInfo { name, clientId, QStringLiteral("127.0.0.1"), port, user, password, tls, false };
+}
+
+// The stored JSON of one profile, as it lies in the box (password sealed).
+inline OrderedJson storedJson(const QString& clientId)
+{
+    const auto text = GlobalVariable::boxMqttBroker()->get(clientId);
+    return text ? decodeJsonObject(text->toUtf8()) : OrderedJson();
+}
+
+inline QByteArray boxFile(const QString& name)
+{
+    QFile file(store::box(name)->dataPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The topics and levels of every SUBSCRIBE the broker received from `clientId`, in order:
+// "topic (QoS n)".
+inline QStringList subscriptions(const MosquittoFixture& broker, const QString& clientId)
+{
+    QStringList found;
+    const QStringList lines = broker.log().split(QLatin1Char('\n'));
+    bool inside = false;
+    for (const QString& line : lines) {
+        const QString text = line.section(QLatin1String(": "), 1);
+        if (text.startsWith(QStringLiteral("Received SUBSCRIBE from "))) {
+            inside = text == QStringLiteral("Received SUBSCRIBE from ") + clientId;
+            continue;
+        }
+        if (inside && text.startsWith(QLatin1Char('\t')))
+            found << text.mid(1);
+        else
+            inside = false;
+    }
+    return found;
+}
+
+// The broker's "New client connected ... as <id> (...)" lines for one client id.
+inline QStringList connectLines(const MosquittoFixture& broker, const QString& clientId)
+{
+    QStringList found;
+    for (const QString& line : broker.log().split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral("New client connected"))
+            && line.contains(QStringLiteral(" as ") + clientId + QStringLiteral(" (")))
+            found << line;
+    return found;
+}
+
+// Publishes raw bytes at QoS 1 from a client of our own, as a device on the broker would.
+inline bool publishRaw(quint16 port, const QByteArray& topic, const QByteArray& payload)
+{
+    mosquitto* mosq = mosquitto_new(nullptr, true, nullptr);
+    bool ok = mosquitto_connect(mosq, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS
+        && mosquitto_publish(
+               mosq, nullptr, topic.constData(), int(payload.size()), payload.constData(), 1, false)
+            == MOSQ_ERR_SUCCESS;
+    for (int i = 0; ok && i < 10; ++i)
+        mosquitto_loop(mosq, 20, 1);
+    mosquitto_disconnect(mosq);
+    mosquitto_loop(mosq, 20, 1);
+    mosquitto_destroy(mosq);
+    return ok;
+}
+
+} // namespace mqtt_test

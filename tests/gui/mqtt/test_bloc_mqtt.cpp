@@ -1,0 +1,352 @@
+// The MQTT test client's bloc against a real broker: stored profiles, connect and its failures,
+// subscriptions, publishing, and the records of received messages.
+
+#include "bloc/bloc_mqtt.h"
+#include "bloc/mqtt_profile_password.h"
+#include "fakes/await_task.h"
+#include "fakes/test_env.h"
+#include "mqtt_test_support.h"
+#include "platform/debug_log.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace mqtt_test;
+
+namespace {
+
+// What the bloc's streams said, in order.
+struct Seen {
+    QStringList messages;
+    QList<bool> status;
+    QList<std::optional<MqttClientInfo>> profiles;
+    QList<int> counts;
+    QList<QStringList> subscriptions;
+    QObject context;
+    explicit Seen(BlocMqtt& bloc)
+    {
+        bloc.streamMessage().listen(&context, [this](const QString& m) { messages << m; });
+        bloc.streamMqttStatus().listen(&context, [this](const bool& s) { status << s; });
+        bloc.streamMqttClientInfo().listen(
+            &context, [this](const std::optional<MqttClientInfo>& p) { profiles << p; });
+        bloc.streamReceivedCount().listen(&context, [this](const int& c) { counts << c; });
+        bloc.streamSubscriptions().listen(&context, [this](const QStringList& s) { subscriptions << s; });
+    }
+};
+
+OrderedJson recordAt(int index)
+{
+    const QStringList values = GlobalVariable::boxMqttSubs()->values();
+    return decodeJson(values.value(index).toUtf8());
+}
+
+} // namespace
+
+class TestBlocMqtt : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<MosquittoFixture> m_broker;
+    std::unique_ptr<DebugLogCapture> m_log;
+
+    std::unique_ptr<BlocMqtt> connectedBloc(const MqttClientInfo& p, const QStringList& topics = {})
+    {
+        auto bloc = std::make_unique<BlocMqtt>();
+        bloc->storeProfile(p);
+        test_support::awaitTask(bloc->connectMqtt(p, topics));
+        return bloc;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_broker = std::make_unique<MosquittoFixture>();
+        QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+        BlocMqtt::setTrustedCaFileForTesting(m_broker->caFile());
+    }
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        store::init(m_home->documents());
+        openBoxes();
+        m_log = std::make_unique<DebugLogCapture>();
+    }
+    void cleanup()
+    {
+        m_log.reset();
+        store::closeAll();
+        m_home.reset();
+    }
+
+    void constructionEmptiesMessagesAndClearsConnectedFlags()
+    {
+        Box* brokers = GlobalVariable::boxMqttBroker();
+        GlobalVariable::boxMqttSubs()->put(QStringLiteral("1700000000000"), QStringLiteral("{}"));
+        // Written before passwords were protected: plain, and left marked connected.
+        auto up = profile(QStringLiteral("up"), QStringLiteral("id-up"), 1883, QStringLiteral("u"),
+            QStringLiteral("clear-secret"));
+        up.State = true;
+        brokers->put(up.ClientId, jsonText(up.toJson()));
+        const auto down = profile(QStringLiteral("down"), QStringLiteral("id-down"), 1883);
+        brokers->put(down.ClientId, jsonText(down.toJson()));
+
+        QSignalSpy rewrites(brokers, &Box::changed);
+        BlocMqtt bloc;
+        QCOMPARE(GlobalVariable::boxMqttSubs()->length(), 0);
+        QCOMPARE(rewrites.size(), 1); // only the profile marked connected
+        QCOMPARE(rewrites[0][0].value<BoxEvent>().key, QStringLiteral("id-up"));
+        QVERIFY(m_log->contains(QStringLiteral("Run blocmqtt")));
+        QVERIFY(m_log->contains(QStringLiteral("up - true")));
+        QVERIFY(m_log->contains(QStringLiteral("down - false")));
+
+        const OrderedJson stored = storedJson(QStringLiteral("id-up"));
+        QCOMPARE(stored["State"].get<bool>(), false);
+        QVERIFY(mqtt_profile_password::isProtected(QString::fromStdString(stored["Password"])));
+        QCOMPARE(bloc.storedProfile(QStringLiteral("id-up"))->Password, QStringLiteral("clear-secret"));
+        // Member order and kinds stay those of the record.
+        QCOMPARE(QString::fromStdString(stored.begin().key()), QStringLiteral("Name"));
+        QVERIFY(!m_log->anyContains(QStringLiteral("clear-secret")));
+    }
+
+    void storedPasswordIsSealedAndBoundToItsProfile()
+    {
+        BlocMqtt bloc;
+        const auto p = profile(QStringLiteral("sealed"), QStringLiteral("id-s"), 1883, QStringLiteral("u"),
+            QStringLiteral("pässwörd-42"));
+        bloc.storeProfile(p);
+        const QByteArray file = boxFile(QStringLiteral("hive-mqtt"));
+        QVERIFY(!file.contains("pässwörd-42"));
+        QVERIFY(!file.contains(QStringLiteral("pässwörd-42").toUtf8()));
+        QCOMPARE(*bloc.storedProfile(QStringLiteral("id-s")), p);
+
+        // The sealed text copied under another profile's key does not open there.
+        OrderedJson copy = storedJson(QStringLiteral("id-s"));
+        copy["ClientId"] = "id-other";
+        GlobalVariable::boxMqttBroker()->put(QStringLiteral("id-other"), jsonText(copy));
+        QCOMPARE(bloc.storedProfile(QStringLiteral("id-other"))->Password, QString());
+        QVERIFY(m_log->anyContains(QStringLiteral("cannot be opened")));
+    }
+
+    void connectMarksTheProfileAndResubscribesAtQos1InOrder()
+    {
+        const auto p
+            = profile(QStringLiteral("main"), QStringLiteral("bloc-order"), m_broker->anonymousPort());
+        auto bloc = std::make_unique<BlocMqtt>();
+        Seen seen(*bloc);
+        bloc->storeProfile(p);
+        test_support::awaitTask(
+            bloc->connectMqtt(p, { QStringLiteral("c/x"), QStringLiteral("a/#"), QStringLiteral("b") }));
+        QVERIFY(bloc->mqttClient()->isConnected());
+        QTRY_COMPARE(seen.messages, QStringList { QStringLiteral("Connected") });
+        QCOMPARE(seen.status, QList<bool> { true });
+        QVERIFY(seen.profiles.last()->State);
+        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), true);
+        QTRY_COMPARE(subscriptions(*m_broker, p.ClientId),
+            (QStringList {
+                QStringLiteral("c/x (QoS 1)"), QStringLiteral("a/# (QoS 1)"), QStringLiteral("b (QoS 1)") }));
+        QVERIFY(connectLines(*m_broker, p.ClientId).first().contains(QStringLiteral("(p2, c1, k20")));
+        QTRY_VERIFY(m_log->contains(QStringLiteral("Subscription confirmed for topic a/#")));
+
+        bloc->disConnectMqtt();
+        QTRY_COMPARE(seen.messages.last(), QStringLiteral("Disconnected"));
+        QCOMPARE(seen.status.last(), false);
+        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), false);
+    }
+
+    void credentialsGoOutOnlyWhenBothAreSet_data()
+    {
+        QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("user and password") << true << true;
+        QTest::newRow("user, empty password: neither is sent") << false << false;
+    }
+    void credentialsGoOutOnlyWhenBothAreSet()
+    {
+        QFETCH(bool, withPassword);
+        QFETCH(bool, accepted);
+        const QString id = withPassword ? QStringLiteral("cred-both") : QStringLiteral("cred-user");
+        const auto p = profile(QStringLiteral("cred"), id, m_broker->passwordPort(), m_broker->userName(),
+            withPassword ? m_broker->password() : QString());
+        auto bloc = connectedBloc(p);
+        QCOMPARE(bloc->mqttClient()->isConnected(), accepted);
+        if (accepted) {
+            QVERIFY(connectLines(*m_broker, id).first().contains(QStringLiteral("u'tester'")));
+        } else {
+            // The password listener refuses an anonymous CONNECT.
+            QVERIFY(m_log->anyStartsWith(QStringLiteral("Client exception - ")));
+            QVERIFY(
+                m_log->anyStartsWith(QStringLiteral("client connection failed - disconnecting, status is ")));
+            QCOMPARE(storedJson(id)["State"].get<bool>(), false);
+        }
+        QVERIFY(!m_log->anyContains(m_broker->password()));
+    }
+
+    void failedConnectEndsDisconnected()
+    {
+        // A port nobody listens on: a network error, then the disconnect callback twice.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        const auto p = profile(QStringLiteral("nobody"), QStringLiteral("bloc-closed"), closed);
+        auto bloc = std::make_unique<BlocMqtt>();
+        Seen seen(*bloc);
+        bloc->storeProfile(p);
+        test_support::awaitTask(bloc->connectMqtt(p, { QStringLiteral("t") }));
+        QTRY_COMPARE(
+            seen.messages, (QStringList { QStringLiteral("Disconnected"), QStringLiteral("Disconnected") }));
+        QVERIFY(m_log->anyStartsWith(QStringLiteral("Socket exception - ")));
+        QCOMPARE(seen.status, (QList<bool> { false, false }));
+        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), false);
+    }
+
+    void tlsVerifiesTheBroker()
+    {
+        auto p
+            = profile(QStringLiteral("tls"), QStringLiteral("bloc-tls"), m_broker->tlsPort(), {}, {}, true);
+        auto trusted = connectedBloc(p);
+        QVERIFY(trusted->mqttClient()->isConnected());
+        trusted->disConnectMqtt();
+        // Without its CA the broker's certificate is refused: no plain fallback.
+        BlocMqtt::setTrustedCaFileForTesting(m_broker->unknownCaFile());
+        p.ClientId = QStringLiteral("bloc-tls-untrusted");
+        auto refused = connectedBloc(p);
+        BlocMqtt::setTrustedCaFileForTesting(m_broker->caFile());
+        QVERIFY(!refused->mqttClient()->isConnected());
+        QVERIFY(m_log->anyStartsWith(QStringLiteral("Socket exception - ")));
+    }
+
+    void secondProfileEndsTheFirstBeforeComingUp()
+    {
+        const auto first
+            = profile(QStringLiteral("one"), QStringLiteral("bloc-one"), m_broker->anonymousPort());
+        const auto second
+            = profile(QStringLiteral("two"), QStringLiteral("bloc-two"), m_broker->anonymousPort());
+        auto bloc = connectedBloc(first);
+        bloc->storeProfile(second);
+        QStringList order;
+        connect(GlobalVariable::boxMqttBroker(), &Box::changed, this, [&order](const BoxEvent& e) {
+            order << e.key + QLatin1Char('=')
+                    + QString::number(decodeJsonObject(e.value->toUtf8())["State"].get<bool>());
+        });
+        test_support::awaitTask(bloc->connectMqtt(second, {}));
+        QVERIFY(bloc->mqttClient()->isConnected());
+        QCOMPARE(order.first(), QStringLiteral("bloc-one=0"));
+        QCOMPARE(order.last(), QStringLiteral("bloc-two=1"));
+        QVERIFY(!order.contains(QStringLiteral("bloc-one=1")));
+    }
+
+    void subscribeAddsToTheSetAndRefusesWithoutConnection()
+    {
+        BlocMqtt idle;
+        QVERIFY_THROWS_EXCEPTION(MqttNotConnectedError, idle.doSubscribe({}, QStringLiteral("a"), 1));
+        QVERIFY_THROWS_EXCEPTION(
+            MqttNotConnectedError, idle.doPublish(QStringLiteral("a"), QStringLiteral("x")));
+        idle.disConnectMqtt(); // before any connect: nothing happens
+        QCOMPARE(GlobalVariable::boxMqttBroker()->length(), 0);
+
+        const auto p = profile(QStringLiteral("s"), QStringLiteral("bloc-sub"), m_broker->anonymousPort());
+        auto bloc = connectedBloc(p);
+        Seen seen(*bloc);
+        bloc->doSubscribe({ QStringLiteral("first") }, QStringLiteral("lvl/2"), 2);
+        bloc->doSubscribe({ QStringLiteral("first"), QStringLiteral("lvl/2") }, QStringLiteral("lvl/7"), 7);
+        bloc->doSubscribe({}, QString(), 0);
+        bloc->doSubscribe({ QStringLiteral("lvl/2") }, QStringLiteral("lvl/2"), 2);
+        QTRY_COMPARE(seen.subscriptions.size(), 4);
+        QCOMPARE(seen.subscriptions[0], (QStringList { QStringLiteral("first"), QStringLiteral("lvl/2") }));
+        QCOMPARE(seen.subscriptions[1],
+            (QStringList { QStringLiteral("first"), QStringLiteral("lvl/2"), QStringLiteral("lvl/7") }));
+        QCOMPARE(seen.subscriptions[2], QStringList { QString() });
+        QCOMPARE(seen.subscriptions[3], QStringList { QStringLiteral("lvl/2") });
+        QTest::qWait(200);
+        // Level 7, the empty topic and a repeat send nothing.
+        QCOMPARE(subscriptions(*m_broker, p.ClientId), QStringList { QStringLiteral("lvl/2 (QoS 2)") });
+        QVERIFY_THROWS_EXCEPTION(MqttError, bloc->doPublish(QStringLiteral("a/#"), QStringLiteral("x")));
+    }
+
+    void receivedPayloadsAreRecorded_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("msgJson"); // the "msg" member as compact JSON
+        QTest::newRow("empty object stays an object") << QByteArray("{}") << "{}";
+        QTest::newRow("array") << QByteArray("[1,2]") << "[1,2]";
+        QTest::newRow("text becomes a string") << QByteArray("hello") << "\"hello\"";
+        QTest::newRow("quote and line feed escaped")
+            << QByteArray("say \"hi\"\nbye") << "\"say \\\"hi\\\"\\nbye\"";
+        QTest::newRow("empty payload") << QByteArray() << "\"\"";
+        QTest::newRow("UTF-8 text") << QStringLiteral("xin chào").toUtf8() << "\"xin chào\"";
+        QTest::newRow("C3 A9 is one character") << QByteArray("\xC3\xA9") << "\"é\"";
+        QTest::newRow("not UTF-8: one character per byte") << QByteArray("\xFF\x41\xC3") << "\"ÿAÃ\"";
+    }
+    void receivedPayloadsAreRecorded()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, msgJson);
+        const auto p = profile(QStringLiteral("r"), QStringLiteral("bloc-recv"), m_broker->anonymousPort());
+        auto bloc = connectedBloc(p, { QStringLiteral("rec/#") });
+        Seen seen(*bloc);
+        QTRY_VERIFY(m_log->contains(QStringLiteral("Subscription confirmed for topic rec/#")));
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(publishRaw(m_broker->anonymousPort(), "rec/\"q\"", payload));
+        QTRY_COMPARE(seen.counts, QList<int> { 1 });
+        QTRY_COMPARE(GlobalVariable::boxMqttSubs()->length(), 1);
+        const QString key = GlobalVariable::boxMqttSubs()->keys().first();
+        const QString text = GlobalVariable::boxMqttSubs()->values().first();
+        const OrderedJson record = decodeJson(text.toUtf8());
+        QCOMPARE(QString::fromStdString(record["topic"]), QStringLiteral("rec/\"q\""));
+        QCOMPARE(QString::fromUtf8(encodeJson(record["msg"])), msgJson);
+        QCOMPARE(record["time"].get<qint64>(), key.toLongLong());
+        QVERIFY(key.toLongLong() >= before && key.size() == 13);
+        // The exact form: blanks after colons and commas only.
+        QVERIFY(text.startsWith(QStringLiteral("{\"topic\": \"rec/\\\"q\\\"\", \"msg\": ")));
+        QVERIFY(text.endsWith(QStringLiteral(", \"time\": ") + key + QLatin1Char('}')));
+        QVERIFY(m_log->contains(QStringLiteral("MQTT MESSAGE ") + text));
+    }
+
+    void ownPublishArrivesAsUtf8AtQos1()
+    {
+        const auto p = profile(QStringLiteral("pub"), QStringLiteral("bloc-pub"), m_broker->anonymousPort());
+        auto bloc = connectedBloc(p, { QStringLiteral("vi") });
+        QTRY_VERIFY(m_log->contains(QStringLiteral("Subscription confirmed for topic vi")));
+        bloc->doPublish(QStringLiteral("vi"), QStringLiteral("xin chào"));
+        QTRY_COMPARE(GlobalVariable::boxMqttSubs()->length(), 1);
+        QCOMPARE(QString::fromStdString(recordAt(0)["msg"]), QStringLiteral("xin chào"));
+        // 9 bytes: the text went out as UTF-8, at QoS 1, not retained.
+        QTRY_VERIFY(
+            m_broker->log().contains(QStringLiteral("Received PUBLISH from bloc-pub (d0, q1, r0, m")));
+        QVERIFY(m_broker->log().contains(QStringLiteral("'vi', ... (9 bytes))")));
+    }
+
+    void messagesInOneMillisecondKeepDistinctKeysInOrder()
+    {
+        BlocMqtt bloc;
+        bloc.setClockForTesting([] { return qint64(1765792800123); });
+        for (const char* text : { "first", "second", "third" })
+            bloc.onMessage(MqttMessage { QStringLiteral("t"), QByteArray(text) });
+        bloc.flushReceived();
+        Box* box = GlobalVariable::boxMqttSubs();
+        QCOMPARE(box->keys(),
+            (QStringList { QStringLiteral("1765792800123"), QStringLiteral("1765792800124"),
+                QStringLiteral("1765792800125") }));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(recordAt(i)["time"].get<qint64>(), qint64(1765792800123));
+        QCOMPARE(QString::fromStdString(recordAt(2)["msg"]), QStringLiteral("third"));
+        QCOMPARE(bloc.receivedCount(), 3);
+    }
+
+    void recordsAreStoredInBatches()
+    {
+        BlocMqtt bloc;
+        QSignalSpy writes(GlobalVariable::boxMqttSubs(), &Box::changed);
+        bloc.onMessage(MqttMessage { QStringLiteral("t"), QByteArray("0") }); // after a quiet spell: at once
+        QCOMPARE(writes.size(), 1);
+        for (int i = 1; i < 50; ++i)
+            bloc.onMessage(MqttMessage { QStringLiteral("t"), QByteArray::number(i) });
+        QCOMPARE(writes.size(), 1); // the rest wait for the next batch
+        QTRY_COMPARE_WITH_TIMEOUT(writes.size(), 50, 1000);
+        QCOMPARE(GlobalVariable::boxMqttSubs()->length(), 50);
+    }
+};
+
+QTEST_MAIN(TestBlocMqtt)
+#include "test_bloc_mqtt.moc"
