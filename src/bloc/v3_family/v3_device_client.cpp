@@ -87,12 +87,13 @@ QCoro::Task<std::optional<bool>> V3DeviceClient::checkInternet()
     co_return online;
 }
 
-QCoro::Task<std::optional<QList<Port>>> V3DeviceClient::getIoct()
+QCoro::Task<std::optional<OrderedJson>> V3DeviceClient::ioctRequest(
+    QString path, std::function<void(const OrderedJson&)> check)
 {
     QPointer<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
     const http::HttpClient client = m_links.httpClient();
-    const QString url = deviceUrl(QStringLiteral("/io.json"));
+    const QString url = deviceUrl(path);
     const http::Headers headers = m_links.deviceReadHeaders();
     try {
         auto request = client.get(url, headers);
@@ -103,7 +104,9 @@ QCoro::Task<std::optional<QList<Port>>> V3DeviceClient::getIoct()
             messageStream->sink(kIoctFailure);
             co_return std::nullopt;
         }
-        co_return DeviceIoct::fromJson(decodeJsonObject(reply.body)).devices;
+        OrderedJson json = decodeJsonObject(reply.body);
+        check(json); // a reply of the wrong shape fails here, with the same text as a failed request
+        co_return json;
     } catch (...) {
         const QString text = failureText(std::current_exception());
         if (owner)
@@ -112,31 +115,31 @@ QCoro::Task<std::optional<QList<Port>>> V3DeviceClient::getIoct()
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QList<Port>>> V3DeviceClient::getIoct()
+{
+    std::optional<QList<Port>> ports;
+    std::function<void(const OrderedJson&)> check
+        = [&ports](const OrderedJson& json) { ports = DeviceIoct::fromJson(json).devices; };
+    auto request = ioctRequest(QStringLiteral("/io.json"), std::move(check));
+    const std::optional<OrderedJson> json = co_await request;
+    if (!json)
+        co_return std::nullopt;
+    co_return ports;
+}
+
 QCoro::Task<std::optional<std::pair<qint64, qint64>>> V3DeviceClient::ioctControl(int address, int command)
 {
-    QPointer<QObject> owner = m_owner;
-    Stream<QString>* messageStream = &m_message;
-    const http::HttpClient client = m_links.httpClient();
-    const QString url = deviceUrl(QStringLiteral("/io-ct.json?addr=%1&cmd=%2").arg(address).arg(command));
-    const http::Headers headers = m_links.deviceReadHeaders();
-    try {
-        auto request = client.get(url, headers);
-        const http::Response reply = co_await request;
-        if (!owner)
-            co_return std::nullopt;
-        if (reply.statusCode != 200) {
-            messageStream->sink(kIoctFailure);
-            co_return std::nullopt;
-        }
-        const OrderedJson json = decodeJsonObject(reply.body);
-        co_return std::pair(
+    std::optional<std::pair<qint64, qint64>> state;
+    std::function<void(const OrderedJson&)> check = [&state](const OrderedJson& json) {
+        state = std::pair(
             jsonmodel::readRequired<qint64>(json, "addr"), jsonmodel::readRequired<qint64>(json, "value"));
-    } catch (...) {
-        const QString text = failureText(std::current_exception());
-        if (owner)
-            messageStream->sink(kIoctFailure + QLatin1Char(' ') + text);
-    }
-    co_return std::nullopt;
+    };
+    auto request = ioctRequest(
+        QStringLiteral("/io-ct.json?addr=%1&cmd=%2").arg(address).arg(command), std::move(check));
+    const std::optional<OrderedJson> json = co_await request;
+    if (!json)
+        co_return std::nullopt;
+    co_return state;
 }
 
 QCoro::Task<> V3DeviceClient::writeForm(FormWrite write)

@@ -99,6 +99,11 @@ public:
     static QString failureText(const std::exception_ptr& failure);
 
 private:
+    // GET of an io resource: a non-200 status, a failed request or a reply that `check` refuses
+    // shows the io failure text; gives the reply's object otherwise.
+    QCoro::Task<std::optional<OrderedJson>> ioctRequest(
+        QString path, std::function<void(const OrderedJson&)> check);
+
     QPointer<QObject> m_owner;
     Stream<QString>& m_message;
     V3Links m_links;
