@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // Strict UTF-8: invalid or cut-off sequences give no text at all.
@@ -84,12 +86,9 @@ void V3SshSession::close()
     if (m_current)
         drop(m_current);
     m_current = nullptr;
-    for (const QPointer<SshClient>& client : m_pending)
-        if (client) {
-            client->close();
-            client->deleteLater();
-        }
-    m_pending.clear();
+    for (const QPointer<SshClient>& client : std::exchange(m_pending, {}))
+        if (client)
+            drop(client);
 }
 
 void V3SshSession::sendCommandTerminalSsh(const QString& command)

@@ -18,6 +18,7 @@
 #include "platform/ssh_client.h"
 #include "platform/store.h"
 #include "utils/device_ssh.h"
+#include "utils/global_variable.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/router.h"
 #include "widgets/toast.h"
@@ -77,7 +78,7 @@ private slots:
     void testerNameIsQuotedForTheShell();
     void stepFourForgetsTheCardUntilANewStatus();
     void sshToolRunsCommandsOnTheNewestSession();
-    void failuresLeaveTheDialogNotConnected();
+    void wrongPasswordLeavesTheDialogNotConnected();
 
 private:
     TarnV3Page* open();
@@ -408,6 +409,9 @@ void TestV3SshDialogs::sshToolRunsCommandsOnTheNewestSession()
     QVERIFY(waitForCommand(QStringLiteral("ls /tmp")));
     QTRY_COMPARE(output(), QStringLiteral("Deleted 3 files\n"));
     QCOMPARE(field->text(), QStringLiteral("ls /tmp"));
+    QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    other.write("other\n");
+    other.close();
 
     // Reopened: a new session replaces the first once it is connected, and the first is closed.
     QPointer<SshClient> first = page->sshSession()->current();
@@ -423,6 +427,35 @@ void TestV3SshDialogs::sshToolRunsCommandsOnTheNewestSession()
     QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
     tap(dialog(), QStringLiteral("hwclock"));
     QVERIFY(waitForCommand(QStringLiteral("hwclock")));
+    QTRY_COMPARE(output(), QStringLiteral("other\n"));
+
+    // Output that is not UTF-8 leaves the box as it was.
+    for (const QByteArray& bad : { QByteArray("bad \xff byte\n"), QByteArray("cut \xc3") }) {
+        QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        other.write(bad);
+        other.close();
+        const int ran = int(commands().size());
+        tap(dialog(), QStringLiteral("hwclock"));
+        QVERIFY(QTest::qWaitFor([&] { return commands().size() > ran; }, 10'000));
+        QTest::qWait(300);
+        QCOMPARE(output(), QStringLiteral("other\n"));
+    }
+
+    // A device address without a host cannot be reached: the failure toast, and the session
+    // before stays current, so commands still reach the device.
+    DialogOverlay::closeDialogOf(dialog());
+    QTRY_VERIFY(!dialog());
+    {
+        DebugLogCapture log;
+        GlobalVariable::deviceAddress = QStringLiteral("127.0.0.2");
+        tap(page, QStringLiteral("ssh"));
+        QTRY_COMPARE(toastText(page), QStringLiteral("ssh not connect"));
+        QVERIFY(log.contains(QStringLiteral("Exception log: No host specified")));
+        QVERIFY(hasLabel(dialog(), QStringLiteral("SSH not connect")));
+        QCOMPARE(page->sshSession()->current(), second.data());
+        tap(dialog(), QStringLiteral("hwclock -uw"));
+        QTRY_VERIFY(commands().count(QStringLiteral("hwclock -uw")) == 2);
+    }
 
     // Leaving the page closes its session at once, before the page fades out.
     DialogOverlay::closeDialogOf(dialog());
@@ -434,9 +467,9 @@ void TestV3SshDialogs::sshToolRunsCommandsOnTheNewestSession()
     QVERIFY(!page->sshSession() || !page->sshSession()->current());
 }
 
-void TestV3SshDialogs::failuresLeaveTheDialogNotConnected()
+void TestV3SshDialogs::wrongPasswordLeavesTheDialogNotConnected()
 {
-    // A wrong password: the status stays "SSH not connect", no toast, and "Lưu" gets no answer.
+    // The login is refused: the status stays "SSH not connect", no toast, "Lưu" gets no answer.
     storeSetting([](AppSetting& s) { s.setCredential(Credential::SshPassword, QStringLiteral("wrong")); });
     TarnV3Page* page = openWithGoodCard();
     QVERIFY(page);
@@ -452,18 +485,6 @@ void TestV3SshDialogs::failuresLeaveTheDialogNotConnected()
     QVERIFY(gui_find::label(dialog(), QStringLiteral("SSH not connect")));
     QVERIFY(toastText(page) != QStringLiteral("ssh not connect"));
     QVERIFY(commands().isEmpty());
-    DialogOverlay::closeDialogOf(dialog());
-    QTRY_VERIFY(!dialog());
-
-    // An address without a scheme has no host: the failure toast, and the session stays.
-    DebugLogCapture log;
-    QPointer<SshClient> before = page->sshSession()->current();
-    GlobalVariable::deviceAddress = QStringLiteral("127.0.0.2");
-    tap(page, QStringLiteral("ssh"));
-    QTRY_COMPARE(toastText(page), QStringLiteral("ssh not connect"));
-    QVERIFY(log.contains(QStringLiteral("Exception log: No host specified")));
-    QVERIFY(gui_find::label(dialog(), QStringLiteral("SSH not connect")));
-    QCOMPARE(page->sshSession()->current(), before.data());
 }
 
 QTEST_MAIN(TestV3SshDialogs)
