@@ -3,30 +3,18 @@
 // command it is given and answers with a text the test chooses.
 
 #include "bloc/v3_family/v3_ssh_session.h"
-#include "entity/app_setting.h"
-#include "fakes/fake_http_server.h"
 #include "fakes/fake_print_service.h"
-#include "fakes/fake_v3_device.h"
-#include "fakes/gui_find.h"
 #include "fakes/sshd_fixture.h"
-#include "fakes/test_deployment.h"
-#include "fakes/test_env.h"
-#include "page/my_app.h"
-#include "page/startup.h"
-#include "page/v3/tarn_v3_page.h"
+#include "fakes/v3_page_bench.h"
 #include "platform/debug_log.h"
 #include "platform/ssh_client.h"
-#include "platform/store.h"
 #include "utils/device_ssh.h"
 #include "utils/global_variable.h"
 #include "widgets/dialog_overlay.h"
-#include "widgets/router.h"
-#include "widgets/toast.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,21 +26,8 @@ const QString kClock = QStringLiteral("2026-12-15 10:00:00.123456+00:00");
 const QString kSaved = QStringLiteral("saved V3TEST0001\nDelete old identity: done\n");
 const QString kSaveTitle = QStringLiteral("Lưu thông tin thiết bị");
 
-QString toastText(const QWidget* page)
-{
-    const Toast* toast = Toast::current(page);
-    return toast ? toast->text() : QString();
-}
-
-// Presses a button of the page or of a dialog (gui_find::click does not reach the page's tiles).
-void tap(QWidget* root, const QString& text)
-{
-    QAbstractButton* button = gui_find::button(root, text);
-    QVERIFY2(button, qPrintable(text));
-    if (auto* scroll = root->findChild<QScrollArea*>())
-        scroll->ensureWidgetVisible(button);
-    button->click();
-}
+using v3_bench::tap;
+using v3_bench::toastText;
 
 // A label with exactly this text under `root`, shown yet or not (a dialog may still be sliding in).
 bool hasLabel(const QWidget* root, const QString& text)
@@ -83,7 +58,8 @@ private slots:
 private:
     TarnV3Page* open();
     TarnV3Page* openWithGoodCard();
-    void storeSetting(const std::function<void(AppSetting&)>& change = {});
+    void withSsh(AppSetting& setting);
+    void storeSetting(const std::function<void(AppSetting&)>& change);
     QStringList commands() const;
     QWidget* dialog() const;
     QString output() const;
@@ -91,12 +67,10 @@ private:
 
     std::unique_ptr<SshdFixture> sshd;
     QTemporaryDir deviceShell; // the forced command, its record and its answers
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TestDeployment> deployment;
-    std::unique_ptr<FakeHttpServer> admin;
-    std::unique_ptr<FakeV3Device> device;
+    V3PageBench bench;
     std::unique_ptr<FakePrintService> printer;
-    std::unique_ptr<MyApp> app;
+    FakeV3Device* device = nullptr;
+    MyApp* app = nullptr;
 };
 
 void TestV3SshDialogs::initTestCase()
@@ -159,58 +133,39 @@ void TestV3SshDialogs::init()
                 | QFileDevice::WriteOther);
     }
 
-    home = std::make_unique<TestHome>();
-    deployment = std::make_unique<TestDeployment>();
-    admin = std::make_unique<FakeHttpServer>();
-    device = std::make_unique<FakeV3Device>();
     printer = std::make_unique<FakePrintService>();
-    QVERIFY(admin->listen());
-    QVERIFY(device->listen(QHostAddress(QStringLiteral("127.0.0.2"))));
-    admin->route("POST", "/admin/login", FakeHttpReply::json(200, R"({"token":"tok-1"})"));
-    admin->route("POST", "/admin/devices", FakeHttpReply::json(201, R"({"id":1})"));
-    deployment->set(QStringLiteral("servers/admin_base_url"), admin->baseUrl());
-
-    startup::Result started = startup::start();
-    QVERIFY2(started.app, qPrintable(started.error));
-    app = std::move(started.app);
-    storeSetting();
-    app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    QString error;
+    QVERIFY2(bench.start(&error, [this](AppSetting& s) { withSsh(s); }), qPrintable(error));
+    device = bench.device.get();
+    app = bench.app.get();
 }
 
 void TestV3SshDialogs::cleanup()
 {
-    app.reset();
+    bench.app.reset();
     QTest::qWait(50); // closed sessions say goodbye to sshd
-    store::closeAll();
+    bench.stop();
     printer.reset();
-    device.reset();
-    admin.reset();
-    deployment.reset();
-    home.reset();
+}
+
+// The print service and the SSH password beside the bench's record.
+void TestV3SshDialogs::withSsh(AppSetting& setting)
+{
+    setting.print_url = printer->url();
+    setting.setCredential(Credential::SshPassword, sshd->password());
 }
 
 void TestV3SshDialogs::storeSetting(const std::function<void(AppSetting&)>& change)
 {
-    AppSetting setting = AppSetting::defaultRecord();
-    setting.device_ip = device->baseUrl();
-    setting.tester = QStringLiteral("dorvik");
-    setting.print_url = printer->url();
-    setting.setCredential(Credential::DeviceWebPassword, QStringLiteral("pw-device"));
-    setting.setCredential(Credential::AdminPassword, QStringLiteral("pw-admin"));
-    setting.setCredential(Credential::SshPassword, sshd->password());
-    if (change)
-        change(setting);
-    app_setting::save(setting);
+    bench.storeSetting([&](AppSetting& s) {
+        withSsh(s);
+        change(s);
+    });
 }
 
 TarnV3Page* TestV3SshDialogs::open()
 {
-    QAbstractButton* tile = gui_find::button(app.get(), QStringLiteral("v3"));
-    if (!tile)
-        return nullptr;
-    gui_find::click(tile);
-    auto* page = app->findChild<TarnV3Page*>();
+    TarnV3Page* page = bench.open();
     QTest::qWait(400); // faded in
     return page;
 }
@@ -289,7 +244,7 @@ void TestV3SshDialogs::saveFlowChecksTheClockSavesAndPrints()
     tap(page, QStringLiteral("Bước 3"));
     QWidget* content = dialog();
     QVERIFY(content);
-    QVERIFY(gui_find::label(app.get(), kSaveTitle));
+    QVERIFY(gui_find::label(app, kSaveTitle));
     QVERIFY(hasLabel(content, QStringLiteral("SSH not connect"))); // nothing has arrived yet
     QVERIFY(!gui_find::button(content, QStringLiteral("In 2 nhãn")));
 
@@ -378,7 +333,7 @@ void TestV3SshDialogs::stepFourForgetsTheCardUntilANewStatus()
     QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
     tap(page, QStringLiteral("Bước 3"));
     QTRY_VERIFY(dialog());
-    QVERIFY(gui_find::label(app.get(), kSaveTitle));
+    QVERIFY(gui_find::label(app, kSaveTitle));
     QVERIFY(waitForCommand(QStringLiteral("hwclock -u")));
 }
 
@@ -388,7 +343,7 @@ void TestV3SshDialogs::sshToolRunsCommandsOnTheNewestSession()
     QVERIFY(page);
     tap(page, QStringLiteral("ssh"));
     QTRY_VERIFY(dialog());
-    QVERIFY(gui_find::label(app.get(), QStringLiteral("ssh command")));
+    QVERIFY(gui_find::label(app, QStringLiteral("ssh command")));
     QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
     QTest::qWait(200);
     QVERIFY(commands().isEmpty()); // this dialog checks no clock by itself
