@@ -7,7 +7,9 @@
 #include "fakes/sshd_fixture.h"
 #include "fakes/v3_page_bench.h"
 #include "platform/debug_log.h"
+#include "platform/known_hosts.h"
 #include "platform/ssh_client.h"
+#include "platform/trust_prompt.h"
 #include "utils/device_ssh.h"
 #include "utils/global_variable.h"
 #include "widgets/dialog_overlay.h"
@@ -54,6 +56,8 @@ private slots:
     void stepFourForgetsTheCardUntilANewStatus();
     void sshToolRunsCommandsOnTheNewestSession();
     void wrongPasswordLeavesTheDialogNotConnected();
+    void changedHostKeyAsksTheTechnician_data();
+    void changedHostKeyAsksTheTechnician();
 
 private:
     TarnV3Page* open();
@@ -146,6 +150,7 @@ void TestV3SshDialogs::cleanup()
     QTest::qWait(50); // closed sessions say goodbye to sshd
     bench.stop();
     printer.reset();
+    trust_prompt::setHandler({});
 }
 
 // The print service and the SSH password beside the bench's record.
@@ -440,6 +445,44 @@ void TestV3SshDialogs::wrongPasswordLeavesTheDialogNotConnected()
     QVERIFY(gui_find::label(dialog(), QStringLiteral("SSH not connect")));
     QVERIFY(toastText(page) != QStringLiteral("ssh not connect"));
     QVERIFY(commands().isEmpty());
+}
+
+void TestV3SshDialogs::changedHostKeyAsksTheTechnician_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("not replaced") << false;
+    QTest::newRow("replaced") << true;
+}
+
+void TestV3SshDialogs::changedHostKeyAsksTheTechnician()
+{
+    QFETCH(bool, replaced);
+    // Another device's key was recorded for this address.
+    const QString host = QStringLiteral("127.0.0.2");
+    QVERIFY(known_hosts::record(host, sshd->port(), { QStringLiteral("ssh-ed25519"), QByteArray(51, 'k') }));
+    QList<trust_prompt::Question> asked;
+    trust_prompt::setHandler([&asked, replaced](trust_prompt::Question q) -> QCoro::Task<bool> {
+        asked << q;
+        co_return replaced;
+    });
+    TarnV3Page* page = openWithGoodCard();
+    QVERIFY(page);
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10'000);
+    QCOMPARE(asked.first().kind, trust_prompt::Question::Kind::HostKey);
+    QCOMPARE(asked.first().host, host);
+    QCOMPARE(asked.first().newFingerprint, sshd->hostKeyFingerprint());
+    if (replaced) {
+        // The new key is recorded and the login goes on: the clock shows.
+        QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+        QVERIFY(waitForCommand(QStringLiteral("hwclock -u")));
+        QCOMPARE(known_hosts::recorded(host, sshd->port())->fingerprint(), sshd->hostKeyFingerprint());
+    } else {
+        QTest::qWait(500);
+        QVERIFY(gui_find::label(dialog(), QStringLiteral("SSH not connect")));
+        QVERIFY(toastText(page) != QStringLiteral("ssh not connect"));
+        QVERIFY(commands().isEmpty());
+    }
 }
 
 QTEST_MAIN(TestV3SshDialogs)
