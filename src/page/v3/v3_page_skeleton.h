@@ -38,7 +38,6 @@ public:
 signals:
     void left();
 
-public:
 protected:
     V3PageSkeleton(const V3FamilyDescriptor& descriptor, QWidget* parent);
 

@@ -51,6 +51,7 @@ private slots:
     void stepThreeRefusesWithoutAGoodCard_data();
     void stepThreeRefusesWithoutAGoodCard();
     void saveFlowChecksTheClockSavesAndPrints();
+    void printRowNeedsThisDialogsSaveAndTheDeviceData();
     void testerNameIsQuotedForTheShell_data();
     void testerNameIsQuotedForTheShell();
     void stepFourForgetsTheCardUntilANewStatus();
@@ -296,6 +297,44 @@ void TestV3SshDialogs::saveFlowChecksTheClockSavesAndPrints()
     for (const FakeHttpRequest& request : printer->requests().mid(before))
         more += request.path == FakePrintService::jobPath ? 1 : 0;
     QCOMPARE(more, 1);
+}
+
+void TestV3SshDialogs::printRowNeedsThisDialogsSaveAndTheDeviceData()
+{
+    // A modem that reports no IMSI.
+    device->setResource("/gsm.json",
+        R"({"imei":"861234","model":"EC25","revision":"R1","imsi":"",)"
+        R"("phone":"","gsm":"-71dBm","data":"LTE"})");
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    QVERIFY(device->waitForPath("/gsm.json", 1, 6000));
+    QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
+
+    // A "Delete" output while only the "ssh command" dialog is open sets the flag unseen.
+    QFile other(deviceShell.path() + QStringLiteral("/other_output"));
+    QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    other.write("Deleted\n");
+    other.close();
+    tap(page, QStringLiteral("ssh"));
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    tap(dialog(), QStringLiteral("hwclock"));
+    QTRY_COMPARE(output(), QStringLiteral("Deleted\n"));
+    DialogOverlay::closeDialogOf(dialog());
+    QTRY_VERIFY(!dialog());
+
+    // A save dialog opened later shows no print buttons until its own save reports "Delete".
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    QTRY_COMPARE(output(), kClock + QLatin1Char('\n'));
+    QVERIFY(!gui_find::button(dialog(), QStringLiteral("In 2 nhãn")));
+    tap(dialog(), QStringLiteral("Lưu"));
+    QTRY_VERIFY(gui_find::button(dialog(), QStringLiteral("In 2 nhãn")));
+
+    // Without the IMSI nothing is printed.
+    tap(dialog(), QStringLiteral("In 2 nhãn"));
+    QTRY_COMPARE(toastText(page), QStringLiteral("tarnid, vcode, imsi trống"));
+    QTest::qWait(300);
+    QVERIFY(printer->requests().isEmpty());
 }
 
 void TestV3SshDialogs::testerNameIsQuotedForTheShell_data()
