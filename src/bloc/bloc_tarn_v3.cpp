@@ -1,5 +1,6 @@
 #include "bloc/bloc_tarn_v3.h"
 
+#include "bloc/print/label_families.h"
 #include "bloc/v3_family/setting_record.h"
 #include "entity/v3/media_info.h"
 #include "platform/debug_log.h"
@@ -130,6 +131,14 @@ void BlocTarnV3::sendShowAudio(const QString& url, qint64 crc, qint64 size, qint
 void BlocTarnV3::streamBack(const QString& url, qint64 seconds, int cmd)
 {
     V3FamilyBloc::streamBack(V3FamilyStrategy::Streamback { QString(), url, seconds, cmd });
+}
+
+QCoro::Task<> BlocTarnV3::printInformation(QString deviceId, QString vCode, QString imsi, QString printUrl,
+    QString deviceAddress, QString model, int count)
+{
+    label_print::PrintReporter reporter { this, [this](const QString& text) { sinkMessage(text); } };
+    return label_print::tarn_v3::printInformation(
+        std::move(reporter), deviceId, vCode, imsi, printUrl, deviceAddress, model, count);
 }
 
 V3DeviceClient::FormWrite TarnV3Strategy::settingsForm(int txType, int sim) const

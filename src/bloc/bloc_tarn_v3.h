@@ -29,6 +29,11 @@ public:
     // "/settings.htm": cmd 0 starts the device's streamback to `url`, 2 stops it.
     void streamBack(const QString& url, qint64 seconds, int cmd);
 
+    // The device's labels (Roboto layout): `count` 4 sends the job twice. Texts go to the message
+    // stream while the bloc lives.
+    QCoro::Task<> printInformation(QString deviceId, QString vCode, QString imsi, QString printUrl,
+        QString deviceAddress, QString model, int count);
+
     // The settings record read at construction; none when the stored one was unreadable.
     const std::optional<AppSetting>& setting() const { return m_setting; }
 

@@ -5,11 +5,13 @@
 
 #include <exception>
 
-QString sshPasswordCallback()
+namespace {
+
+QString storedPassword(Credential credential)
 {
     try {
         if (const std::optional<AppSetting> setting = app_setting::load())
-            return setting->credential(Credential::SshPassword);
+            return setting->credential(credential);
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("ssh password: the settings record cannot be read: ")
             + QString::fromUtf8(e.what()));
@@ -17,4 +19,16 @@ QString sshPasswordCallback()
         debugLog(QStringLiteral("ssh password: the settings record cannot be read"));
     }
     return QString();
+}
+
+} // namespace
+
+QString sshPasswordCallback()
+{
+    return storedPassword(Credential::SshPassword);
+}
+
+QString sarnSshPasswordCallback()
+{
+    return storedPassword(Credential::SarnSshPassword);
 }

@@ -7,3 +7,6 @@
 // setting counts at once. No password is built in; a missing or unreadable one is sent as the
 // empty text. It never throws.
 QString sshPasswordCallback();
+
+// The same for the Sarn edition's devices, which have a password of their own.
+QString sarnSshPasswordCallback();

@@ -183,6 +183,19 @@ void drawAddBox(QPainter& p)
     p.fillPath(box.subtracted(plus), c);
 }
 
+void drawSend(QPainter& p)
+{
+    QPainterPath dart;
+    dart.moveTo(2, 21);
+    dart.lineTo(23, 12);
+    dart.lineTo(2, 3);
+    dart.lineTo(2, 10);
+    dart.lineTo(17, 12);
+    dart.lineTo(2, 14);
+    dart.closeSubpath();
+    p.fillPath(dart, p.pen().color());
+}
+
 } // namespace
 
 QIcon icon(Kind kind, const QColor& color)
@@ -242,6 +255,9 @@ QIcon icon(Kind kind, const QColor& color)
             break;
         case Kind::AddBox:
             drawAddBox(p);
+            break;
+        case Kind::Send:
+            drawSend(p);
             break;
         }
         p.end();

@@ -24,6 +24,7 @@ enum class Kind {
     Bin,
     Copy,
     AddBox,
+    Send, // a paper dart pointing right
 };
 
 QIcon icon(Kind kind, const QColor& color = Qt::black);

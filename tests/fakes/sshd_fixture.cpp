@@ -36,10 +36,10 @@ bool runTool(
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-quint16 freePort()
+quint16 freePort(const QString& address)
 {
     QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
+    if (!probe.listen(QHostAddress(address), 0))
         return 0;
     return probe.serverPort();
 }
@@ -143,7 +143,7 @@ bool SshdFixture::writeConfig()
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const QString text = QStringLiteral("Port %1\n"
-                                        "ListenAddress 127.0.0.1\n"
+                                        "ListenAddress %4\n"
                                         "HostKey %2/host_key\n"
                                         "PidFile %2/sshd.pid\n"
                                         "AllowUsers %3\n"
@@ -165,7 +165,7 @@ bool SshdFixture::writeConfig()
                                         "MaxSessions 50\n"
                                         "LogLevel DEBUG1\n")
                              .arg(m_port)
-                             .arg(m_dir.path(), kUser);
+                             .arg(m_dir.path(), kUser, m_address);
     config.write(text.toUtf8());
     if (!m_forceCommand.isEmpty())
         config.write((QStringLiteral("ForceCommand ") + m_forceCommand + QLatin1Char('\n')).toUtf8());
@@ -185,8 +185,10 @@ bool SshdFixture::start()
     if (!QFile::exists(m_dir.path() + QStringLiteral("/host_key")) && !generateHostKey())
         return false;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (m_port == 0 || attempt > 0)
-            m_port = freePort();
+        if (attempt == 0 && m_port == 0 && m_preferredPort != 0)
+            m_port = m_preferredPort;
+        else if (m_port == 0 || attempt > 0)
+            m_port = freePort(m_address);
         if (!writeConfig()) {
             m_error = QStringLiteral("cannot write sshd_config");
             return false;

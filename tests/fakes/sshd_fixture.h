@@ -6,9 +6,9 @@
 
 #include <memory>
 
-// OpenSSH's sshd on 127.0.0.1, in the foreground, with a host key and a configuration made at
-// test time and a dedicated test user (created once, never root) that logs in with a password.
-// Needs root: skipReason() says why it cannot run otherwise.
+// OpenSSH's sshd on 127.0.0.1 (or another loopback address), in the foreground, with a host key and a
+// configuration made at test time and a dedicated test user (created once, never root) that logs in with a
+// password. Needs root: skipReason() says why it cannot run otherwise.
 class SshdFixture {
 public:
     SshdFixture();
@@ -18,6 +18,12 @@ public:
 
     // Empty when the fixture can run here.
     static QString skipReason();
+
+    // Where sshd listens; set before start(). The address is 127.0.0.1 unless set; a preferred
+    // port (22 beside a fake device on 127.0.0.2) is tried first, then free ports.
+    void setListenAddress(const QString& address) { m_address = address; }
+    void setPreferredPort(quint16 port) { m_preferredPort = port; }
+    QString listenAddress() const { return m_address; }
 
     // Starts sshd on a free port (or on the port of an earlier start) and waits until it listens.
     bool start();
@@ -45,6 +51,8 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_sshd;
+    QString m_address = QStringLiteral("127.0.0.1");
+    quint16 m_preferredPort = 0;
     quint16 m_port = 0;
     QString m_password;
     QString m_error;

@@ -5,6 +5,7 @@
 #include "bloc/v3_family/bloc_device_panels.h"
 #include "bloc/v3_family/v3_device_client.h"
 #include "bloc/v3_family/v3_family_strategy.h"
+#include "bloc/v3_family/v3_ssh_session.h"
 #include "entity/v3/device_ioct.h"
 #include "entity/v3/v3_about.h"
 #include "entity/v3/v3_class_d.h"
@@ -28,7 +29,8 @@
 //
 // Every operation is started and not awaited: it returns at once and reports through the
 // streams, the message stream and the debug log.
-template <class Info, class Player> class V3FamilyBloc : public BlocBase, public BlocDevicePanels {
+template <class Info, class Player>
+class V3FamilyBloc : public BlocBase, public BlocDevicePanels, public BlocSshCommands {
 public:
     using InfoRecord = Info;
     using PlayerRecord = Player;

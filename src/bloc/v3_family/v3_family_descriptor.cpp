@@ -33,6 +33,14 @@ const V3FamilyDescriptor& tarnV3Descriptor()
         d.stepFourPushesDefaultIdentity = true;
         d.saveCommand = QStringLiteral("tarnp_info -u ");
         d.sshPassword = D::SshPassword::DeviceSsh;
+        d.sshFailureText = QStringLiteral("ssh not connect");
+        d.sshLogsCommand = true;
+        d.sshOutputLogPrefix = QStringLiteral("123213 ");
+        d.sshClockLogPrefix = QStringLiteral("ssh ");
+        d.saveDialogSize = { 600, 450 };
+        d.saveOutputHeight = 350;
+        d.savePrintRowGap = 5;
+        d.printButtons = { { QStringLiteral("In 2 nhãn"), 2 }, { QStringLiteral("In 4 nhãn"), 4 } };
         return d;
     }();
     return descriptor;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
+
+#include <optional>
 
 // What one v3-family test page differs in, as data the shared page skeleton reads: which polls
 // run, the record kinds, where the IoT key comes from, the starting model text, the step-2
@@ -57,9 +60,26 @@ struct V3FamilyDescriptor {
     int stepTwoWidth = 280;
     bool stepFourPushesDefaultIdentity = true;
 
-    // The SSH save dialog: the command before the tester name, the password, the failure text.
+    // The SSH session: the command before the tester name, the password, the toast when the
+    // device cannot be reached, and the log lines around it.
     QString saveCommand = QStringLiteral("tarnp_info -u ");
     SshPassword sshPassword = SshPassword::DeviceSsh;
+    QString sshFailureText = QStringLiteral("ssh not connect");
+    bool sshLogsInit = false; // "initTerminalSSH" before each connection
+    bool sshLogsCommand = true; // "sendCommandTerminalSsh: " + command before it runs
+    std::optional<QString> sshOutputLogPrefix = QStringLiteral("123213 "); // none: output not logged
+    QString sshClockLogPrefix = QStringLiteral("ssh "); // before the clock check's output
+
+    // The save dialog: its content area, its output box, the gap above the print row and the
+    // print buttons (each prints `count` labels).
+    struct PrintButton {
+        QString caption;
+        int count = 2;
+    };
+    QSize saveDialogSize { 600, 450 };
+    int saveOutputHeight = 350;
+    int savePrintRowGap = 5;
+    QList<PrintButton> printButtons;
 };
 
 namespace v3family {

@@ -3,6 +3,7 @@
 #include "bloc/v3_family/v3_family_bloc.h"
 #include "entity/app_setting.h"
 #include "entity/default_records.h"
+#include "page/v3/component/ssh_dialogs.h"
 #include "page/v3/component/v3_panels.h"
 #include "page/v3/v3_page_skeleton.h"
 #include "utils/deployment_config.h"
@@ -69,6 +70,9 @@ public:
         if (!m_bloc)
             return;
         Bloc& bloc = *m_bloc;
+        // The page's SSH link to the device; it ends when the page leaves.
+        m_ssh = new V3SshSession(descriptor, bloc, this);
+        connect(this, &V3PageSkeleton::left, m_ssh, &V3SshSession::close);
 
         // Every text of the bloc's message stream shows as a toast while this page lives.
         bloc.streamMessage().listen(
@@ -108,6 +112,21 @@ public:
     }
 
     Bloc* bloc() const { return m_bloc; }
+    V3SshSession* sshSession() const { return m_ssh; }
+
+    // The "ssh" tool: a new session, then the "ssh command" dialog over it.
+    void dialogConnectSshAndHwClock()
+    {
+        m_ssh->initTerminalSSH(GlobalVariable::deviceAddress);
+        ssh_dialogs::dialogConnectSshAndHwClock(this, m_ssh, *m_bloc);
+    }
+
+    // Step 3's dialog: saving the identity with the tester's name, then the labels.
+    void dialogConnectSshAndSaveInfo()
+    {
+        ssh_dialogs::dialogConnectSshAndSaveInfo(this, descriptor(), m_ssh, *m_bloc,
+            { [this] { return m_setting.tester; }, [this](int count) { printLabels(count); } });
+    }
 
 private:
     using Family = V3FamilyBloc<typename Bloc::InfoRecord, typename Bloc::PlayerRecord>;
@@ -126,6 +145,7 @@ private:
         };
         const std::vector<Tool> tools {
             { QStringLiteral("set time"), 40, [this] { family().setDeviceAdminSetTime(); } },
+            { QStringLiteral("ssh"), 40, [this] { dialogConnectSshAndHwClock(); } },
             { QStringLiteral("ethernet"), 40, [this] { family().changeSettings(0, int(state().sim)); } },
             { QStringLiteral("mobile"), 40, [this] { family().changeSettings(1, int(state().sim)); } },
             { QStringLiteral("psim"), 35, [this] { family().changeSettings(int(state().txType), 0); } },
@@ -241,6 +261,8 @@ private:
                 }
                 debugLog(QStringLiteral(">>> STEP3 ") + state().model);
                 push(3);
+                dialogConnectSshAndSaveInfo();
+                m_ssh->initTerminalSSH(GlobalVariable::deviceAddress);
             },
             0, 3);
         auto* step4 = new ButtonStep(
@@ -310,6 +332,20 @@ private:
         show(0);
         family().streamBtnStep().listen(box, show);
         return box;
+    }
+
+    // A print button: the labels of the device read last, when its id, code and IMSI and the
+    // print service are known.
+    void printLabels(int count)
+    {
+        const V3PageState& held = state();
+        if (held.tarnId.isEmpty() || held.vCode.isEmpty() || held.imsi.isEmpty()
+            || m_setting.print_url.isEmpty()) {
+            family().sinkMessage(QStringLiteral("tarnid, vcode, imsi trống"));
+            return;
+        }
+        (void)m_bloc->printInformation(held.tarnId, held.vCode, held.imsi, m_setting.print_url,
+            GlobalVariable::deviceAddress, held.model, count);
     }
 
     void stepTwo(const V3FamilyDescriptor::StepTwoTile& tile)
@@ -522,6 +558,7 @@ private:
     }
 
     Bloc* m_bloc;
+    V3SshSession* m_ssh = nullptr;
     Parts m_parts;
     AppSetting m_setting;
 };

@@ -89,10 +89,13 @@ void V3PageSkeleton::startReads(Reads reads)
 
 void V3PageSkeleton::leave()
 {
+    if (m_left)
+        return;
     m_left = true;
     for (const auto& timer : m_timers)
         if (timer)
             timer->stop();
+    emit left();
 }
 
 void V3PageSkeleton::showEvent(QShowEvent* event)

@@ -32,8 +32,11 @@ public:
     V3PageState& state() { return m_state; }
     bool hasLeft() const { return m_left; }
 
-    // Stops the first read and the polls for good.
+    // Stops the first read and the polls for good; left() tells the rest of the page.
     void leave();
+
+signals:
+    void left();
 
 protected:
     V3PageSkeleton(const V3FamilyDescriptor& descriptor, QWidget* parent);

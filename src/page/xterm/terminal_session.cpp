@@ -2,6 +2,7 @@
 
 #include "platform/debug_log.h"
 #include "platform/ssh_client.h"
+#include "utils/device_ssh.h"
 #include "utils/ssh_password.h"
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
@@ -13,23 +14,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace {
-
-constexpr int kSshPort = 22;
-
-struct TestTarget {
-    QString host;
-    int port = 0;
-};
-
-TestTarget& testTarget()
-{
-    static TestTarget target;
-    return target;
-}
-
-} // namespace
-
 TerminalSession::TerminalSession(const QString& deviceIp, TerminalWidget* terminal)
     : m_deviceIp(deviceIp)
     , m_terminal(terminal)
@@ -40,7 +24,7 @@ TerminalSession::~TerminalSession() = default;
 
 void TerminalSession::setTargetForTests(const QString& host, int port)
 {
-    testTarget() = TestTarget { host, port };
+    device_ssh::testing::setTarget(host, host.isEmpty() ? 0 : port);
 }
 
 void TerminalSession::initTerminal()
@@ -49,10 +33,8 @@ void TerminalSession::initTerminal()
         return;
     if (m_terminal)
         m_terminal->feedText(QStringLiteral("Connecting...\r\n"));
-    const TestTarget& target = testTarget();
-    const QString host = target.host.isEmpty() ? m_deviceIp : target.host;
-    const int port = target.host.isEmpty() ? kSshPort : target.port;
-    m_sshClient = new SshClient(host, &sshPasswordCallback, this, port);
+    const device_ssh::Target target = device_ssh::target(m_deviceIp);
+    m_sshClient = new SshClient(target.host, &sshPasswordCallback, this, target.port);
     connect(m_sshClient, &SshClient::tcpConnected, this, [this] {
         if (m_terminal)
             m_terminal->feedText(QStringLiteral("Connected\r\n"));

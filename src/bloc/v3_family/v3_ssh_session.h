@@ -1,0 +1,67 @@
+#pragma once
+
+#include "bloc/stream.h"
+#include "bloc/v3_family/v3_family_descriptor.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "platform/ssh_client.h"
+
+// What the SSH session and its dialogs need of the page's bloc: the three streams the dialogs
+// draw and the message stream for the failure toast.
+class BlocSshCommands {
+public:
+    virtual ~BlocSshCommands() = default;
+
+    virtual Stream<bool>& streamSshAuthenticated() = 0;
+    virtual Stream<QString>& streamSshCmdResponse() = 0;
+    virtual Stream<bool>& streamSaveInfoStatus() = 0;
+    virtual void sinkSshAuthenticated(bool value) = 0;
+    virtual void sinkSshCmdResponse(QString value) = 0;
+    virtual void sinkSaveInfoStatus(bool value) = 0;
+    virtual void sinkMessage(QString value) = 0;
+};
+
+// A device test page's SSH link to its device: "root" on port 22 of the device's host, the
+// password asked from the settings record at login, the host key checked against the known
+// hosts, keep-alive every 10 s. Each initTerminalSSH opens a new client; it becomes the current
+// one once its TCP connection stands, and the client it replaces is closed then. Commands run on
+// the current client, one channel each, without a pseudo-terminal; their output goes to the
+// bloc's streams. Nothing here waits: every operation returns at once.
+class V3SshSession : public QObject {
+    Q_OBJECT
+public:
+    V3SshSession(const V3FamilyDescriptor& descriptor, BlocSshCommands& bloc, QObject* parent);
+    ~V3SshSession() override;
+
+    // Connects to the host part of `deviceAddress` (a URL). A device that cannot be reached
+    // logs "Exception log: " + the reason, pushes false and the family's failure toast, and
+    // leaves the current client as it was.
+    void initTerminalSSH(const QString& deviceAddress);
+    // Runs `command` on the current client (none: nothing happens) and publishes its output,
+    // standard output and standard error in arrival order, when the command ran and the output
+    // is valid UTF-8. An output holding "Delete" also sets the save-info flag.
+    void sendCommandTerminalSsh(const QString& command);
+    // Runs "hwclock -u" the same way, without the "Delete" test.
+    void sendCommandTerminalSshCheckTime();
+    // Closes every client for good: the page has left.
+    void close();
+
+    SshClient* current() const { return m_current; }
+
+private:
+    enum class Kind { Command, ClockCheck };
+    void adopt(SshClient* client);
+    void drop(SshClient* client);
+    QCoro::Task<> run(QString command, Kind kind);
+
+    const V3FamilyDescriptor& m_descriptor;
+    BlocSshCommands& m_bloc;
+    QPointer<SshClient> m_current;
+    QList<QPointer<SshClient>> m_pending;
+    bool m_closed = false;
+};

@@ -1,0 +1,528 @@
+// The v3 gateway page's SSH session and its two dialogs, against the fake device on 127.0.0.2
+// and a real sshd beside it (port 22 when free). The sshd's forced command records every
+// command it is given and answers with a text the test chooses.
+
+#include "bloc/v3_family/v3_ssh_session.h"
+#include "fakes/fake_print_service.h"
+#include "fakes/sshd_fixture.h"
+#include "fakes/v3_page_bench.h"
+#include "platform/debug_log.h"
+#include "platform/known_hosts.h"
+#include "platform/ssh_client.h"
+#include "platform/trust_prompt.h"
+#include "utils/device_ssh.h"
+#include "utils/global_variable.h"
+#include "widgets/dialog_overlay.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+const QString kClock = QStringLiteral("2026-12-15 10:00:00.123456+00:00");
+const QString kSaved = QStringLiteral("saved V3TEST0001\nDelete old identity: done\n");
+const QString kSaveTitle = QStringLiteral("Lưu thông tin thiết bị");
+
+using v3_bench::tap;
+using v3_bench::toastText;
+
+// A label with exactly this text under `root`, shown yet or not (a dialog may still be sliding in).
+bool hasLabel(const QWidget* root, const QString& text)
+{
+    const QList<QLabel*> labels = root->findChildren<QLabel*>();
+    return std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel* l) { return l->text() == text; });
+}
+
+} // namespace
+
+class TestV3SshDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void stepThreeRefusesWithoutAGoodCard_data();
+    void stepThreeRefusesWithoutAGoodCard();
+    void saveFlowChecksTheClockSavesAndPrints();
+    void printRowNeedsThisDialogsSaveAndTheDeviceData();
+    void testerNameIsQuotedForTheShell_data();
+    void testerNameIsQuotedForTheShell();
+    void stepFourForgetsTheCardUntilANewStatus();
+    void sshToolRunsCommandsOnTheNewestSession();
+    void wrongPasswordLeavesTheDialogNotConnected();
+    void changedHostKeyAsksTheTechnician_data();
+    void changedHostKeyAsksTheTechnician();
+
+private:
+    TarnV3Page* open();
+    TarnV3Page* openWithGoodCard();
+    void withSsh(AppSetting& setting);
+    void storeSetting(const std::function<void(AppSetting&)>& change);
+    QStringList commands() const;
+    QWidget* dialog() const;
+    QString output() const;
+    bool waitForCommand(const QString& command, int timeoutMs = 10'000) const;
+
+    std::unique_ptr<SshdFixture> sshd;
+    QTemporaryDir deviceShell; // the forced command, its record and its answers
+    V3PageBench bench;
+    std::unique_ptr<FakePrintService> printer;
+    FakeV3Device* device = nullptr;
+    MyApp* app = nullptr;
+};
+
+void TestV3SshDialogs::initTestCase()
+{
+    if (const QString why = SshdFixture::skipReason(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(deviceShell.isValid());
+    const QString dir = deviceShell.path();
+    // The test user runs the script: it must read it and append to the record.
+    QFile::setPermissions(dir,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::ExeOther);
+    QFile script(dir + QStringLiteral("/device.sh"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n"
+                                "printf '%s\\n' \"$SSH_ORIGINAL_COMMAND\" >> %1/commands\n"
+                                "case \"$SSH_ORIGINAL_COMMAND\" in\n"
+                                "  'hwclock -u') printf '%s\\n' '%2' ;;\n"
+                                "  tarnp_info*) cat %1/save_output ;;\n"
+                                "  *) cat %1/other_output ;;\n"
+                                "esac\n")
+                     .arg(dir, kClock)
+                     .toUtf8());
+    script.close();
+    QFile::setPermissions(script.fileName(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+            | QFileDevice::ExeOther);
+
+    sshd = std::make_unique<SshdFixture>();
+    sshd->setListenAddress(QStringLiteral("127.0.0.2"));
+    sshd->setPreferredPort(22);
+    sshd->setForceCommand(script.fileName());
+    QVERIFY2(sshd->start(), qPrintable(sshd->error()));
+    SshClient::setUserNameForTests(sshd->user());
+    // The device's own port 22 when it was free; otherwise only the port is redirected.
+    if (sshd->port() != device_ssh::kPort) {
+        qInfo("port 22 of 127.0.0.2 is taken: sshd listens on %d", sshd->port());
+        device_ssh::testing::setTarget(QString(), sshd->port());
+    }
+}
+
+void TestV3SshDialogs::cleanupTestCase()
+{
+    device_ssh::testing::setTarget(QString(), 0);
+    SshClient::setUserNameForTests(QString());
+}
+
+void TestV3SshDialogs::init()
+{
+    const QString dir = deviceShell.path();
+    for (const auto& [name, text] : { std::pair { QStringLiteral("commands"), QString() },
+             std::pair { QStringLiteral("save_output"), kSaved },
+             std::pair { QStringLiteral("other_output"), QStringLiteral("other\n") } }) {
+        QFile file(dir + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        QFile::setPermissions(file.fileName(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                | QFileDevice::WriteOther);
+    }
+
+    printer = std::make_unique<FakePrintService>();
+    QString error;
+    QVERIFY2(bench.start(&error, [this](AppSetting& s) { withSsh(s); }), qPrintable(error));
+    device = bench.device.get();
+    app = bench.app.get();
+}
+
+void TestV3SshDialogs::cleanup()
+{
+    bench.app.reset();
+    QTest::qWait(50); // closed sessions say goodbye to sshd
+    bench.stop();
+    printer.reset();
+    trust_prompt::setHandler({});
+}
+
+// The print service and the SSH password beside the bench's record.
+void TestV3SshDialogs::withSsh(AppSetting& setting)
+{
+    setting.print_url = printer->url();
+    setting.setCredential(Credential::SshPassword, sshd->password());
+}
+
+void TestV3SshDialogs::storeSetting(const std::function<void(AppSetting&)>& change)
+{
+    bench.storeSetting([&](AppSetting& s) {
+        withSsh(s);
+        change(s);
+    });
+}
+
+TarnV3Page* TestV3SshDialogs::open()
+{
+    TarnV3Page* page = bench.open();
+    QTest::qWait(400); // faded in
+    return page;
+}
+
+// Opened, with the first reads in: a card with room on it and the eSIM selected.
+TarnV3Page* TestV3SshDialogs::openWithGoodCard()
+{
+    TarnV3Page* page = open();
+    if (!page || !device->waitForPath("/gsm.json", 1, 6000)
+        || !QTest::qWaitFor([page] { return page->state().stepThreeRefusal().isEmpty(); }, 5000)
+        || !QTest::qWaitFor([page] { return !page->state().imsi.isEmpty(); }, 5000))
+        return nullptr;
+    return page;
+}
+
+QStringList TestV3SshDialogs::commands() const
+{
+    QFile file(deviceShell.path() + QStringLiteral("/commands"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool TestV3SshDialogs::waitForCommand(const QString& command, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return commands().contains(command); }, timeoutMs);
+}
+
+// The open dialog's content, or null.
+QWidget* TestV3SshDialogs::dialog() const
+{
+    auto* overlay = app->findChild<DialogOverlay*>();
+    return overlay ? overlay->content() : nullptr;
+}
+
+QString TestV3SshDialogs::output() const
+{
+    QWidget* content = dialog();
+    QLabel* box = content ? gui_find::label(content, QStringLiteral("ssh output")) : nullptr;
+    return box ? box->text() : QStringLiteral("<no output box>");
+}
+
+void TestV3SshDialogs::stepThreeRefusesWithoutAGoodCard_data()
+{
+    QTest::addColumn<QByteArray>("status"); // empty: none read yet
+    QTest::newRow("no status read yet") << QByteArray();
+    QTest::newRow("card full") << QByteArray(R"({"uptime":"1h","sd":"total=7800MB free=0MB","log":"",)"
+                                             R"("mobile":"4G","server":"connected","fm":"106.0",)"
+                                             R"("spkerr":0,"streamBack":"off"})");
+}
+
+void TestV3SshDialogs::stepThreeRefusesWithoutAGoodCard()
+{
+    QFETCH(QByteArray, status);
+    if (!status.isEmpty())
+        device->setResource("/status.json", status);
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    if (!status.isEmpty()) {
+        QVERIFY(device->waitForPath("/status.json", 1, 6000));
+        QTRY_COMPARE(page->state().sim, qint64(1)); // only the card stands in the way
+    }
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_COMPARE(toastText(page), QStringLiteral("chưa nhận thẻ nhớ"));
+    QVERIFY(!dialog());
+    QTest::qWait(300);
+    QVERIFY(!page->sshSession()->current());
+    QVERIFY(commands().isEmpty());
+}
+
+void TestV3SshDialogs::saveFlowChecksTheClockSavesAndPrints()
+{
+    DebugLogCapture log;
+    TarnV3Page* page = openWithGoodCard();
+    QVERIFY(page);
+    tap(page, QStringLiteral("Bước 3"));
+    QWidget* content = dialog();
+    QVERIFY(content);
+    QVERIFY(gui_find::label(app, kSaveTitle));
+    QVERIFY(hasLabel(content, QStringLiteral("SSH not connect"))); // nothing has arrived yet
+    QVERIFY(!gui_find::button(content, QStringLiteral("In 2 nhãn")));
+
+    // The login shows the device's clock first.
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(content, QStringLiteral("SSH connected")), 10'000);
+    QVERIFY(waitForCommand(QStringLiteral("hwclock -u")));
+    QTRY_COMPARE(output(), kClock + QLatin1Char('\n'));
+    QVERIFY(log.contains(QStringLiteral("auth")));
+    QVERIFY(log.contains(QStringLiteral("ssh ") + kClock + QLatin1Char('\n')));
+
+    tap(content, QStringLiteral("Lưu"));
+    QCOMPARE(output(), kClock + QLatin1Char('\n')); // "Đang lưu ..." arrives from the event loop
+    QTRY_COMPARE(output(), QStringLiteral("Đang lưu ..."));
+    QVERIFY(waitForCommand(QStringLiteral("tarnp_info -u dorvik")));
+    QTRY_COMPARE(output(), kSaved);
+    QVERIFY(log.contains(QStringLiteral("sendCommandTerminalSsh: tarnp_info -u dorvik")));
+    QVERIFY(log.contains(QStringLiteral("123213 ") + kSaved));
+    QCOMPARE(
+        commands(), QStringList({ QStringLiteral("hwclock -u"), QStringLiteral("tarnp_info -u dorvik") }));
+
+    // "Delete" in the output brings the print buttons; four labels are two identical jobs.
+    QTRY_VERIFY(gui_find::button(content, QStringLiteral("In 2 nhãn")));
+    QVERIFY(gui_find::button(content, QStringLiteral("In 4 nhãn")));
+    tap(content, QStringLiteral("In 4 nhãn"));
+    QVERIFY(printer->waitForRequests(2));
+    QTest::qWait(300);
+    QList<FakeHttpRequest> jobs;
+    for (const FakeHttpRequest& request : printer->requests())
+        if (request.path == FakePrintService::jobPath)
+            jobs << request;
+    QCOMPARE(jobs.size(), 2);
+    QCOMPARE(jobs[0].body, jobs[1].body);
+    const QByteArray job = jobs[0].body;
+    for (const QByteArray& part :
+        { QByteArray("V3TEST0001"), QByteArray("Vcode: 123456"), QByteArray("IMSI: 452040000000001") })
+        QVERIFY2(job.contains(part), part.constData());
+
+    // Two labels: one job.
+    const int before = int(printer->requests().size());
+    tap(content, QStringLiteral("In 2 nhãn"));
+    QTRY_VERIFY(printer->requests().size() > before);
+    QTest::qWait(300);
+    int more = 0;
+    for (const FakeHttpRequest& request : printer->requests().mid(before))
+        more += request.path == FakePrintService::jobPath ? 1 : 0;
+    QCOMPARE(more, 1);
+}
+
+void TestV3SshDialogs::printRowNeedsThisDialogsSaveAndTheDeviceData()
+{
+    // A modem that reports no IMSI.
+    device->setResource("/gsm.json",
+        R"({"imei":"861234","model":"EC25","revision":"R1","imsi":"",)"
+        R"("phone":"","gsm":"-71dBm","data":"LTE"})");
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    QVERIFY(device->waitForPath("/gsm.json", 1, 6000));
+    QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
+
+    // A "Delete" output while only the "ssh command" dialog is open sets the flag unseen.
+    QFile other(deviceShell.path() + QStringLiteral("/other_output"));
+    QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    other.write("Deleted\n");
+    other.close();
+    tap(page, QStringLiteral("ssh"));
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    tap(dialog(), QStringLiteral("hwclock"));
+    QTRY_COMPARE(output(), QStringLiteral("Deleted\n"));
+    DialogOverlay::closeDialogOf(dialog());
+    QTRY_VERIFY(!dialog());
+
+    // A save dialog opened later shows no print buttons until its own save reports "Delete".
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    QTRY_COMPARE(output(), kClock + QLatin1Char('\n'));
+    QVERIFY(!gui_find::button(dialog(), QStringLiteral("In 2 nhãn")));
+    tap(dialog(), QStringLiteral("Lưu"));
+    QTRY_VERIFY(gui_find::button(dialog(), QStringLiteral("In 2 nhãn")));
+
+    // Without the IMSI nothing is printed.
+    tap(dialog(), QStringLiteral("In 2 nhãn"));
+    QTRY_COMPARE(toastText(page), QStringLiteral("tarnid, vcode, imsi trống"));
+    QTest::qWait(300);
+    QVERIFY(printer->requests().isEmpty());
+}
+
+void TestV3SshDialogs::testerNameIsQuotedForTheShell_data()
+{
+    QTest::addColumn<QString>("tester");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("blank") << "Dor Vik"
+                           << "tarnp_info -u 'Dor Vik'";
+    QTest::newRow("quote and semicolon") << "o'neil; reboot"
+                                         << "tarnp_info -u 'o'\\''neil; reboot'";
+}
+
+void TestV3SshDialogs::testerNameIsQuotedForTheShell()
+{
+    QFETCH(QString, tester);
+    QFETCH(QString, command);
+    storeSetting([&](AppSetting& s) { s.tester = tester; });
+    TarnV3Page* page = openWithGoodCard();
+    QVERIFY(page);
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_VERIFY(dialog());
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    tap(dialog(), QStringLiteral("Lưu"));
+    QVERIFY(waitForCommand(command));
+    QTRY_COMPARE(output(), kSaved);
+}
+
+void TestV3SshDialogs::stepFourForgetsTheCardUntilANewStatus()
+{
+    TarnV3Page* page = openWithGoodCard();
+    QVERIFY(page);
+    tap(page, QStringLiteral("Bước 4"));
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_COMPARE(toastText(page), QStringLiteral("chưa nhận thẻ nhớ"));
+    QVERIFY(!dialog());
+
+    const int reads = int(device->requestsTo("/status.json").size());
+    page->bloc()->getDeviceStatus();
+    QVERIFY(device->waitForPath("/status.json", reads + 1));
+    QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_VERIFY(dialog());
+    QVERIFY(gui_find::label(app, kSaveTitle));
+    QVERIFY(waitForCommand(QStringLiteral("hwclock -u")));
+}
+
+void TestV3SshDialogs::sshToolRunsCommandsOnTheNewestSession()
+{
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    tap(page, QStringLiteral("ssh"));
+    QTRY_VERIFY(dialog());
+    QVERIFY(gui_find::label(app, QStringLiteral("ssh command")));
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    QTest::qWait(200);
+    QVERIFY(commands().isEmpty()); // this dialog checks no clock by itself
+
+    tap(dialog(), QStringLiteral("hwclock -uw"));
+    QVERIFY(waitForCommand(QStringLiteral("hwclock -uw")));
+    QTRY_COMPARE(output(), QStringLiteral("other\n"));
+
+    // A free command with "Delete" in its output sets the save flag, but no save dialog is open.
+    QFile other(deviceShell.path() + QStringLiteral("/other_output"));
+    QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    other.write("Deleted 3 files\n");
+    other.close();
+    auto* field = gui_find::field(dialog(), QStringLiteral("command"));
+    QVERIFY(field);
+    field->setText(QStringLiteral("ls /tmp"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(waitForCommand(QStringLiteral("ls /tmp")));
+    QTRY_COMPARE(output(), QStringLiteral("Deleted 3 files\n"));
+    QCOMPARE(field->text(), QStringLiteral("ls /tmp"));
+    QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    other.write("other\n");
+    other.close();
+
+    // Reopened: a new session replaces the first once it is connected, and the first is closed.
+    QPointer<SshClient> first = page->sshSession()->current();
+    QVERIFY(first);
+    DialogOverlay::closeDialogOf(dialog());
+    QTRY_VERIFY(!dialog());
+    tap(page, QStringLiteral("ssh"));
+    QVERIFY(dialog());
+    QVERIFY(hasLabel(dialog(), QStringLiteral("SSH not connect")));
+    QTRY_VERIFY(page->sshSession()->current() && page->sshSession()->current() != first);
+    QTRY_VERIFY(!first);
+    QPointer<SshClient> second = page->sshSession()->current();
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    tap(dialog(), QStringLiteral("hwclock"));
+    QVERIFY(waitForCommand(QStringLiteral("hwclock")));
+    QTRY_COMPARE(output(), QStringLiteral("other\n"));
+
+    // Output that is not UTF-8 leaves the box as it was.
+    for (const QByteArray& bad : { QByteArray("bad \xff byte\n"), QByteArray("cut \xc3") }) {
+        QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        other.write(bad);
+        other.close();
+        const int ran = int(commands().size());
+        tap(dialog(), QStringLiteral("hwclock"));
+        QVERIFY(QTest::qWaitFor([&] { return commands().size() > ran; }, 10'000));
+        QTest::qWait(300);
+        QCOMPARE(output(), QStringLiteral("other\n"));
+    }
+
+    // A device address without a host cannot be reached: the failure toast, and the session
+    // before stays current, so commands still reach the device.
+    DialogOverlay::closeDialogOf(dialog());
+    QTRY_VERIFY(!dialog());
+    {
+        DebugLogCapture log;
+        GlobalVariable::deviceAddress = QStringLiteral("127.0.0.2");
+        tap(page, QStringLiteral("ssh"));
+        QTRY_COMPARE(toastText(page), QStringLiteral("ssh not connect"));
+        QVERIFY(log.contains(QStringLiteral("Exception log: No host specified")));
+        QVERIFY(hasLabel(dialog(), QStringLiteral("SSH not connect")));
+        QCOMPARE(page->sshSession()->current(), second.data());
+        tap(dialog(), QStringLiteral("hwclock -uw"));
+        QTRY_VERIFY(commands().count(QStringLiteral("hwclock -uw")) == 2);
+    }
+
+    // Leaving the page closes its session at once, before the page fades out.
+    DialogOverlay::closeDialogOf(dialog());
+    QTRY_VERIFY(!dialog());
+    QAbstractButton* homeIcon = gui_find::button(page, QStringLiteral("home"));
+    QVERIFY(homeIcon);
+    gui_find::click(homeIcon);
+    QVERIFY(!second || second->state() == SshClient::State::Closed);
+    QVERIFY(!page->sshSession() || !page->sshSession()->current());
+}
+
+void TestV3SshDialogs::wrongPasswordLeavesTheDialogNotConnected()
+{
+    // The login is refused: the status stays "SSH not connect", no toast, "Lưu" gets no answer.
+    storeSetting([](AppSetting& s) { s.setCredential(Credential::SshPassword, QStringLiteral("wrong")); });
+    TarnV3Page* page = openWithGoodCard();
+    QVERIFY(page);
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_VERIFY(dialog());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        page->sshSession()->current() && page->sshSession()->current()->state() == SshClient::State::Failed,
+        10'000);
+    tap(dialog(), QStringLiteral("Lưu"));
+    QTRY_COMPARE(output(), QStringLiteral("Đang lưu ..."));
+    QTest::qWait(500);
+    QCOMPARE(output(), QStringLiteral("Đang lưu ..."));
+    QVERIFY(gui_find::label(dialog(), QStringLiteral("SSH not connect")));
+    QVERIFY(toastText(page) != QStringLiteral("ssh not connect"));
+    QVERIFY(commands().isEmpty());
+}
+
+void TestV3SshDialogs::changedHostKeyAsksTheTechnician_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("not replaced") << false;
+    QTest::newRow("replaced") << true;
+}
+
+void TestV3SshDialogs::changedHostKeyAsksTheTechnician()
+{
+    QFETCH(bool, replaced);
+    // Another device's key was recorded for this address.
+    const QString host = QStringLiteral("127.0.0.2");
+    QVERIFY(known_hosts::record(host, sshd->port(), { QStringLiteral("ssh-ed25519"), QByteArray(51, 'k') }));
+    QList<trust_prompt::Question> asked;
+    trust_prompt::setHandler([&asked, replaced](trust_prompt::Question q) -> QCoro::Task<bool> {
+        asked << q;
+        co_return replaced;
+    });
+    TarnV3Page* page = openWithGoodCard();
+    QVERIFY(page);
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10'000);
+    QCOMPARE(asked.first().kind, trust_prompt::Question::Kind::HostKey);
+    QCOMPARE(asked.first().host, host);
+    QCOMPARE(asked.first().newFingerprint, sshd->hostKeyFingerprint());
+    if (replaced) {
+        // The new key is recorded and the login goes on: the clock shows.
+        QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+        QVERIFY(waitForCommand(QStringLiteral("hwclock -u")));
+        QCOMPARE(known_hosts::recorded(host, sshd->port())->fingerprint(), sshd->hostKeyFingerprint());
+    } else {
+        QTest::qWait(500);
+        QVERIFY(gui_find::label(dialog(), QStringLiteral("SSH not connect")));
+        QVERIFY(toastText(page) != QStringLiteral("ssh not connect"));
+        QVERIFY(commands().isEmpty());
+    }
+}
+
+QTEST_MAIN(TestV3SshDialogs)
+#include "test_v3_ssh_dialogs.moc"
