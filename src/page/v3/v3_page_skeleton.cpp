@@ -49,8 +49,26 @@ QWidget* V3PageSkeleton::titleRow(const QString& tester)
         testerLabel->setFont(bold);
         testerLabel->setStyleSheet(QStringLiteral("color: ") + css(red) + QLatin1Char(';'));
         layout->addWidget(testerLabel);
+        m_tester = testerLabel;
     }
     return row;
+}
+
+void V3PageSkeleton::showTester(const QString& tester)
+{
+    if (m_tester)
+        m_tester->setText(QStringLiteral("Tester: ") + tester);
+}
+
+void V3PageSkeleton::clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
 }
 
 void V3PageSkeleton::startReads(Reads reads)
