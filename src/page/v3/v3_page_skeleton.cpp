@@ -1,5 +1,6 @@
 #include "page/v3/v3_page_skeleton.h"
 
+#include "utils/global_variable.h"
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
 #include "widgets/router.h"
@@ -117,6 +118,13 @@ void V3PageSkeleton::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     watchRouteStack();
+}
+
+void V3PageSkeleton::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    GlobalVariable::screenWidth = window()->width();
+    GlobalVariable::screenHeight = window()->height();
 }
 
 // The router view shows this page inside its provider; once the view no longer lists that

@@ -47,6 +47,8 @@ protected:
     void startReads(Reads reads);
 
     void showEvent(QShowEvent* event) override;
+    // Keeps the process-wide window size that layouts read.
+    void resizeEvent(QResizeEvent* event) override;
 
     // A box redrawn from every record `stream` delivers: `take` runs first, once per record
     // (and for `initial` too when `takeInitial`), then `build` makes the box's new content.
