@@ -3,6 +3,7 @@
 
 #include "bloc/bloc_tarn_v3.h"
 #include "entity/json/json_model.h"
+#include "platform/debug_log.h"
 #include "tarn_v3_page_fixture.h"
 #include "utils/global_variable.h"
 #include "widgets/buttons.h"
@@ -124,8 +125,11 @@ void TestTarnV3Page::recordsReachThePanels()
 
 void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
 {
+    DebugLogCapture log;
     TarnV3Page* page = open();
     QVERIFY(page);
+    // The steps row logs the model as it is drawn: at build, and at every step pushed.
+    QCOMPARE(log.lines().count(QStringLiteral(">>> STEP3 VIREL")), 1);
     // Every text the page shows as a toast (the login's own texts come and go among them).
     QObject context;
     QStringList messages;
@@ -171,6 +175,7 @@ void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
     QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
     tap(page, QStringLiteral("Bước 3"));
     QTRY_VERIFY(static_cast<ButtonStep*>(gui_find::button(page, QStringLiteral("Bước 3")))->isCurrent());
+    QVERIFY(log.contains(QStringLiteral(">>> STEP3 VIREL-CT"))); // io control on
 
     // With the device id, "Tắt" asks the device to stop its streamback to the settings' URL.
     const int before = int(f.device->requestsTo("/settings.htm").size());
