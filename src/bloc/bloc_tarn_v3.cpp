@@ -54,7 +54,7 @@ QCoro::Task<> postShow(V3DeviceClient& client, QByteArray body)
         if (reply.statusCode == 200)
             debugLog(reply.bodyText());
         else
-            debugLog(QStringLiteral("sendShowAudio: ") + QString::number(reply.statusCode));
+            debugLog(QStringLiteral("sendShowAudio: ") + reply.reasonPhrase);
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("sendShowAudio: ") + QString::fromUtf8(e.what()));
     }

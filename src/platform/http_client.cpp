@@ -220,6 +220,7 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
 
     Response response;
     response.statusCode = status.toInt();
+    response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     response.body = reply->readAll();
     for (const auto& [name, value] : reply->rawHeaderPairs())
         response.headers.append({ QString::fromLatin1(name), QString::fromUtf8(value) });

@@ -34,6 +34,7 @@ public:
 
 struct Response {
     int statusCode = 0;
+    QString reasonPhrase; // as the server wrote it after the status code
     QByteArray body;
     Headers headers;
     QString bodyText() const { return QString::fromUtf8(body); }

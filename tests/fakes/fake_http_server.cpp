@@ -1,5 +1,7 @@
 #include "fakes/fake_http_server.h"
 
+#include <algorithm>
+
 #include <QPointer>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -44,6 +46,18 @@ QByteArray FakeHttpRequest::header(const QByteArray& name) const
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     return QByteArray();
+}
+
+QByteArrayList FakeHttpRequest::ownHeaderNames() const
+{
+    static const QByteArrayList transport { "host", "content-length", "connection", "accept-encoding",
+        "accept-language", "user-agent" };
+    QByteArrayList own;
+    for (const auto& [name, value] : headers)
+        if (!transport.contains(name.toLower()))
+            own << name.toLower();
+    std::sort(own.begin(), own.end());
+    return own;
 }
 
 namespace {

@@ -26,6 +26,9 @@ struct FakeHttpRequest {
     QByteArray body; // raw bytes as sent
 
     QByteArray header(const QByteArray& name) const; // case-insensitive; null when absent
+    // The names, lower-case and sorted, of the headers the sender chose: those Qt's HTTP stack
+    // adds to every request (host, length, connection, encodings, language, agent) left out.
+    QByteArrayList ownHeaderNames() const;
 };
 
 // What the server does with one request.

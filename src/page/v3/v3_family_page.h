@@ -6,6 +6,7 @@
 #include "page/v3/component/ssh_dialogs.h"
 #include "page/v3/component/v3_panels.h"
 #include "page/v3/v3_page_skeleton.h"
+#include "platform/store.h"
 #include "utils/deployment_config.h"
 #include "utils/global_variable.h"
 #include "utils/util.h"
@@ -60,13 +61,8 @@ public:
         auto* column = new QVBoxLayout(content);
 
         // The device the reads go to is the one of the settings record when the page opens.
-        const std::optional<AppSetting> setting = app_setting::load();
-        if (setting) {
-            m_setting = *setting;
-            GlobalVariable::deviceAddress = setting->device_ip;
-            GlobalVariable::currentStreambackUrl = setting->streamback_url;
-        }
-        column->addWidget(titleRow(setting ? setting->tester : QString()));
+        takeSetting();
+        column->addWidget(titleRow(m_setting.tester));
         if (!m_bloc)
             return;
         Bloc& bloc = *m_bloc;
@@ -165,13 +161,7 @@ private:
         row->setContentsMargins(0, 0, 0, 0);
         row->setAlignment(Qt::AlignCenter);
         auto draw = [this, box, row](const QList<Port>& ports) {
-            while (QLayoutItem* item = row->takeAt(0)) {
-                if (QWidget* old = item->widget()) {
-                    old->hide();
-                    old->deleteLater();
-                }
-                delete item;
-            }
+            clearLayout(row);
             box->setVisible(!ports.isEmpty());
             for (const Port& port : ports) {
                 auto* name = new QLabel(port.name);
@@ -259,7 +249,6 @@ private:
                     family().sinkMessage(refusal);
                     return;
                 }
-                debugLog(QStringLiteral(">>> STEP3 ") + state().model);
                 push(3);
                 dialogConnectSshAndSaveInfo();
                 m_ssh->initTerminalSSH(GlobalVariable::deviceAddress);
@@ -318,7 +307,8 @@ private:
         row->addWidget(arrow());
         row->addWidget(step4);
 
-        auto show = [=](int step) {
+        auto show = [=, this](int step) {
+            debugLog(QStringLiteral(">>> STEP3 ") + state().model);
             for (ButtonStep* tile : { step1, step3, step4 })
                 tile->setCurrentStep(step);
             for (ButtonStepInner* tile : inner)
@@ -378,13 +368,49 @@ private:
         }
     }
 
-    // The device address and, on a bloc that writes connection presets with the settings'
-    // server 1, the "QLF" (operator IoT platform) and "DVK" (own server) presets.
+    // Reads the stored settings record into the page and the process-wide device values; an
+    // unreadable record leaves the last one in place.
+    bool takeSetting()
+    {
+        try {
+            if (const std::optional<AppSetting> setting = app_setting::load()) {
+                m_setting = *setting;
+                GlobalVariable::deviceAddress = m_setting.device_ip;
+                GlobalVariable::currentStreambackUrl = m_setting.streamback_url;
+                return true;
+            }
+        } catch (const std::exception& error) {
+            debugLog(QStringLiteral("settings record unreadable: ") + QString::fromUtf8(error.what()));
+        }
+        return false;
+    }
+
+    // The settings row, drawn anew from the store at every change of the settings box, so the
+    // address, the presets and the values the tiles send follow the stored record.
     QWidget* settingsRow()
     {
         auto* box = new QWidget;
         auto* row = new QHBoxLayout(box);
         row->setAlignment(Qt::AlignCenter);
+        drawSettingsRow(row);
+        try {
+            QObject::connect(GlobalVariable::boxSetting(), &Box::changed, box, [this, row] {
+                if (!takeSetting())
+                    return;
+                showTester(m_setting.tester);
+                drawSettingsRow(row);
+            });
+        } catch (const StoreError& error) {
+            debugLog(QString::fromUtf8(error.what()));
+        }
+        return box;
+    }
+
+    // The device address and, on a bloc that writes connection presets with the settings'
+    // server 1, the "QLF" (operator IoT platform) and "DVK" (own server) presets.
+    void drawSettingsRow(QHBoxLayout* row)
+    {
+        clearLayout(row);
         auto* address = new QLabel(m_setting.device_ip);
         QFont font = address->font();
         font.setPointSize(20);
@@ -415,7 +441,6 @@ private:
                     }));
             }
         }
-        return box;
     }
 
     QWidget* internetLine()
@@ -427,6 +452,8 @@ private:
         font.setPointSize(14);
         line->setFont(font);
         auto show = [line](bool online) {
+            debugLog(QStringLiteral("snapshot.data: ")
+                + (online ? QStringLiteral("true") : QStringLiteral("false")));
             line->setText(online ? QStringLiteral("thiết bị có kết nối mạng")
                                  : QStringLiteral("thiết bị đang mất mạng"));
             line->setStyleSheet(
@@ -541,12 +568,7 @@ private:
         auto* title = sectionTitle(QStringLiteral("> 3G/4G"));
         header->addWidget(title);
         header->addStretch();
-        auto* refresh = new QToolButton;
-        refresh->setIcon(icons::icon(icons::Kind::NextPage, palette_colors::blue));
-        refresh->setIconSize(QSize(20, 20));
-        refresh->setAutoRaise(true);
-        refresh->setAccessibleName(QStringLiteral("refresh gsm"));
-        QObject::connect(refresh, &QToolButton::clicked, box, [this] { m_bloc->getGsm(); });
+        auto* refresh = v3panels::refreshIcon([this] { m_bloc->getGsm(); }, QStringLiteral("refresh gsm"));
         header->addWidget(refresh);
         column->addLayout(header);
         column->addWidget(v3panels::itemInfo(

@@ -1,5 +1,6 @@
 #include "page/v3/v3_page_skeleton.h"
 
+#include "utils/global_variable.h"
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
 #include "widgets/router.h"
@@ -49,8 +50,26 @@ QWidget* V3PageSkeleton::titleRow(const QString& tester)
         testerLabel->setFont(bold);
         testerLabel->setStyleSheet(QStringLiteral("color: ") + css(red) + QLatin1Char(';'));
         layout->addWidget(testerLabel);
+        m_tester = testerLabel;
     }
     return row;
+}
+
+void V3PageSkeleton::showTester(const QString& tester)
+{
+    if (m_tester)
+        m_tester->setText(QStringLiteral("Tester: ") + tester);
+}
+
+void V3PageSkeleton::clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
 }
 
 void V3PageSkeleton::startReads(Reads reads)
@@ -102,6 +121,13 @@ void V3PageSkeleton::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     watchRouteStack();
+}
+
+void V3PageSkeleton::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    GlobalVariable::screenWidth = window()->width();
+    GlobalVariable::screenHeight = window()->height();
 }
 
 // The router view shows this page inside its provider; once the view no longer lists that

@@ -43,9 +43,15 @@ protected:
 
     // Home icon (to "/home"), the title and, when the family shows it, "Tester: " + tester.
     QWidget* titleRow(const QString& tester);
+    // The title's tester after the settings record changed.
+    void showTester(const QString& tester);
+    // Removes and deletes what the layout holds, so a box can be drawn anew.
+    static void clearLayout(QLayout* layout);
     void startReads(Reads reads);
 
     void showEvent(QShowEvent* event) override;
+    // Keeps the process-wide window size that layouts read.
+    void resizeEvent(QResizeEvent* event) override;
 
     // A box redrawn from every record `stream` delivers: `take` runs first, once per record
     // (and for `initial` too when `takeInitial`), then `build` makes the box's new content.
@@ -62,13 +68,7 @@ protected:
         auto draw = [box, layout, take, build](const T& record, bool taking) {
             if (take && taking)
                 take(record);
-            while (QLayoutItem* item = layout->takeAt(0)) {
-                if (QWidget* old = item->widget()) {
-                    old->hide();
-                    old->deleteLater();
-                }
-                delete item;
-            }
+            clearLayout(layout);
             layout->addWidget(build(record));
         };
         draw(initial, takeInitial == TakeInitial::Yes);
@@ -81,6 +81,7 @@ private:
 
     const V3FamilyDescriptor& m_descriptor;
     V3PageState m_state;
+    QPointer<QLabel> m_tester;
     std::vector<QPointer<QTimer>> m_timers;
     bool m_left = false;
     bool m_watching = false;

@@ -1,29 +1,21 @@
-// The v3 gateway page against the fake device on 127.0.0.2: the first reads, the polls and
-// the silence after leaving.
+// The v3 gateway page against the fake device on 127.0.0.2: the first reads, the polls, the
+// silence after leaving, and what the tools, tiles and settings row send.
 
-#include "entity/app_setting.h"
-#include "fakes/fake_http_server.h"
-#include "fakes/fake_v3_device.h"
-#include "fakes/gui_find.h"
-#include "fakes/test_deployment.h"
-#include "fakes/test_env.h"
-#include "page/my_app.h"
-#include "page/startup.h"
-#include "page/v3/tarn_v3_page.h"
-#include "platform/store.h"
+#include "bloc/bloc_tarn_v3.h"
+#include "entity/json/json_model.h"
+#include "platform/debug_log.h"
+#include "tarn_v3_page_fixture.h"
 #include "utils/global_variable.h"
 #include "widgets/buttons.h"
-#include "widgets/router.h"
-#include "widgets/toast.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QScrollArea>
-#include <QTest>
+
+using namespace v3_page_test;
 
 namespace {
 
-const QByteArray kBasic = "Basic " + QByteArray("admin:pw-device").toBase64();
 const QList<QByteArray> kFirstReads { "/index.json", "/status.json", "/about.json", "/gsm.json",
     "/settings.json" };
 const QList<QByteArray> kPolls { "/classd.json", "/player.json" };
@@ -33,8 +25,10 @@ const QList<QByteArray> kPolls { "/classd.json", "/player.json" };
 class TestTarnV3Page : public QObject {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
+    // The window as the tool draws it: its style, palette and font.
+    void initTestCase() { startup::applyTheme(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void init() { QVERIFY(f.start()); }
+    void cleanup() { f.stop(); }
 
     void firstReadsAfterThreeSecondsThenPolls();
     void recordsReachThePanels();
@@ -43,72 +37,17 @@ private slots:
     void connectionPresets();
     void nothingIsRequestedAfterLeaving_data();
     void nothingIsRequestedAfterLeaving();
+    void settingsChangeRedrawsTheRow();
+    void testShowsFromStepTwo();
+    void registrationAfterTheLogin();
 
 private:
-    TarnV3Page* open();
-    void leave();
-    int deviceRequests() const { return int(device->server().requests().size()); }
+    TarnV3Page* open() { return f.open(); }
+    void leave() { QVERIFY(f.leave()); }
+    int deviceRequests() const { return f.deviceRequests(); }
 
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<TestDeployment> deployment;
-    std::unique_ptr<FakeHttpServer> admin;
-    std::unique_ptr<FakeV3Device> device;
-    std::unique_ptr<MyApp> app;
+    Fixture f;
 };
-
-void TestTarnV3Page::init()
-{
-    home = std::make_unique<TestHome>();
-    deployment = std::make_unique<TestDeployment>();
-    admin = std::make_unique<FakeHttpServer>();
-    device = std::make_unique<FakeV3Device>();
-    QVERIFY(admin->listen());
-    QVERIFY(device->listen(QHostAddress(QStringLiteral("127.0.0.2"))));
-    admin->route("POST", "/admin/login", FakeHttpReply::json(200, R"({"token":"tok-1"})"));
-    admin->route("POST", "/admin/devices", FakeHttpReply::json(201, R"({"id":1})"));
-    deployment->set(QStringLiteral("servers/admin_base_url"), admin->baseUrl());
-
-    startup::Result started = startup::start();
-    QVERIFY2(started.app, qPrintable(started.error));
-    app = std::move(started.app);
-    AppSetting setting = AppSetting::defaultRecord();
-    setting.device_ip = device->baseUrl();
-    setting.tester = QStringLiteral("dorvik");
-    setting.setCredential(Credential::DeviceWebPassword, QStringLiteral("pw-device"));
-    setting.setCredential(Credential::AdminPassword, QStringLiteral("pw-admin"));
-    app_setting::save(setting);
-    app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
-}
-
-void TestTarnV3Page::cleanup()
-{
-    app.reset();
-    store::closeAll();
-    device.reset();
-    admin.reset();
-    deployment.reset();
-    home.reset();
-}
-
-// Through the home tile, as the technician opens it.
-TarnV3Page* TestTarnV3Page::open()
-{
-    QAbstractButton* tile = gui_find::button(app.get(), QStringLiteral("v3"));
-    if (!tile)
-        return nullptr;
-    gui_find::click(tile);
-    TarnV3Page* page = app->findChild<TarnV3Page*>();
-    return page;
-}
-
-void TestTarnV3Page::leave()
-{
-    QAbstractButton* homeIcon = gui_find::button(app->view()->topPage(), QStringLiteral("home"));
-    QVERIFY(homeIcon);
-    gui_find::click(homeIcon);
-    QCOMPARE(app->router()->location(), QStringLiteral("/home"));
-}
 
 void TestTarnV3Page::firstReadsAfterThreeSecondsThenPolls()
 {
@@ -116,85 +55,81 @@ void TestTarnV3Page::firstReadsAfterThreeSecondsThenPolls()
     clock.start();
     TarnV3Page* page = open();
     QVERIFY(page);
-    QCOMPARE(app->router()->location(), QStringLiteral("/home/tarnV3"));
+    QCOMPARE(f.app->router()->location(), QStringLiteral("/home/tarnV3"));
     QVERIFY(gui_find::label(page, QStringLiteral("Tester: dorvik")));
     QVERIFY(gui_find::label(page, QStringLiteral("tarn-v3")));
 
-    QVERIFY(device->waitForPath("/index.json", 1, 6000));
+    QVERIFY(f.device->waitForPath("/index.json", 1, 6000));
     QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
     for (const QByteArray& path : kFirstReads) {
-        QVERIFY2(device->waitForPath(path), path.constData());
-        const QList<FakeHttpRequest> sent = device->requestsTo(path);
+        QVERIFY2(f.device->waitForPath(path), path.constData());
+        const QList<FakeHttpRequest> sent = f.device->requestsTo(path);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().header("Authorization"), kBasic);
     }
     // The five go out in their order.
     QList<int> order;
     for (const QByteArray& path : kFirstReads)
-        order << device->requestsTo(path).first().order;
+        order << f.device->requestsTo(path).first().order;
     QVERIFY(std::is_sorted(order.begin(), order.end()));
 
     // The polls first fire 5 s after opening, then every 5 s; the first reads do not repeat.
     for (const QByteArray& path : kPolls)
-        QVERIFY2(device->waitForPath(path, 1, 4000), path.constData());
-    QVERIFY(device->waitForPath("/api/health", 1, 4000));
+        QVERIFY2(f.device->waitForPath(path, 1, 4000), path.constData());
+    QVERIFY(f.device->waitForPath("/api/health", 1, 4000));
     const qint64 firstPoll = clock.elapsed();
     QVERIFY2(firstPoll >= 4900, qPrintable(QString::number(firstPoll)));
-    QCOMPARE(device->requestsTo("/classd.json").first().header("Authorization"), kBasic);
+    QCOMPARE(f.device->requestsTo("/classd.json").first().header("Authorization"), kBasic);
     for (const QByteArray& path : kPolls)
-        QVERIFY2(device->waitForPath(path, 2, 7000), path.constData());
-    QVERIFY(device->waitForPath("/api/health", 2, 7000));
+        QVERIFY2(f.device->waitForPath(path, 2, 7000), path.constData());
+    QVERIFY(f.device->waitForPath("/api/health", 2, 7000));
     QVERIFY(clock.elapsed() >= 9900);
     for (const QByteArray& path : kFirstReads)
-        QCOMPARE(device->requestsTo(path).size(), 1);
+        QCOMPARE(f.device->requestsTo(path).size(), 1);
 }
 
+// With TARN_SCREENSHOT naming a file, the page as drawn from the device's records is saved there.
 void TestTarnV3Page::recordsReachThePanels()
 {
+    f.app->resize(1280, 900);
     TarnV3Page* page = open();
     QVERIFY(page);
     // Before the device answers the panels show the default records.
     QVERIFY(gui_find::label(page, QStringLiteral("thiết bị đang mất mạng")));
-    QVERIFY(device->waitForPath("/settings.json", 1, 6000));
+    QVERIFY(f.device->waitForPath("/settings.json", 1, 6000));
     // The sample settings have io control on: the page then reads the io ports.
-    QVERIFY(device->waitForPath("/io.json", 1, 3000));
+    QVERIFY(f.device->waitForPath("/io.json", 1, 3000));
     QTRY_VERIFY(!page->state().tarnId.isEmpty());
     QTRY_COMPARE(page->state().sim, qint64(1));
     QTRY_VERIFY(!page->state().imsi.isEmpty());
     QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(page, QStringLiteral("thiết bị có kết nối mạng")), 7000);
+
+    // Every region draws the device's values: identity, settings, class-D, status, about, the
+    // 3G/4G block, the io strip and the player line.
+    const QStringList drawn { "V3TEST0001", "123456", "3.2.1", "Ethernet", "eSim", "Enable", "1-3",
+        "total=7800MB free=7000MB", "connected", "SI4735", "cid-1", "EC25/861234", "452040000000001",
+        "LTE - -71dBm", "IO1", "IO2", "đang phát bản tin: playing fm: off slience: no",
+        "{mid: 33333, cycle: 1, file: test.mp3, t_now: 5, t_end: 29}" };
+    for (const QString& text : drawn)
+        QTRY_VERIFY2(shows(page, text), qPrintable(text));
+    QVERIFY(gui_find::button(page, QStringLiteral("OFF")));
+    QVERIFY(gui_find::button(page, QStringLiteral("ON")));
+
+    QTest::qWait(100); // the last redraws have been painted
+    const QImage shot = page->findChild<QScrollArea*>()->widget()->grab().toImage();
+    QVERIFY(!shot.isNull());
+    if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); !path.isEmpty())
+        QVERIFY(shot.save(path));
 }
-
-namespace {
-
-QString toastText(const QWidget* page)
-{
-    const Toast* toast = Toast::current(page);
-    return toast ? toast->text() : QString();
-}
-
-// Scrolls the control into view and presses it.
-void tap(QWidget* page, const QString& text)
-{
-    QAbstractButton* button = gui_find::button(page, text);
-    QVERIFY2(button, qPrintable(text));
-    if (auto* scroll = page->findChild<QScrollArea*>())
-        scroll->ensureWidgetVisible(button);
-    button->click();
-}
-
-QByteArray lastBody(FakeV3Device& device, const QByteArray& path)
-{
-    const QList<FakeHttpRequest> sent = device.requestsTo(path);
-    return sent.isEmpty() ? QByteArray() : sent.last().body;
-}
-
-} // namespace
 
 void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
 {
+    DebugLogCapture log;
     TarnV3Page* page = open();
     QVERIFY(page);
+    // The steps row logs the model as it is drawn: at build, and at every step pushed.
+    QCOMPARE(log.lines().count(QStringLiteral(">>> STEP3 VIREL")), 1);
     // Every text the page shows as a toast (the login's own texts come and go among them).
     QObject context;
     QStringList messages;
@@ -206,8 +141,8 @@ void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
     tap(page, QStringLiteral("Bước 3"));
     QTRY_COMPARE(messages.count(QStringLiteral("chưa nhận thẻ nhớ")), 1);
     tap(page, QStringLiteral("ethernet"));
-    QVERIFY(device->waitForPath("/settings.htm"));
-    QVERIFY(lastBody(*device, "/settings.htm").startsWith("slTxType=0&slSim=-1&"));
+    QVERIFY(f.device->waitForPath("/settings.htm"));
+    QVERIFY(lastBody(*f.device, "/settings.htm").startsWith("slTxType=0&slSim=-1&"));
     // Without a device id the step-2 tiles refuse.
     tap(page, QStringLiteral("FM"));
     QTRY_VERIFY(messages.contains(QStringLiteral("tarnId, fmFreq empty")));
@@ -218,35 +153,46 @@ void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
     QTRY_VERIFY(messages.contains(QStringLiteral("streamback error")));
 
     // After the first reads: the io ports show, and a tap on a port at 0 switches it on.
-    QVERIFY(device->waitForPath("/io.json", 1, 6000));
+    QVERIFY(f.device->waitForPath("/io.json", 1, 6000));
     QTRY_VERIFY(gui_find::button(page, QStringLiteral("OFF")));
     QVERIFY(gui_find::button(page, QStringLiteral("ON")));
     tap(page, QStringLiteral("OFF"));
-    QVERIFY(device->waitForPath("/io-ct.json"));
-    QCOMPARE(device->requestsTo("/io-ct.json").last().query, QByteArray("addr=1&cmd=1"));
+    QVERIFY(f.device->waitForPath("/io-ct.json"));
+    QCOMPARE(f.device->requestsTo("/io-ct.json").last().query, QByteArray("addr=1&cmd=1"));
     QTRY_COMPARE(gui_find::allNamed<QAbstractButton>(page, QStringLiteral("ON")).size(), 2);
+
+    // The class-D tiles write the monitored pair: "2-4" is 1, "1-3" is 0, the rest fixed.
+    const QByteArray classD = "&cfgSzdLeft=0&cfgSzdRight=0&cfgMuteLeft=0&cfgMuteRight=0&cfgThreshold=5"
+                              "&cfgSpk1Offset=20&cfgSpk2Offset=20&cfgSpk3Offset=20&cfgSpk4Offset=20";
+    tap(page, QStringLiteral("2-4"));
+    QVERIFY(f.device->waitForPath("/classd.htm"));
+    QCOMPARE(lastBody(*f.device, "/classd.htm"), "cfgMonitorCh=1" + classD);
+    tap(page, QStringLiteral("1-3"));
+    QVERIFY(f.device->waitForPath("/classd.htm", 2));
+    QCOMPARE(lastBody(*f.device, "/classd.htm"), "cfgMonitorCh=0" + classD);
 
     // A good card and eSIM: step 3 passes and becomes the current step.
     QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
     tap(page, QStringLiteral("Bước 3"));
     QTRY_VERIFY(static_cast<ButtonStep*>(gui_find::button(page, QStringLiteral("Bước 3")))->isCurrent());
+    QVERIFY(log.contains(QStringLiteral(">>> STEP3 VIREL-CT"))); // io control on
 
     // With the device id, "Tắt" asks the device to stop its streamback to the settings' URL.
-    const int before = int(device->requestsTo("/settings.htm").size());
+    const int before = int(f.device->requestsTo("/settings.htm").size());
     tap(page, QStringLiteral("Tắt"));
-    QVERIFY(device->waitForPath("/settings.htm", before + 1));
-    QVERIFY(lastBody(*device, "/settings.htm").contains("dorvik_test"));
+    QVERIFY(f.device->waitForPath("/settings.htm", before + 1));
+    QVERIFY(lastBody(*f.device, "/settings.htm").contains("dorvik_test"));
     QCOMPARE(messages.count(QStringLiteral("streamback error")), 1);
 
     // FM with the device id: the test show goes to the device.
     tap(page, QStringLiteral("FM"));
-    QVERIFY(device->waitForPath("/api/bullentin"));
+    QVERIFY(f.device->waitForPath("/api/bullentin"));
 
     // Step 4 resets the device to mobile/eSIM and forgets it: step 3 refuses until a new status.
-    const int writes = int(device->requestsTo("/settings.htm").size());
+    const int writes = int(f.device->requestsTo("/settings.htm").size());
     tap(page, QStringLiteral("Bước 4"));
-    QVERIFY(device->waitForPath("/settings.htm", writes + 1));
-    QVERIFY(lastBody(*device, "/settings.htm").startsWith("slTxType=1&slSim=1&"));
+    QVERIFY(f.device->waitForPath("/settings.htm", writes + 1));
+    QVERIFY(lastBody(*f.device, "/settings.htm").startsWith("slTxType=1&slSim=1&"));
     QVERIFY(page->state().tarnId.isEmpty());
     tap(page, QStringLiteral("Bước 3"));
     QTRY_COMPARE(messages.count(QStringLiteral("chưa nhận thẻ nhớ")), 2);
@@ -287,9 +233,9 @@ void TestTarnV3Page::connectionPresets()
     QVERIFY(!gui_find::button(page, QStringLiteral("QLF")));
     QVERIFY(!gui_find::button(page, QStringLiteral("DVK")));
     leave();
-    QTRY_VERIFY(!app->findChild<TarnV3Page*>());
+    QTRY_VERIFY(!f.app->findChild<TarnV3Page*>());
 
-    deployment->set(
+    f.deployment->set(
         QStringLiteral("servers/iot_platform_base_url"), QStringLiteral("https://iot.operator.invalid"));
     AppSetting setting = *app_setting::load();
     setting.server = 1;
@@ -298,10 +244,10 @@ void TestTarnV3Page::connectionPresets()
     app_setting::save(setting);
     page = open();
     QVERIFY(page);
-    QVERIFY(gui_find::label(page, device->baseUrl()));
+    QVERIFY(gui_find::label(page, f.device->baseUrl()));
     tap(page, button);
-    QVERIFY(device->waitForPath("/index.htm"));
-    QCOMPARE(lastBody(*device, "/index.htm"), form);
+    QVERIFY(f.device->waitForPath("/index.htm"));
+    QCOMPARE(lastBody(*f.device, "/index.htm"), form);
 }
 
 void TestTarnV3Page::nothingIsRequestedAfterLeaving_data()
@@ -326,6 +272,125 @@ void TestTarnV3Page::nothingIsRequestedAfterLeaving()
     QCOMPARE(deviceRequests(), before);
     if (stayMs < 3000)
         QCOMPARE(before, 0);
+}
+
+// A change of the stored record redraws the row and the title, and what the tiles send follows
+// it: the address (the next request goes to the new device), the presets, the tester and the file.
+void TestTarnV3Page::settingsChangeRedrawsTheRow()
+{
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    QObject context;
+    QStringList messages;
+    page->bloc()->streamMessage().listen(&context, [&messages](const QString& text) { messages << text; });
+    QVERIFY(gui_find::label(page, f.device->baseUrl()));
+    QVERIFY(!gui_find::button(page, QStringLiteral("DVK")));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->state().tarnId.isEmpty(), 6000);
+    tap(page, QStringLiteral("Xóa Audio"));
+    QTRY_VERIFY(messages.contains(QStringLiteral("ID, file-url empty")));
+
+    FakeV3Device other; // the next device on the bench
+    QVERIFY(other.listen());
+    AppSetting setting = *app_setting::load();
+    setting.device_ip = other.baseUrl();
+    setting.tester = QStringLiteral("Nguyen Van");
+    setting.server = 1;
+    setting.serverAddress = QStringLiteral("http://own.server.invalid:8080");
+    setting.file_server_path = QStringLiteral("https://files.invalid/test.mp3");
+    app_setting::save(setting);
+    QCOMPARE(GlobalVariable::deviceAddress, other.baseUrl());
+    QTRY_VERIFY(gui_find::label(page, other.baseUrl()));
+    QVERIFY(!gui_find::label(page, f.device->baseUrl()));
+    QVERIFY(gui_find::label(page, QStringLiteral("Tester: Nguyen Van")));
+    QVERIFY(!gui_find::label(page, QStringLiteral("Tester: dorvik")));
+
+    const int before = f.deviceRequests();
+    tap(page, QStringLiteral("Xóa Audio"));
+    QVERIFY(other.waitForPath("/media.htm"));
+    QCOMPARE(lastBody(other, "/media.htm"), QByteArray("slMid=33333&txtMdCmd=2"));
+    tap(page, QStringLiteral("DVK"));
+    QVERIFY(other.waitForPath("/index.htm"));
+    QVERIFY(lastBody(other, "/index.htm")
+                .startsWith("txtLanIp=127.0.0.1&txtLanSubnet=255.255.255.0&txtLanGateway=127.0.0.1"
+                            "&txtBootstrapServer=http%3A%2F%2Fown.server.invalid%3A8080&slMqttSecurity=0"
+                            "&txtMqttServer=own.server.invalid&"));
+    QCOMPARE(messages.count(QStringLiteral("ID, file-url empty")), 1);
+    // Only polls that were already due can still have reached the first device.
+    for (const FakeHttpRequest& request : f.device->server().requests().mid(before))
+        QVERIFY2(request.method == "GET", request.path.constData());
+}
+
+// "FM" and "Phát" post the test shows of the stored record to the device, each with exactly the
+// device credential and the bare JSON content type.
+void TestTarnV3Page::testShowsFromStepTwo()
+{
+    AppSetting setting = *app_setting::load();
+    setting.fm_freq = 88.3;
+    setting.file_server_path = QStringLiteral("https://files.invalid/test.mp3");
+    setting.file_crc = 77;
+    setting.file_size = 4096;
+    setting.file_duration = 29;
+    app_setting::save(setting);
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->state().tarnId.isEmpty(), 6000);
+    const qint64 earliest = QDateTime::currentSecsSinceEpoch();
+    tap(page, QStringLiteral("FM"));
+    tap(page, QStringLiteral("Phát"));
+    QVERIFY(f.device->waitForPath("/api/bullentin", 2));
+    const qint64 latest = QDateTime::currentSecsSinceEpoch();
+
+    const QList<FakeHttpRequest> shows = f.device->requestsTo("/api/bullentin");
+    const QStringList templates {
+        R"({"mid":11111,"summary":"TestAudio","prio":4,"mode":2,"repeat":0,"days":127,"ts":[%1],)"
+        R"("ds":[600],"start":%2,"expired":%3,"files":[{"id":276273,"index":0,"type":2,"size":0,"cs":0,)"
+        R"("duration":600,"url":"88300"}],"version":1,"created":%2})",
+        R"({"mid":33333,"summary":"TestAudio","prio":4,"mode":2,"repeat":0,"days":127,"ts":[%1],)"
+        R"("ds":[29],"start":%2,"expired":%3,"files":[{"id":276273,"index":0,"type":3,"size":4096,)"
+        R"("cs":77,"duration":29,"url":"https://files.invalid/test.mp3"}],"version":1,"created":%2})",
+    };
+    const QList<qint64> lifetimes { 600 + 1800, 29 + 1800 };
+    for (int i = 0; i < 2; ++i) {
+        const FakeHttpRequest& sent = shows.at(i);
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(sent.ownHeaderNames(), (QByteArrayList { "authorization", "content-type" }));
+        QCOMPARE(sent.header("Authorization"), kBasic);
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+        const OrderedJson body = decodeJsonObject(sent.body);
+        const qint64 start = body["start"].get<qint64>();
+        QVERIFY(start >= earliest && start <= latest);
+        const qint64 secondOfDay = QDateTime::fromSecsSinceEpoch(start).time().msecsSinceStartOfDay() / 1000;
+        QCOMPARE(QString::fromUtf8(sent.body),
+            templates.at(i).arg(secondOfDay).arg(start).arg(start + lifetimes.at(i)));
+    }
+}
+
+// The identity read at 3 s waits for the page's login, then registers the device with the bare
+// token; a refusal other than 201 shows its status and body.
+void TestTarnV3Page::registrationAfterTheLogin()
+{
+    FakeHttpReply login = FakeHttpReply::json(200, R"({"token":"tok-1"})");
+    login.delayMs = 3800;
+    f.admin->route("POST", "/admin/login", login);
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    QVERIFY(f.device->waitForPath("/index.json", 1, 6000));
+    QCOMPARE(f.admin->requestCount(), 1); // the login, still unanswered
+    QVERIFY(f.admin->waitForRequests(2, 3000));
+    const FakeHttpRequest sent = f.admin->requests().at(1);
+    QCOMPARE(sent.method, QByteArray("POST"));
+    QCOMPARE(sent.path, QByteArray("/admin/devices"));
+    QCOMPARE(sent.body, QByteArray(R"({"ext_id":"V3TEST0001","name":"V3TEST0001","areas":",1703321984,"})"));
+    QCOMPARE(sent.header("Authorization"), QByteArray("tok-1"));
+    QTest::qWait(200);
+    QCOMPARE(toastText(page), QString()); // 201: nothing to say
+
+    f.admin->route("POST", "/admin/devices", FakeHttpReply::text(409, "exists"));
+    QAbstractButton* refresh = refreshOf(page, QStringLiteral("> Thông tin"));
+    QVERIFY(refresh);
+    refresh->click();
+    QVERIFY(f.admin->waitForRequests(3));
+    QTRY_COMPARE(toastText(page), QStringLiteral("thêm thiết bị lỗi 409:exists"));
 }
 
 QTEST_MAIN(TestTarnV3Page)

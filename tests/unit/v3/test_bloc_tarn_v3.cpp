@@ -441,17 +441,10 @@ private slots:
         bloc->sendShowFM(106.0);
         bloc->sendShowAudio(QStringLiteral("https://files.example/t.mp3"), 77, 4096, 29);
         QVERIFY(f.device.waitForPath("/api/bullentin", 2));
-        // Transport headers are the HTTP stack's own; of ours only these two go out.
-        const QList<QByteArray> transport { "host", "content-length", "connection", "accept-encoding",
-            "accept-language", "user-agent" };
         QSet<qint64> mids;
         for (const FakeHttpRequest& request : f.device.requestsTo("/api/bullentin")) {
-            QByteArrayList ours;
-            for (const auto& [name, value] : request.headers)
-                if (!transport.contains(name.toLower()))
-                    ours << name.toLower();
-            std::sort(ours.begin(), ours.end());
-            QCOMPARE(ours, (QByteArrayList { "authorization", "content-type" }));
+            // Of the headers we choose only these two go out.
+            QCOMPARE(request.ownHeaderNames(), (QByteArrayList { "authorization", "content-type" }));
             QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
             QCOMPARE(request.header("Authorization"), kBasic);
             const OrderedJson body = decodeJsonObject(request.body);
@@ -460,6 +453,38 @@ private slots:
                 body["mid"] == 11111 ? 2400 : 1829);
         }
         QCOMPARE(mids, (QSet<qint64> { 11111, 33333 }));
+    }
+
+    // The device's answer to a test show reaches the log only: its body on 200, otherwise the
+    // reason phrase or the failure after "sendShowAudio: ", for the FM show too.
+    void testShowRepliesAreOnlyLogged_data()
+    {
+        QTest::addColumn<FakeHttpReply>("reply");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("200") << FakeHttpReply::text(200, "queued 11111") << "queued 11111";
+        QTest::newRow("500") << FakeHttpReply::text(500, "no") << "sendShowAudio: Internal Server Error";
+        QTest::newRow("reset") << FakeHttpReply::closed() << QString();
+    }
+
+    void testShowRepliesAreOnlyLogged()
+    {
+        QFETCH(FakeHttpReply, reply);
+        QFETCH(QString, logLine);
+        Fixture f;
+        auto bloc = f.bloc();
+        Collect messages(bloc->streamMessage());
+        DebugLogCapture log;
+        f.device.script("POST", "/api/bullentin", reply);
+        bloc->sendShowFM(106.0);
+        QVERIFY(f.device.waitForPath("/api/bullentin"));
+        if (logLine.isEmpty()) {
+            QTRY_VERIFY(log.anyStartsWith(QStringLiteral("sendShowAudio: ")));
+            QVERIFY(!log.contains(QStringLiteral("sendShowAudio: ")));
+        } else {
+            QTRY_VERIFY(log.contains(logLine));
+        }
+        settle(50);
+        QVERIFY(messages.values.isEmpty());
     }
 
     void registrationFollowsEachIdentityWithTheBareToken()

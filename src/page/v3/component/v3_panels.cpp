@@ -53,16 +53,8 @@ QWidget* panel(const QString& title, PanelCopy copy, const QList<Row>& rows, std
     auto* head = new QHBoxLayout;
     head->addWidget(titleLabel(title, copy));
     head->addStretch();
-    if (refresh) {
-        auto* icon = new QToolButton;
-        icon->setText(QStringLiteral("↻"));
-        icon->setAccessibleName(QStringLiteral("refresh"));
-        icon->setAutoRaise(true);
-        icon->setStyleSheet(QStringLiteral("color: %1;").arg(palette_colors::css(palette_colors::blue)));
-        icon->setFixedSize(20, 20);
-        QObject::connect(icon, &QToolButton::clicked, icon, std::move(refresh));
-        head->addWidget(icon);
-    }
+    if (refresh)
+        head->addWidget(refreshIcon(std::move(refresh)));
     column->addLayout(head);
     for (const Row& row : rows)
         column->addWidget(itemInfo(row.label, row.value, row.bold, wrap));
@@ -112,6 +104,18 @@ QWidget* copyPair(const QString& label, bool set, const QString& value)
 }
 
 } // namespace
+
+QToolButton* refreshIcon(std::function<void()> refresh, const QString& accessibleName)
+{
+    auto* icon = new QToolButton;
+    icon->setText(QStringLiteral("↻"));
+    icon->setAccessibleName(accessibleName);
+    icon->setAutoRaise(true);
+    icon->setStyleSheet(QStringLiteral("color: %1;").arg(palette_colors::css(palette_colors::blue)));
+    icon->setFixedSize(20, 20);
+    QObject::connect(icon, &QToolButton::clicked, icon, std::move(refresh));
+    return icon;
+}
 
 QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wrap)
 {

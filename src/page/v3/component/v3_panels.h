@@ -4,7 +4,10 @@
 #include "entity/v3/v3_info.h"
 
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
+
+#include <functional>
 
 // The v3-family device panels: each draws one record and turns taps into operations of the
 // page's bloc, through BlocDevicePanels only. One set serves every v3-family page; what the
@@ -20,6 +23,10 @@ enum class PanelCopy {
 // One label/value row: the grey label left, the value right-aligned and selectable, on one
 // line (cut off at the row's end) unless `wrap`.
 QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wrap = false);
+
+// The blue 20 px refresh icon of a section's title row; a tap calls `refresh`.
+QToolButton* refreshIcon(
+    std::function<void()> refresh, const QString& accessibleName = QStringLiteral("refresh"));
 
 QWidget* wV3About(const V3About& record, BlocDevicePanels& bloc, PanelCopy copy);
 QWidget* wV3Status(const V3Status& record, BlocDevicePanels& bloc, PanelCopy copy);

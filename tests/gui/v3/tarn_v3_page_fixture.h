@@ -1,0 +1,144 @@
+#pragma once
+
+// The tool's window with the v3 gateway page one tap away: a private HOME and deployment, a fake
+// administration server and the fake device on 127.0.0.2, and a settings record that points at
+// it. Header-only, shared by the v3 page suites.
+
+#include "entity/app_setting.h"
+#include "fakes/fake_http_server.h"
+#include "fakes/fake_v3_device.h"
+#include "fakes/gui_find.h"
+#include "fakes/test_deployment.h"
+#include "fakes/test_env.h"
+#include "page/my_app.h"
+#include "page/startup.h"
+#include "page/v3/tarn_v3_page.h"
+#include "platform/store.h"
+#include "widgets/router.h"
+#include "widgets/toast.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace v3_page_test {
+
+inline const QByteArray kBasic = "Basic " + QByteArray("admin:pw-device").toBase64();
+
+struct Fixture {
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<TestDeployment> deployment;
+    std::unique_ptr<FakeHttpServer> admin;
+    std::unique_ptr<FakeV3Device> device;
+    std::unique_ptr<MyApp> app;
+
+    // Starts the tool with the settings record `adjust` leaves (the fake device, tester
+    // "dorvik", the two passwords); false when a fake or the start-up failed.
+    bool start(const std::function<void(AppSetting&)>& adjust = {})
+    {
+        home = std::make_unique<TestHome>();
+        deployment = std::make_unique<TestDeployment>();
+        admin = std::make_unique<FakeHttpServer>();
+        device = std::make_unique<FakeV3Device>();
+        if (!admin->listen() || !device->listen(QHostAddress(QStringLiteral("127.0.0.2"))))
+            return false;
+        admin->route("POST", "/admin/login", FakeHttpReply::json(200, R"({"token":"tok-1"})"));
+        admin->route("POST", "/admin/devices", FakeHttpReply::json(201, R"({"id":1})"));
+        deployment->set(QStringLiteral("servers/admin_base_url"), admin->baseUrl());
+
+        startup::Result started = startup::start();
+        if (!started.app) {
+            qWarning("%s", qPrintable(started.error));
+            return false;
+        }
+        app = std::move(started.app);
+        AppSetting setting = AppSetting::defaultRecord();
+        setting.device_ip = device->baseUrl();
+        setting.tester = QStringLiteral("dorvik");
+        setting.setCredential(Credential::DeviceWebPassword, QStringLiteral("pw-device"));
+        setting.setCredential(Credential::AdminPassword, QStringLiteral("pw-admin"));
+        if (adjust)
+            adjust(setting);
+        app_setting::save(setting);
+        app->show();
+        return QTest::qWaitForWindowExposed(app.get());
+    }
+
+    void stop()
+    {
+        app.reset();
+        store::closeAll();
+        device.reset();
+        admin.reset();
+        deployment.reset();
+        home.reset();
+    }
+
+    // Through the home tile, as the technician opens it.
+    TarnV3Page* open()
+    {
+        QAbstractButton* tile = gui_find::button(app.get(), QStringLiteral("v3"));
+        if (!tile)
+            return nullptr;
+        gui_find::click(tile);
+        return app->findChild<TarnV3Page*>();
+    }
+
+    // The home icon of the page on top; true once the route is "/home".
+    bool leave()
+    {
+        QAbstractButton* homeIcon = gui_find::button(app->view()->topPage(), QStringLiteral("home"));
+        if (!homeIcon)
+            return false;
+        gui_find::click(homeIcon);
+        return app->router()->location() == QStringLiteral("/home");
+    }
+
+    int deviceRequests() const { return int(device->server().requests().size()); }
+};
+
+inline QString toastText(const QWidget* page)
+{
+    const Toast* toast = Toast::current(page);
+    return toast ? toast->text() : QString();
+}
+
+// Scrolls the control into view and presses it.
+inline void tap(QWidget* page, const QString& text)
+{
+    QAbstractButton* button = gui_find::button(page, text);
+    QVERIFY2(button, qPrintable(text));
+    if (auto* scroll = page->findChild<QScrollArea*>())
+        scroll->ensureWidgetVisible(button);
+    button->click();
+}
+
+inline QByteArray lastBody(FakeV3Device& device, const QByteArray& path)
+{
+    const QList<FakeHttpRequest> sent = device.requestsTo(path);
+    return sent.isEmpty() ? QByteArray() : sent.last().body;
+}
+
+// Whether a visible label shows exactly `text` (panels may show one value in several rows; a
+// value's accessible name is its row's label, so the text itself is compared).
+inline bool shows(const QWidget* page, const QString& text)
+{
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == text)
+            return true;
+    return false;
+}
+
+// The refresh icon in the title row of the panel titled `title`.
+inline QAbstractButton* refreshOf(const QWidget* page, const QString& title)
+{
+    QLabel* heading = gui_find::label(page, title);
+    if (!heading || !heading->parentWidget())
+        return nullptr;
+    return gui_find::button(heading->parentWidget(), QStringLiteral("refresh"));
+}
+
+} // namespace v3_page_test
