@@ -6,7 +6,8 @@
 // view is asked to repaint every 16 ms), then floods on up to 100,000 messages and times what a
 // technician does with a list that long.
 //
-// Run: bench_mqtt_flood [messages] 2>/dev/null   (the tool logs every message on stderr)
+// Run: bench_mqtt_flood [messages [--flood-only]] 2>/dev/null   (the tool logs every message on
+// stderr)
 
 #include "bloc/bloc_mqtt.h"
 #include "fakes/mosquitto_fixture.h"
@@ -322,6 +323,8 @@ int main(int argc, char** argv)
         static_cast<long long>(gap), paints, static_cast<long long>(kGapTargetMs),
         gap <= kGapTargetMs ? "" : "  MISSED");
 
+    if (argc > 2 && QByteArray(argv[2]) == "--flood-only")
+        return 0;
     // On to 100,000 received, stored and listed, then what a technician does with them.
     watch.reset();
     publisher.start(flood, stored - flood);
