@@ -368,6 +368,13 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         list->viewport()->repaint();
     });
+    const double openRecord = timedMs([&] {
+        const QModelIndex last = list->model()->index(stored - 1, 0);
+        list->scrollTo(last);
+        list->setCurrentIndex(last);
+        list->edit(last);
+        list->viewport()->repaint();
+    });
     std::printf("with %d messages listed (%d rows, %d stored):\n", stored, list->model()->rowCount(),
         GlobalVariable::boxMqttSubs()->length());
     std::printf("  scroll to the newest       %7.2f ms\n", toEnd);
@@ -375,8 +382,22 @@ int main(int argc, char** argv)
     std::printf("  100 page steps             %7.2f ms (worst %.2f ms)\n", pages, worstPage);
     std::printf("  scroll to the oldest       %7.2f ms\n", toStart);
     std::printf("  resize the window          %7.2f ms\n", resize);
+    std::printf("  open the newest record     %7.2f ms\n", openRecord);
     std::printf("  resident memory            %7.1f MB\n", rssMb());
 
-    delete provider;
+    // Leaving ends the connection; coming back empties the 100,000 stored messages.
+    const double leave = timedMs([&] { delete provider; });
+    QWidget* again = nullptr;
+    const double reopen = timedMs([&] {
+        again = new BlocProvider<BlocMqtt>([] { return std::make_unique<BlocMqtt>(); },
+            [](QWidget* parent) { return new MQTTPage(parent); });
+        again->resize(1280, 800);
+        again->show();
+        QCoreApplication::processEvents();
+    });
+    std::printf("  leave the page             %7.2f ms\n", leave);
+    std::printf("  open it again (emptied)    %7.2f ms   (%d stored afterwards)\n", reopen,
+        GlobalVariable::boxMqttSubs()->length());
+    delete again;
     return 0;
 }
