@@ -329,6 +329,8 @@ private slots:
         const auto p = profile(QStringLiteral("gone"), QStringLiteral("page-gone"), m_broker->anonymousPort(),
             QStringLiteral("u"), QStringLiteral("pw-1"));
         connectThroughCard(p);
+        m_page->blocMqtt()->sinkSubscriptions({ QStringLiteral("kept/t") });
+        QTRY_VERIFY(gui_find::named<TopicRow>(m_page, QStringLiteral("kept/t")));
 
         // "edit" disconnects and opens the dialog filled from the profile.
         gui_find::click(gui_find::button(m_page, QStringLiteral("edit")));
@@ -347,6 +349,10 @@ private slots:
         QTRY_VERIFY(gui_find::named<BrokerRow>(m_page, QStringLiteral("gone 2")));
         QTRY_COMPARE(connectLines(*m_broker, QStringLiteral("page-gone-2")).size(), 1);
         QTRY_VERIFY(gui_find::label(m_page, QStringLiteral("clientID: page-gone-2")));
+        // A connection made in the dialog starts without subscriptions; the column keeps its topics.
+        QTest::qWait(200);
+        QVERIFY(subscriptions(*m_broker, QStringLiteral("page-gone-2")).isEmpty());
+        QVERIFY(gui_find::named<TopicRow>(m_page, QStringLiteral("kept/t")));
 
         // "delete" on the connected profile disconnects it, removes it and empties the card.
         QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
