@@ -270,8 +270,20 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("drop/b"));
         QVERIFY(!drop->actionsShown());
 
-        QCoreApplication::sendEvent(drop, &enter);
-        gui_find::button(drop, QStringLiteral("remove topic"))->click();
+        QEvent left(QEvent::Leave);
+        QCoreApplication::sendEvent(drop, &left);
+        QVERIFY(!drop->actionsShown());
+
+        // From the keyboard: the row's focus uncovers the actions, and they stay while Tab walks
+        // into them.
+        QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
+        drop->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(drop->hasFocus());
+        QVERIFY(drop->actionsShown());
+        QTest::keyClick(drop, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(remove));
+        QVERIFY(drop->actionsShown());
+        QTest::keyClick(remove, Qt::Key_Space);
         QTRY_VERIFY(!gui_find::named<TopicRow>(m_page, QStringLiteral("drop/b")));
         QCOMPARE(m_page->topics(), QStringList { QStringLiteral("keep/a") });
         QTRY_VERIFY(gui_find::named<TopicRow>(m_page, QStringLiteral("keep/a")));
