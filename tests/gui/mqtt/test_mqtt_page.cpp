@@ -21,6 +21,7 @@
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
@@ -232,11 +233,18 @@ private slots:
         QTRY_VERIFY(dialog());
         QVERIFY(chosen("0: At most once"));
         QVERIFY(!chosen("2: Exactly once"));
+        // The connection goes while the dialog is open: "Confirm" logs the refusal and stays.
+        m_page->blocMqtt()->disConnectMqtt();
+        QTest::keyClicks(gui_find::field(dialog(), QStringLiteral("topic")), QStringLiteral("gui/late"));
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Confirm")));
+        QTest::qWait(300);
+        QVERIFY(dialog());
+        QVERIFY(m_log->contains(QStringLiteral("not connected to the broker")));
+        QCOMPARE(m_page->topics(), QStringList { QStringLiteral("gui/lvl") });
         dialog()->closeDialog();
         QTRY_VERIFY(!dialog());
 
-        // "disconnect" then "connect" on the card subscribes the listed topics again, at QoS 1.
-        gui_find::click(gui_find::button(m_page, QStringLiteral("disconnect")));
+        // "connect" on the card subscribes the listed topics again, at QoS 1.
         QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("connect")));
         QTRY_COMPARE(toastText(), QStringLiteral("Disconnected"));
         gui_find::click(gui_find::button(m_page, QStringLiteral("connect")));
@@ -303,7 +311,8 @@ private slots:
         QLabel* badge = gui_find::label(m_page, QStringLiteral("received count"));
         QVERIFY(badge);
         QCOMPARE(badge->text(), QStringLiteral("0"));
-        for (const QByteArray& payload : { QByteArray("{}"), QByteArray("hello"), QByteArray("third") })
+        const QByteArray longText = QByteArray("a long line of telemetry ").repeated(20);
+        for (const QByteArray& payload : { QByteArray("{}"), QByteArray("hello"), longText })
             QVERIFY(publishRaw(m_broker->anonymousPort(), "m/x", payload));
         QTRY_COMPARE(badge->text(), QStringLiteral("3"));
 
@@ -321,6 +330,16 @@ private slots:
         QTest::mouseClick(
             list->viewport(), Qt::LeftButton, {}, MqttMessageDelegate::copyIconRect(first).center());
         QCOMPARE(QGuiApplication::clipboard()->text(), records.first());
+        // A card shows a few lines; clicking the chosen card opens its whole record, selectable and
+        // read-only.
+        const QRect third = list->visualRect(list->model()->index(2, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+        QTest::qWait(QApplication::doubleClickInterval() + 100); // two clicks, not a double click
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+        QPlainTextEdit* whole = nullptr;
+        QTRY_VERIFY((whole = gui_find::named<QPlainTextEdit>(list, QStringLiteral("message record"))));
+        QCOMPARE(whole->toPlainText(), records.at(2));
+        QVERIFY(whole->isReadOnly());
 
         // After a reconnect the badge keeps its number until the next message, which shows 1.
         gui_find::click(gui_find::button(m_page, QStringLiteral("disconnect")));
