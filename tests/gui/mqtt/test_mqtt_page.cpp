@@ -16,6 +16,7 @@
 #include "widgets/router.h"
 #include "widgets/toast.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEnterEvent>
@@ -353,6 +354,20 @@ private slots:
         QVERIFY(publishRaw(m_broker->anonymousPort(), "m/x", "again"));
         QTRY_COMPARE(badge->text(), QStringLiteral("1"));
         QTRY_COMPARE(list->model()->rowCount(), 4);
+
+        // The publisher sends its two fields and keeps them.
+        QLineEdit* topic = gui_find::field(m_page, QStringLiteral("topic"));
+        auto* message = gui_find::named<QPlainTextEdit>(m_page, QStringLiteral("message"));
+        QVERIFY(topic && message);
+        QTest::keyClicks(topic, QStringLiteral("m/own"));
+        message->setPlainText(QStringLiteral("xin chào"));
+        gui_find::click(gui_find::button(m_page, QStringLiteral("send")));
+        QTRY_COMPARE(list->model()->rowCount(), 5);
+        QCOMPARE(QString::fromStdString(
+                     decodeJson(GlobalVariable::boxMqttSubs()->values().last().toUtf8())["msg"]),
+            QStringLiteral("xin chào"));
+        QCOMPARE(topic->text(), QStringLiteral("m/own"));
+        QCOMPARE(message->toPlainText(), QStringLiteral("xin chào"));
     }
 
     void editKeepsTheOldIdAndDeleteDisconnectsAndRemoves()
@@ -413,13 +428,19 @@ private slots:
         const QString clientId = gui_find::field(dialog(), QStringLiteral("Client ID"))->text();
         fill(QStringLiteral("Name"), QStringLiteral("late"));
         fill(QStringLiteral("ServerAddress"), QStringLiteral("127.0.0.1"));
-        fill(QStringLiteral("ServerPort"), QString::number(m_broker->anonymousPort()));
+        fill(QStringLiteral("ServerPort"), QString::number(m_broker->tlsPort()));
+        auto* tls = gui_find::named<QCheckBox>(dialog(), QStringLiteral("SSL/TLS"));
+        QVERIFY(tls && !tls->isChecked());
+        gui_find::click(tls);
+        QVERIFY(tls->isChecked());
+        QTest::qWait(10); // the choice comes back through the bloc's stream, as between two taps
         gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
         QTRY_VERIFY(!dialog());
         leave();
         QTest::qWait(2000);
         QVERIFY(connectLines(*m_broker, clientId).isEmpty());
         QCOMPARE(storedJson(clientId)["State"].get<bool>(), false);
+        QCOMPARE(storedJson(clientId)["SSLTLS"].get<bool>(), true);
     }
 };
 
