@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev
   nlohmann-json3-dev libssl-dev qcoro-qt6-dev
   libmosquitto-dev libssh-dev libvterm-dev libquazip1-qt6-dev libmpv-dev
-  mosquitto openssl openssh-server libxlsxwriter-dev
+  mosquitto mosquitto-clients openssl openssh-server libxlsxwriter-dev
   xvfb imagemagick xauth fonts-dejavu-core
   )
 # npm fetches the UI font; a machine that already has Node.js keeps its own.

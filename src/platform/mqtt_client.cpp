@@ -520,9 +520,22 @@ void MqttClient::pumpLoop(int (*step)(mosquitto*, int))
     auto handle = m_handle;
     if (!handle)
         return;
-    // loop_read drains what TLS has buffered by itself (SSL_pending), so one call per signal.
-    const int rc = step(handle->mosq, 1);
-    const int err = errno;
+    // loop_read takes one packet per call (and drains what TLS has buffered by itself). Under a
+    // flood one readiness signal per packet would cost an event-loop turn each, so a signal reads
+    // on until the socket is empty, a bounded number of packets at most. errno is cleared first:
+    // only a fresh EAGAIN says the socket ran dry.
+    constexpr int kReadBurst = 64;
+    const bool reading = step == &mosquitto_loop_read;
+    int rc = MOSQ_ERR_SUCCESS;
+    int err = 0;
+    for (int n = 1;; ++n) {
+        errno = 0;
+        rc = step(handle->mosq, 1);
+        err = errno;
+        if (!reading || n >= kReadBurst || rc != MOSQ_ERR_SUCCESS || err == EAGAIN || err == EWOULDBLOCK
+            || m_handle != handle || mosquitto_socket(handle->mosq) != m_socket)
+            break;
+    }
     if (m_handle != handle)
         return;
     const bool closed

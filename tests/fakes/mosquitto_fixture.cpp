@@ -29,10 +29,10 @@ bool accepts(quint16 port)
 
 } // namespace
 
-MosquittoFixture::MosquittoFixture()
+MosquittoFixture::MosquittoFixture(const QString& globalConfig, bool logPackets)
     : m_password(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    m_prepared = prepare();
+    m_prepared = prepare(globalConfig, logPackets);
 }
 
 MosquittoFixture::~MosquittoFixture()
@@ -54,7 +54,7 @@ bool MosquittoFixture::run(const QString& program, const QStringList& arguments)
     return true;
 }
 
-bool MosquittoFixture::prepare()
+bool MosquittoFixture::prepare(const QString& globalConfig, bool logPackets)
 {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary directory");
@@ -110,8 +110,9 @@ bool MosquittoFixture::prepare()
                                           "per_listener_settings true\n"
                                           "persistence false\n"
                                           "log_dest file %2/broker.log\n"
-                                          "log_type all\n"
+                                          "%7\n"
                                           "connection_messages true\n"
+                                          "%6\n"
                                           "listener %3 127.0.0.1\n"
                                           "allow_anonymous true\n"
                                           "listener %4 127.0.0.1\n"
@@ -125,7 +126,12 @@ bool MosquittoFixture::prepare()
                                .arg(user, dir)
                                .arg(m_anonymousPort)
                                .arg(m_passwordPort)
-                               .arg(m_tlsPort);
+                               .arg(m_tlsPort)
+                               .arg(globalConfig,
+                                   logPackets ? QStringLiteral("log_type all")
+                                              : QStringLiteral("log_type error\nlog_type warning\n"
+                                                               "log_type notice\nlog_type information\n"
+                                                               "log_type subscribe\nlog_type unsubscribe"));
     QFile conf(m_dir.filePath(QStringLiteral("mosquitto.conf")));
     if (!conf.open(QIODevice::WriteOnly))
         return false;

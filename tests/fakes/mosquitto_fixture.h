@@ -9,7 +9,11 @@
 // construction. The ports stay the same across kill() and start(), so clients can reconnect.
 class MosquittoFixture {
 public:
-    MosquittoFixture();
+    // `globalConfig` is added to the generated configuration before the listeners (a load test
+    // lifts the per-client queue limits there). Without `logPackets` the log keeps connections,
+    // subscriptions ("<client id> <qos> <topic>") and errors but not every packet, so a flood does not turn
+    // into log writing.
+    explicit MosquittoFixture(const QString& globalConfig = {}, bool logPackets = true);
     ~MosquittoFixture();
     MosquittoFixture(const MosquittoFixture&) = delete;
     MosquittoFixture& operator=(const MosquittoFixture&) = delete;
@@ -34,7 +38,7 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    bool prepare();
+    bool prepare(const QString& globalConfig, bool logPackets);
     bool run(const QString& program, const QStringList& arguments);
 
     QTemporaryDir m_dir;

@@ -70,6 +70,11 @@ QVariant MqttMessageModel::data(const QModelIndex& index, int role) const
     return role == TimeRole ? QVariant(timeText(record)) : QVariant(record);
 }
 
+Qt::ItemFlags MqttMessageModel::flags(const QModelIndex& index) const
+{
+    return QAbstractListModel::flags(index) | (index.isValid() ? Qt::ItemIsEditable : Qt::NoItemFlags);
+}
+
 QString MqttMessageModel::timeText(const QString& record)
 {
     // The record ends with its arrival time; a payload holding the same words comes before it.

@@ -21,6 +21,8 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Editable only so the view opens a card's whole record in its read-only editor.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // The record's "time" member as local date and time to the millisecond.
     static QString timeText(const QString& record);

@@ -137,6 +137,7 @@ TopicRow::TopicRow(const QString& topic, QWidget* parent)
         showActions(false);
     });
     m_actions->hide();
+    connect(qApp, &QApplication::focusChanged, this, &TopicRow::onFocusChanged);
 }
 
 bool TopicRow::actionsShown() const
@@ -160,20 +161,23 @@ void TopicRow::enterEvent(QEnterEvent* event)
 void TopicRow::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    if (!hasFocus())
+    if (!focusInside())
         showActions(false);
 }
 
-void TopicRow::focusInEvent(QFocusEvent* event)
+bool TopicRow::focusInside() const
 {
-    QWidget::focusInEvent(event);
-    showActions(true);
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
 }
 
-void TopicRow::focusOutEvent(QFocusEvent* event)
+void TopicRow::onFocusChanged()
 {
-    QWidget::focusOutEvent(event);
-    if (!underMouse())
+    // Focus moving from the row onto one of its actions keeps them uncovered, so the keyboard can
+    // reach them.
+    if (focusInside())
+        showActions(true);
+    else if (!underMouse())
         showActions(false);
 }
 

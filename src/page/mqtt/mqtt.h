@@ -39,7 +39,7 @@ private:
 
 // One subscribed topic. Its two actions, a red bin that drops the topic from the page's set and a
 // green copy icon that puts the topic on the clipboard, show while the pointer is over the row
-// (or the row has the keyboard focus) and together take half its width.
+// (or the keyboard focus is on the row or its actions) and together take half its width.
 class TopicRow : public QWidget {
     Q_OBJECT
 public:
@@ -53,12 +53,12 @@ signals:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showActions(bool on);
+    bool focusInside() const;
+    void onFocusChanged();
 
     QString m_topic;
     QLabel* m_label;

@@ -141,11 +141,13 @@ private slots:
         QCOMPARE(log.messages[0].qos, 1);
         QCOMPARE(log.messages[0].retain, false);
 
-        // A burst: many packets in few reads (and TLS records); none may be left behind.
-        for (int i = 0; i < 50; ++i)
+        // A burst: many packets in few reads (and TLS records), more than one readiness signal
+        // reads at once; none may be left behind or reordered.
+        constexpr int burst = 300;
+        for (int i = 0; i < burst; ++i)
             client.publishText(QStringLiteral("h2/d/1234"), QString::number(i));
-        QTRY_COMPARE(log.messages.size(), 51);
-        for (int i = 0; i < 50; ++i)
+        QTRY_COMPARE(log.messages.size(), burst + 1);
+        for (int i = 0; i < burst; ++i)
             QCOMPARE(log.messages[i + 1].payload, QByteArray::number(i));
 
         client.disconnectFromBroker();

@@ -1,0 +1,403 @@
+// The MQTT test client under a flood, beside mosquitto_sub as the floor measured in the same run.
+// A publisher of our own sends 20,000 messages at QoS 1 through a private broker (queues
+// unlimited, so each subscriber drains at its own pace) to two subscribers: the MQTT page (shown
+// offscreen), which receives, stores and lists them, and mosquitto_sub. It prints both rates and
+// their ratio, the longest gap between repaints of the message view while the flood runs (the
+// view is asked to repaint every 16 ms), then floods on up to 100,000 messages and times what a
+// technician does with a list that long.
+//
+// Run: bench_mqtt_flood [messages [--flood-only]] 2>/dev/null   (the tool logs every message on
+// stderr)
+
+#include "bloc/bloc_mqtt.h"
+#include "fakes/mosquitto_fixture.h"
+#include "fakes/test_env.h"
+#include "page/mqtt/message_list.h"
+#include "page/mqtt/mqtt.h"
+#include "platform/store.h"
+#include "utils/global_variable.h"
+#include "widgets/bloc_provider.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kFlood = 20000;
+constexpr int kStored = 100000;
+constexpr double kRateTarget = 0.5;
+constexpr qint64 kGapTargetMs = 100;
+const char* const kTopic = "flood/sensor";
+constexpr int kPublisherWindow = 1000; // messages in flight from the publisher
+
+double nowSeconds()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+// Runs the event loop until `done` holds or `timeoutMs` passes; whether it held.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Publishes `count` JSON messages at QoS 1 as fast as the broker acknowledges them, on a thread of its
+// own; `acked` counts the broker's PUBACKs.
+class Publisher {
+public:
+    explicit Publisher(quint16 port)
+        : m_port(port)
+    {
+    }
+    ~Publisher()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void start(int first, int count)
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        m_thread = std::thread([this, first, count] { run(first, count); });
+    }
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double seconds() const { return m_seconds; }
+    bool ok() const { return m_ok; }
+
+private:
+    void run(int first, int count)
+    {
+        m_ok = false;
+        std::atomic<int> acked { 0 };
+        mosquitto* mosq = mosquitto_new("bench-publisher", true, &acked);
+        mosquitto_publish_callback_set(
+            mosq, [](mosquitto*, void* acked, int) { ++*static_cast<std::atomic<int>*>(acked); });
+        mosquitto_max_inflight_messages_set(mosq, 0);
+        if (mosquitto_connect(mosq, "127.0.0.1", m_port, 30) != MOSQ_ERR_SUCCESS
+            || mosquitto_loop_start(mosq) != MOSQ_ERR_SUCCESS) {
+            mosquitto_destroy(mosq);
+            return;
+        }
+        const auto began = std::chrono::steady_clock::now();
+        for (int i = first; i < first + count; ++i) {
+            // libmosquitto looks up each acknowledged message by walking its queue, so a queue of
+            // tens of thousands would make the publisher the slowest party.
+            while (i - first - acked.load() >= kPublisherWindow)
+                std::this_thread::yield();
+            const QByteArray payload = QByteArrayLiteral("{\"seq\":") + QByteArray::number(i)
+                + QByteArrayLiteral(",\"level\":-42.5,\"state\":\"playing\",\"note\":\"xin chào\"}");
+            if (mosquitto_publish(mosq, nullptr, kTopic, int(payload.size()), payload.constData(), 1, false)
+                != MOSQ_ERR_SUCCESS)
+                break;
+        }
+        const auto deadline = began + std::chrono::seconds(120);
+        while (acked.load() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        m_ok = acked.load() == count;
+        mosquitto_disconnect(mosq);
+        mosquitto_loop_stop(mosq, false);
+        mosquitto_destroy(mosq);
+    }
+
+    quint16 m_port;
+    std::thread m_thread;
+    double m_seconds = 0;
+    bool m_ok = false;
+};
+
+// Every paint of the watched widget, and a 16 ms timer that asks it to repaint: the longest
+// gap between paints is how long the window thread went without drawing.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+        m_clock.start();
+        m_tick.setInterval(16);
+        QObject::connect(&m_tick, &QTimer::timeout, widget, qOverload<>(&QWidget::update));
+        m_tick.start();
+    }
+    void reset()
+    {
+        m_paints.clear();
+        m_clock.restart();
+    }
+    qint64 longestGapMs() const
+    {
+        qint64 longest = 0;
+        for (size_t i = 1; i < m_paints.size(); ++i)
+            longest = std::max(longest, m_paints[i] - m_paints[i - 1]);
+        return longest;
+    }
+    size_t paints() const { return m_paints.size(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            m_paints.push_back(m_clock.elapsed());
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    std::vector<qint64> m_paints;
+};
+
+// First and last arrival times of mosquitto_sub's "%U" lines (Unix seconds with nanoseconds).
+bool readArrivals(const QString& path, int expected, double& first, double& last)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    int count = 0;
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        const double t = line.toDouble();
+        if (count == 0)
+            first = t;
+        last = t;
+        ++count;
+    }
+    return count == expected;
+}
+
+double rssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+template <typename F> double timedMs(F&& step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int flood = argc > 1 ? std::max(100, QByteArray(argv[1]).toInt()) : kFlood;
+    const int stored = std::max(flood, kStored);
+
+    TestHome home;
+    store::init(home.documents());
+    for (const char* name : { "hive-setting", "hive-mqtt", "hive-subscription" })
+        store::openBox(QString::fromLatin1(name));
+
+    MosquittoFixture broker(
+        QStringLiteral("max_queued_messages 0\nmax_queued_bytes 0\nmax_inflight_messages 20"), false);
+    if (!broker.start()) {
+        std::fprintf(stdout, "broker: %s\n", qPrintable(broker.errorString()));
+        return 1;
+    }
+    const quint16 port = broker.anonymousPort();
+
+    auto* provider = new BlocProvider<BlocMqtt>(
+        [] { return std::make_unique<BlocMqtt>(); }, [](QWidget* parent) { return new MQTTPage(parent); });
+    provider->resize(1280, 800);
+    provider->show();
+    if (!QTest::qWaitForWindowExposed(provider))
+        return 1;
+    auto* page = provider->findChild<MQTTPage*>();
+    BlocMqtt* bloc = page->blocMqtt();
+    MqttMessageList* list = page->messageList();
+
+    // The page connected as the technician does: a stored profile, the topic subscribed at QoS 1.
+    const MqttClientInfo profile { QStringLiteral("flood"), QStringLiteral("bench-page"),
+        QStringLiteral("127.0.0.1"), port, QString(), QString(), false, false };
+    bloc->storeProfile(profile);
+    bloc->connectMqtt(profile, { QStringLiteral("flood/#") });
+    auto subscribedAtBroker = [&broker](const QString& clientId) {
+        return spinUntil(
+            [&] { return broker.log().contains(clientId + QStringLiteral(" 1 flood/#")); }, 10000);
+    };
+    if (!subscribedAtBroker(profile.ClientId))
+        return std::fprintf(stdout, "the page did not subscribe\n%s\n", qPrintable(broker.log())), 1;
+
+    QTemporaryDir work;
+    const QString arrivals = work.filePath(QStringLiteral("mosquitto_sub.txt"));
+    QProcess reference;
+    reference.setStandardOutputFile(arrivals);
+    reference.start(QStringLiteral("mosquitto_sub"),
+        { QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
+            QStringLiteral("-i"), QStringLiteral("bench-reference"), QStringLiteral("-q"),
+            QStringLiteral("1"), QStringLiteral("-t"), QStringLiteral("flood/#"), QStringLiteral("-C"),
+            QString::number(flood), QStringLiteral("-F"), QStringLiteral("%U") });
+    if (!reference.waitForStarted(5000))
+        return std::fprintf(stdout, "mosquitto_sub did not start (package mosquitto-clients)\n"), 1;
+    if (!subscribedAtBroker(QStringLiteral("bench-reference")))
+        return std::fprintf(stdout, "mosquitto_sub did not subscribe\n"), 1;
+
+    // Our own arrival times, taken where the client hands the message over.
+    double ourFirst = 0;
+    double ourLast = 0;
+    int ourArrivals = 0;
+    QObject::connect(bloc->mqttClient(), &MqttClient::messageReceived, [&] {
+        const double t = nowSeconds();
+        if (ourArrivals++ == 0)
+            ourFirst = t;
+        ourLast = t;
+    });
+
+    PaintWatch watch(list->viewport());
+    Publisher publisher(port);
+    std::printf("flood of %d messages at QoS 1 through mosquitto on 127.0.0.1\n", flood);
+    watch.reset();
+    publisher.start(0, flood);
+    const bool shown = spinUntil(
+        [&] {
+            return GlobalVariable::boxMqttSubs()->length() == flood && list->model()->rowCount() == flood;
+        },
+        180000);
+    const double ourShown = nowSeconds();
+    const qint64 gap = watch.longestGapMs();
+    const size_t paints = watch.paints();
+    publisher.wait();
+    reference.waitForFinished(60000);
+    double refFirst = 0;
+    double refLast = 0;
+    const bool refComplete = readArrivals(arrivals, flood, refFirst, refLast);
+    if (!shown || !refComplete || !publisher.ok()) {
+        std::printf("incomplete: page shows %d of %d, stored %d; mosquitto_sub complete %d; publisher %d\n",
+            list->model()->rowCount(), flood, GlobalVariable::boxMqttSubs()->length(), refComplete,
+            publisher.ok());
+        return 1;
+    }
+
+    const double refRate = (flood - 1) / std::max(1e-6, refLast - refFirst);
+    const double ourRate = (flood - 1) / std::max(1e-6, ourShown - ourFirst);
+    const double ourReceiveRate = (flood - 1) / std::max(1e-6, ourLast - ourFirst);
+    std::printf("publisher                 %9.0f msg/s (all acknowledged in %.2f s)\n",
+        flood / publisher.seconds(), publisher.seconds());
+    std::printf("mosquitto_sub received    %9.0f msg/s\n", refRate);
+    std::printf("MQTT page received        %9.0f msg/s\n", ourReceiveRate);
+    std::printf("MQTT page stored + shown  %9.0f msg/s   ratio %.2f x mosquitto_sub   (target >= %.1f)%s\n",
+        ourRate, ourRate / refRate, kRateTarget, ourRate / refRate >= kRateTarget ? "" : "  MISSED");
+    std::printf("longest repaint gap       %9lld ms   over %zu paints                (target <= %lld)%s\n",
+        static_cast<long long>(gap), paints, static_cast<long long>(kGapTargetMs),
+        gap <= kGapTargetMs ? "" : "  MISSED");
+
+    if (argc > 2 && QByteArray(argv[2]) == "--flood-only")
+        return 0;
+    // On to 100,000 received, stored and listed, then what a technician does with them.
+    watch.reset();
+    publisher.start(flood, stored - flood);
+    const double moreStarted = nowSeconds();
+    if (!spinUntil(
+            [&] {
+                return GlobalVariable::boxMqttSubs()->length() == stored
+                    && list->model()->rowCount() == stored;
+            },
+            300000)) {
+        std::printf("the page did not reach %d messages (shows %d)\n", stored, list->model()->rowCount());
+        return 1;
+    }
+    std::printf("%d more received + shown %9.0f msg/s   longest repaint gap %lld ms\n", stored - flood,
+        (stored - flood) / (nowSeconds() - moreStarted), static_cast<long long>(watch.longestGapMs()));
+    publisher.wait();
+
+    QScrollBar* bar = list->verticalScrollBar();
+    const double toEnd = timedMs([&] {
+        list->scrollToBottom();
+        list->viewport()->repaint();
+    });
+    const double toMiddle = timedMs([&] {
+        list->scrollTo(list->model()->index(stored / 2, 0), QAbstractItemView::PositionAtCenter);
+        list->viewport()->repaint();
+    });
+    double worstPage = 0;
+    const double pages = timedMs([&] {
+        for (int i = 0; i < 100; ++i)
+            worstPage = std::max(worstPage, timedMs([&] {
+                bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                list->viewport()->repaint();
+            }));
+    });
+    const double toStart = timedMs([&] {
+        list->scrollToTop();
+        list->viewport()->repaint();
+    });
+    const double resize = timedMs([&] {
+        provider->resize(1000, 700);
+        QCoreApplication::processEvents();
+        list->viewport()->repaint();
+    });
+    const double openRecord = timedMs([&] {
+        const QModelIndex last = list->model()->index(stored - 1, 0);
+        list->scrollTo(last);
+        list->setCurrentIndex(last);
+        list->edit(last);
+        list->viewport()->repaint();
+    });
+    std::printf("with %d messages listed (%d rows, %d stored):\n", stored, list->model()->rowCount(),
+        GlobalVariable::boxMqttSubs()->length());
+    std::printf("  scroll to the newest       %7.2f ms\n", toEnd);
+    std::printf("  scroll to the middle       %7.2f ms\n", toMiddle);
+    std::printf("  100 page steps             %7.2f ms (worst %.2f ms)\n", pages, worstPage);
+    std::printf("  scroll to the oldest       %7.2f ms\n", toStart);
+    std::printf("  resize the window          %7.2f ms\n", resize);
+    std::printf("  open the newest record     %7.2f ms\n", openRecord);
+    std::printf("  resident memory            %7.1f MB\n", rssMb());
+
+    // Leaving ends the connection; coming back empties the 100,000 stored messages.
+    const double leave = timedMs([&] { delete provider; });
+    QWidget* again = nullptr;
+    const double reopen = timedMs([&] {
+        again = new BlocProvider<BlocMqtt>([] { return std::make_unique<BlocMqtt>(); },
+            [](QWidget* parent) { return new MQTTPage(parent); });
+        again->resize(1280, 800);
+        again->show();
+        QCoreApplication::processEvents();
+    });
+    std::printf("  leave the page             %7.2f ms\n", leave);
+    std::printf("  open it again (emptied)    %7.2f ms   (%d stored afterwards)\n", reopen,
+        GlobalVariable::boxMqttSubs()->length());
+    delete again;
+    return 0;
+}

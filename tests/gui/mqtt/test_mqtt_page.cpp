@@ -1,0 +1,448 @@
+// The MQTT test client's page and its two dialogs, driven through their controls against a real
+// broker: the new-connection dialog, the broker card, the subscription column and its dialog, the
+// message list, and what leaving the page ends.
+
+#include "fakes/await_task.h"
+#include "fakes/gui_find.h"
+#include "fakes/test_deployment.h"
+#include "fakes/test_env.h"
+#include "mqtt_test_support.h"
+#include "page/mqtt/message_list.h"
+#include "page/mqtt/mqtt.h"
+#include "page/my_app.h"
+#include "page/startup.h"
+#include "platform/debug_log.h"
+#include "widgets/dialog_overlay.h"
+#include "widgets/router.h"
+#include "widgets/toast.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace mqtt_test;
+
+class TestMqttPage : public QObject {
+    Q_OBJECT
+    std::unique_ptr<MosquittoFixture> m_broker;
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<TestDeployment> m_deployment;
+    std::unique_ptr<DebugLogCapture> m_log;
+    std::unique_ptr<MyApp> m_app;
+    QPointer<MQTTPage> m_page;
+
+    // Through the home tile, as the technician opens it.
+    bool open()
+    {
+        QAbstractButton* tile = gui_find::button(m_app.get(), QStringLiteral("mqtt"));
+        if (!tile)
+            return false;
+        gui_find::click(tile);
+        m_page = m_app->findChild<MQTTPage*>();
+        return m_page && m_app->router()->location() == QStringLiteral("/home/mqtt-page");
+    }
+
+    void leave()
+    {
+        QAbstractButton* home = gui_find::button(m_page, QStringLiteral("home"));
+        QVERIFY(home);
+        gui_find::click(home);
+        QCOMPARE(m_app->router()->location(), QStringLiteral("/home"));
+        QTRY_VERIFY(!m_page); // gone after its fade
+    }
+
+    DialogOverlay* dialog() const { return m_app->findChild<DialogOverlay*>(); }
+
+    void fill(const QString& field, const QString& text)
+    {
+        QLineEdit* edit = gui_find::field(dialog(), field);
+        QVERIFY2(edit, qPrintable(field));
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    // A profile stored as the dialog would, connected through its row and the card's "connect".
+    void connectThroughCard(const MqttClientInfo& p)
+    {
+        m_page->blocMqtt()->storeProfile(p);
+        QAbstractButton* row = nullptr;
+        QTRY_VERIFY((row = gui_find::button(m_page, p.Name)));
+        gui_find::click(row);
+        QAbstractButton* connect = nullptr;
+        QTRY_VERIFY((connect = gui_find::button(m_page, QStringLiteral("connect"))));
+        gui_find::click(connect);
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
+    }
+
+    QString toastText() const
+    {
+        Toast* toast = Toast::current(m_app.get());
+        return toast ? toast->text() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_broker = std::make_unique<MosquittoFixture>();
+        QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+    }
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_deployment = std::make_unique<TestDeployment>();
+        m_log = std::make_unique<DebugLogCapture>();
+        startup::Result started = startup::start();
+        QVERIFY2(started.app, qPrintable(started.error));
+        m_app = std::move(started.app);
+        m_app->resize(1280, 800);
+        m_app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
+        QVERIFY(open());
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        m_log.reset();
+        store::closeAll();
+        m_deployment.reset();
+        m_home.reset();
+    }
+
+    void newConnectionIsStoredAndConnectsAboutOneSecondLater()
+    {
+        gui_find::click(gui_find::button(m_page, QStringLiteral("new connection")));
+        QVERIFY(dialog());
+        QVERIFY(gui_find::label(dialog(), QStringLiteral("new connection")));
+        const QString clientId = gui_find::field(dialog(), QStringLiteral("Client ID"))->text();
+        QVERIFY2(QRegularExpression(QStringLiteral("^mqtt-tool-[0-9a-f]{12}$")).match(clientId).hasMatch(),
+            qPrintable(clientId));
+        QCOMPARE(gui_find::field(dialog(), QStringLiteral("Password"))->echoMode(), QLineEdit::Password);
+        fill(QStringLiteral("Name"), QStringLiteral("bench broker"));
+        fill(QStringLiteral("ServerAddress"), QStringLiteral("127.0.0.1"));
+        fill(QStringLiteral("ServerPort"), QString::number(m_broker->passwordPort()));
+        fill(QStringLiteral("Username"), m_broker->userName());
+        fill(QStringLiteral("Password"), m_broker->password());
+
+        QElapsedTimer clock;
+        clock.start();
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+        // Stored at once, not yet connected; the row is listed grey.
+        const OrderedJson stored = storedJson(clientId);
+        QCOMPARE(QString::fromStdString(stored["Name"]), QStringLiteral("bench broker"));
+        QCOMPARE(stored["Port"].get<int>(), int(m_broker->passwordPort()));
+        QCOMPARE(stored["State"].get<bool>(), false);
+        QTRY_VERIFY(!dialog());
+        BrokerRow* row = nullptr;
+        QTRY_VERIFY((row = gui_find::named<BrokerRow>(m_page, QStringLiteral("bench broker"))));
+        QVERIFY(!row->isConnectedShown());
+        QTest::qWait(600);
+        QVERIFY(connectLines(*m_broker, clientId).isEmpty());
+
+        QTRY_COMPARE(connectLines(*m_broker, clientId).size(), 1);
+        QVERIFY2(clock.elapsed() >= 950, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE(toastText(), QStringLiteral("Connected"));
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QTRY_VERIFY(gui_find::named<BrokerRow>(m_page, QStringLiteral("bench broker"))->isConnectedShown());
+        // The card shows the profile with its password as dots only.
+        QVERIFY(gui_find::label(m_page, QStringLiteral("clientID: ") + clientId));
+        QVERIFY(gui_find::label(m_page, QStringLiteral("host: 127.0.0.1:%1").arg(m_broker->passwordPort())));
+        QVERIFY(gui_find::label(
+            m_page, QStringLiteral("password: ") + QString(m_broker->password().size(), QChar(0x2022))));
+        for (QLabel* label : m_app->findChildren<QLabel*>())
+            QVERIFY(!label->text().contains(m_broker->password()));
+        QVERIFY(!boxFile(QStringLiteral("hive-mqtt")).contains(m_broker->password().toUtf8()));
+        QVERIFY(!m_log->anyContains(m_broker->password()));
+    }
+
+    void badPortKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("letters") << QStringLiteral("abc");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("beyond 65535") << QStringLiteral("70000");
+    }
+    void badPortKeepsTheDialogOpen()
+    {
+        QFETCH(QString, port);
+        const auto up = profile(QStringLiteral("up"), QStringLiteral("page-up"), m_broker->anonymousPort());
+        connectThroughCard(up);
+        gui_find::click(gui_find::button(m_page, QStringLiteral("new connection")));
+        fill(QStringLiteral("Name"), QStringLiteral("typo"));
+        fill(QStringLiteral("ServerAddress"), QStringLiteral("127.0.0.1"));
+        fill(QStringLiteral("ServerPort"), port);
+        const QString clientId = gui_find::field(dialog(), QStringLiteral("Client ID"))->text();
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+        QTest::qWait(1300);
+        QVERIFY(dialog());
+        QCOMPARE(gui_find::field(dialog(), QStringLiteral("Name"))->text(), QStringLiteral("typo"));
+        QCOMPARE(gui_find::field(dialog(), QStringLiteral("ServerPort"))->text(), port);
+        QVERIFY(m_log->anyStartsWith(QStringLiteral("ServerPort is not a port number: ")));
+        // Nothing stored, and the profile that was up stays up.
+        QVERIFY(!GlobalVariable::boxMqttBroker()->get(clientId));
+        QVERIFY(m_page->blocMqtt()->mqttClient()->isConnected());
+        QCOMPARE(storedJson(up.ClientId)["State"].get<bool>(), true);
+    }
+
+    void subscriptionNeedsAConnectionThenSubscribesAtTheChosenLevel()
+    {
+        QAbstractButton* add = gui_find::button(m_page, QStringLiteral("+ New Subscription"));
+        gui_find::click(add);
+        QTRY_COMPARE(toastText(), QStringLiteral("MQTT not connect"));
+        QVERIFY(!dialog());
+
+        // Tapping the row only selects it.
+        const auto p
+            = profile(QStringLiteral("chips"), QStringLiteral("page-chips"), m_broker->anonymousPort());
+        m_page->blocMqtt()->storeProfile(p);
+        QAbstractButton* row = nullptr;
+        QTRY_VERIFY((row = gui_find::button(m_page, QStringLiteral("chips"))));
+        gui_find::click(row);
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("connect")));
+        QTest::qWait(200);
+        QVERIFY(connectLines(*m_broker, p.ClientId).isEmpty());
+        gui_find::click(gui_find::button(m_page, QStringLiteral("connect")));
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QTRY_VERIFY(gui_find::named<BrokerRow>(m_page, QStringLiteral("chips"))->isConnectedShown());
+
+        auto chosen = [this](const char* chip) {
+            QAbstractButton* button = gui_find::button(dialog(), QString::fromUtf8(chip));
+            return button && button->property("chosen").toBool();
+        };
+        gui_find::click(add);
+        QTRY_VERIFY(dialog());
+        QVERIFY(gui_find::label(dialog(), QStringLiteral("new subscription")));
+        QVERIFY(chosen("0: At most once"));
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("2: Exactly once")));
+        QTRY_VERIFY(chosen("2: Exactly once"));
+        QVERIFY(!chosen("0: At most once"));
+        QTest::keyClicks(gui_find::field(dialog(), QStringLiteral("topic")), QStringLiteral("gui/lvl"));
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Confirm")));
+        QTRY_VERIFY(!dialog());
+        QTRY_VERIFY(gui_find::named<TopicRow>(m_page, QStringLiteral("gui/lvl")));
+        QCOMPARE(m_page->topics(), QStringList { QStringLiteral("gui/lvl") });
+        QTRY_COMPARE(subscriptions(*m_broker, p.ClientId), QStringList { QStringLiteral("gui/lvl (QoS 2)") });
+
+        // Every opening starts at level 0 again.
+        gui_find::click(add);
+        QTRY_VERIFY(dialog());
+        QVERIFY(chosen("0: At most once"));
+        QVERIFY(!chosen("2: Exactly once"));
+        // The connection goes while the dialog is open: "Confirm" logs the refusal and stays.
+        m_page->blocMqtt()->disConnectMqtt();
+        QTest::keyClicks(gui_find::field(dialog(), QStringLiteral("topic")), QStringLiteral("gui/late"));
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Confirm")));
+        QTest::qWait(300);
+        QVERIFY(dialog());
+        QVERIFY(m_log->contains(QStringLiteral("not connected to the broker")));
+        QCOMPARE(m_page->topics(), QStringList { QStringLiteral("gui/lvl") });
+        dialog()->closeDialog();
+        QTRY_VERIFY(!dialog());
+
+        // "connect" on the card subscribes the listed topics again, at QoS 1.
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("connect")));
+        QTRY_COMPARE(toastText(), QStringLiteral("Disconnected"));
+        gui_find::click(gui_find::button(m_page, QStringLiteral("connect")));
+        QTRY_COMPARE(subscriptions(*m_broker, p.ClientId),
+            (QStringList { QStringLiteral("gui/lvl (QoS 2)"), QStringLiteral("gui/lvl (QoS 1)") }));
+    }
+
+    void topicRowsRemoveAndCopy()
+    {
+        const auto p
+            = profile(QStringLiteral("rows"), QStringLiteral("page-rows"), m_broker->anonymousPort());
+        m_page->blocMqtt()->storeProfile(p);
+        test_support::awaitTask(
+            m_page->blocMqtt()->connectMqtt(p, { QStringLiteral("keep/a"), QStringLiteral("drop/b") }));
+        m_page->blocMqtt()->sinkSubscriptions({ QStringLiteral("keep/a"), QStringLiteral("drop/b") });
+        TopicRow* drop = nullptr;
+        QTRY_VERIFY((drop = gui_find::named<TopicRow>(m_page, QStringLiteral("drop/b"))));
+        QTRY_VERIFY(m_log->contains(QStringLiteral("Subscription confirmed for topic drop/b")));
+
+        // The actions show while the pointer is over the row, and take half of it.
+        QVERIFY(!drop->actionsShown());
+        QEnterEvent enter(
+            QPointF(10, 10), drop->mapTo(m_app.get(), QPointF(10, 10)), drop->mapToGlobal(QPointF(10, 10)));
+        QCoreApplication::sendEvent(drop, &enter);
+        QVERIFY(drop->actionsShown());
+        QAbstractButton* copy = gui_find::button(drop, QStringLiteral("copy topic"));
+        QAbstractButton* remove = gui_find::button(drop, QStringLiteral("remove topic"));
+        QVERIFY(copy && remove);
+        QCOMPARE(copy->width() + remove->width(), drop->width() / 2);
+        copy->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("drop/b"));
+        QVERIFY(!drop->actionsShown());
+
+        QEvent left(QEvent::Leave);
+        QCoreApplication::sendEvent(drop, &left);
+        QVERIFY(!drop->actionsShown());
+
+        // From the keyboard: the row's focus uncovers the actions, and they stay while Tab walks
+        // into them.
+        QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
+        drop->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(drop->hasFocus());
+        QVERIFY(drop->actionsShown());
+        QTest::keyClick(drop, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(remove));
+        QVERIFY(drop->actionsShown());
+        QTest::keyClick(remove, Qt::Key_Space);
+        QTRY_VERIFY(!gui_find::named<TopicRow>(m_page, QStringLiteral("drop/b")));
+        QCOMPARE(m_page->topics(), QStringList { QStringLiteral("keep/a") });
+        QTRY_VERIFY(gui_find::named<TopicRow>(m_page, QStringLiteral("keep/a")));
+        // No unsubscribe: the broker keeps sending the removed topic and the page lists it.
+        QVERIFY(publishRaw(m_broker->anonymousPort(), "drop/b", "still here"));
+        QTRY_COMPARE(m_page->messageList()->model()->rowCount(), 1);
+        QVERIFY(!m_broker->log().contains(QStringLiteral("Received UNSUBSCRIBE from page-rows")));
+    }
+
+    void messagesAreListedCountedAndCopied()
+    {
+        const auto p
+            = profile(QStringLiteral("msgs"), QStringLiteral("page-msgs"), m_broker->anonymousPort());
+        connectThroughCard(p);
+        m_page->blocMqtt()->doSubscribe({}, QStringLiteral("m/#"), 1);
+        QTRY_VERIFY(m_log->contains(QStringLiteral("Subscription confirmed for topic m/#")));
+        QLabel* badge = gui_find::label(m_page, QStringLiteral("received count"));
+        QVERIFY(badge);
+        QCOMPARE(badge->text(), QStringLiteral("0"));
+        const QByteArray longText = QByteArray("a long line of telemetry ").repeated(20);
+        for (const QByteArray& payload : { QByteArray("{}"), QByteArray("hello"), longText })
+            QVERIFY(publishRaw(m_broker->anonymousPort(), "m/x", payload));
+        QTRY_COMPARE(badge->text(), QStringLiteral("3"));
+
+        MqttMessageList* list = m_page->messageList();
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        const QStringList records = GlobalVariable::boxMqttSubs()->values();
+        QCOMPARE(list->model()->index(0, 0).data().toString(), records.first());
+        QVERIFY(records.first().contains(QStringLiteral("\"msg\": {}")));
+        const qint64 time = decodeJson(records.first().toUtf8())["time"].get<qint64>();
+        QCOMPARE(list->model()->index(0, 0).data(MqttMessageModel::TimeRole).toString(),
+            QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+
+        // The copy icon of the first card copies its whole record.
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, MqttMessageDelegate::copyIconRect(first).center());
+        QCOMPARE(QGuiApplication::clipboard()->text(), records.first());
+        // A card shows a few lines; clicking the chosen card opens its whole record, selectable and
+        // read-only.
+        const QRect third = list->visualRect(list->model()->index(2, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+        QTest::qWait(QApplication::doubleClickInterval() + 100); // two clicks, not a double click
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+        QPlainTextEdit* whole = nullptr;
+        QTRY_VERIFY((whole = gui_find::named<QPlainTextEdit>(list, QStringLiteral("message record"))));
+        QCOMPARE(whole->toPlainText(), records.at(2));
+        QVERIFY(whole->isReadOnly());
+
+        // After a reconnect the badge keeps its number until the next message, which shows 1.
+        gui_find::click(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("connect")));
+        gui_find::click(gui_find::button(m_page, QStringLiteral("connect")));
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QTest::qWait(100);
+        QCOMPARE(badge->text(), QStringLiteral("3"));
+        m_page->blocMqtt()->doSubscribe({}, QStringLiteral("m/#"), 1);
+        QTRY_COMPARE(m_log->lines().count(QStringLiteral("Subscription confirmed for topic m/#")), 2);
+        QVERIFY(publishRaw(m_broker->anonymousPort(), "m/x", "again"));
+        QTRY_COMPARE(badge->text(), QStringLiteral("1"));
+        QTRY_COMPARE(list->model()->rowCount(), 4);
+
+        // The publisher sends its two fields and keeps them.
+        QLineEdit* topic = gui_find::field(m_page, QStringLiteral("topic"));
+        auto* message = gui_find::named<QPlainTextEdit>(m_page, QStringLiteral("message"));
+        QVERIFY(topic && message);
+        QTest::keyClicks(topic, QStringLiteral("m/own"));
+        message->setPlainText(QStringLiteral("xin chào"));
+        gui_find::click(gui_find::button(m_page, QStringLiteral("send")));
+        QTRY_COMPARE(list->model()->rowCount(), 5);
+        QCOMPARE(QString::fromStdString(
+                     decodeJson(GlobalVariable::boxMqttSubs()->values().last().toUtf8())["msg"]),
+            QStringLiteral("xin chào"));
+        QCOMPARE(topic->text(), QStringLiteral("m/own"));
+        QCOMPARE(message->toPlainText(), QStringLiteral("xin chào"));
+    }
+
+    void editKeepsTheOldIdAndDeleteDisconnectsAndRemoves()
+    {
+        const auto p = profile(QStringLiteral("gone"), QStringLiteral("page-gone"), m_broker->anonymousPort(),
+            QStringLiteral("u"), QStringLiteral("pw-1"));
+        connectThroughCard(p);
+        m_page->blocMqtt()->sinkSubscriptions({ QStringLiteral("kept/t") });
+        QTRY_VERIFY(gui_find::named<TopicRow>(m_page, QStringLiteral("kept/t")));
+
+        // "edit" disconnects and opens the dialog filled from the profile.
+        gui_find::click(gui_find::button(m_page, QStringLiteral("edit")));
+        QTRY_VERIFY(dialog());
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("connect")));
+        QCOMPARE(gui_find::field(dialog(), QStringLiteral("Name"))->text(), QStringLiteral("gone"));
+        QCOMPARE(gui_find::field(dialog(), QStringLiteral("ServerPort"))->text(),
+            QString::number(m_broker->anonymousPort()));
+        QCOMPARE(gui_find::field(dialog(), QStringLiteral("Password"))->text(), QStringLiteral("pw-1"));
+        fill(QStringLiteral("Client ID"), QStringLiteral("page-gone-2"));
+        fill(QStringLiteral("Name"), QStringLiteral("gone 2"));
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+        QTRY_VERIFY(!dialog());
+        QCOMPARE(GlobalVariable::boxMqttBroker()->keys(),
+            (QStringList { QStringLiteral("page-gone"), QStringLiteral("page-gone-2") }));
+        QTRY_VERIFY(gui_find::named<BrokerRow>(m_page, QStringLiteral("gone 2")));
+        QTRY_COMPARE(connectLines(*m_broker, QStringLiteral("page-gone-2")).size(), 1);
+        QTRY_VERIFY(gui_find::label(m_page, QStringLiteral("clientID: page-gone-2")));
+        // A connection made in the dialog starts without subscriptions; the column keeps its topics.
+        QTest::qWait(200);
+        QVERIFY(subscriptions(*m_broker, QStringLiteral("page-gone-2")).isEmpty());
+        QVERIFY(gui_find::named<TopicRow>(m_page, QStringLiteral("kept/t")));
+
+        // "delete" on the connected profile disconnects it, removes it and empties the card.
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
+        gui_find::click(gui_find::button(m_page, QStringLiteral("delete")));
+        QVERIFY(!GlobalVariable::boxMqttBroker()->get(QStringLiteral("page-gone-2")));
+        QTRY_VERIFY(!gui_find::button(m_page, QStringLiteral("delete")));
+        QVERIFY(!gui_find::label(m_page, QStringLiteral("clientID: page-gone-2")));
+        QTRY_VERIFY(!gui_find::named<BrokerRow>(m_page, QStringLiteral("gone 2")));
+        QTRY_VERIFY(gui_find::named<BrokerRow>(m_page, QStringLiteral("gone")));
+        QVERIFY(!m_page->blocMqtt()->mqttClient()->isConnected());
+        QTRY_VERIFY(m_broker->log().contains(QStringLiteral("Client page-gone-2 disconnected")));
+        QTRY_COMPARE(toastText(), QStringLiteral("Disconnected"));
+    }
+
+    void leavingEndsTheConnectionAndCancelsTheDelayedConnect()
+    {
+        const auto up
+            = profile(QStringLiteral("up"), QStringLiteral("page-leave-up"), m_broker->anonymousPort());
+        connectThroughCard(up);
+        leave();
+        QCOMPARE(storedJson(up.ClientId)["State"].get<bool>(), false);
+        QTRY_VERIFY(m_broker->log().contains(QStringLiteral("Client page-leave-up disconnected")));
+
+        // A connect still waiting out its second dies with the page.
+        QVERIFY(open());
+        gui_find::click(gui_find::button(m_page, QStringLiteral("new connection")));
+        const QString clientId = gui_find::field(dialog(), QStringLiteral("Client ID"))->text();
+        fill(QStringLiteral("Name"), QStringLiteral("late"));
+        fill(QStringLiteral("ServerAddress"), QStringLiteral("127.0.0.1"));
+        fill(QStringLiteral("ServerPort"), QString::number(m_broker->tlsPort()));
+        auto* tls = gui_find::named<QCheckBox>(dialog(), QStringLiteral("SSL/TLS"));
+        QVERIFY(tls && !tls->isChecked());
+        gui_find::click(tls);
+        QVERIFY(tls->isChecked());
+        QTest::qWait(10); // the choice comes back through the bloc's stream, as between two taps
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+        QTRY_VERIFY(!dialog());
+        leave();
+        QTest::qWait(2000);
+        QVERIFY(connectLines(*m_broker, clientId).isEmpty());
+        QCOMPARE(storedJson(clientId)["State"].get<bool>(), false);
+        QCOMPARE(storedJson(clientId)["SSLTLS"].get<bool>(), true);
+    }
+};
+
+QTEST_MAIN(TestMqttPage)
+#include "test_mqtt_page.moc"
