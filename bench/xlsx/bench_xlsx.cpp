@@ -39,8 +39,10 @@ double medianMs(const std::function<void()>& run)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // "bench_xlsx profile" runs the import alone, over and over, for a profiler to watch.
+    const bool profileOnly = argc > 1 && qstrcmp(argv[1], "profile") == 0;
     // The import logs every device: the lines are still made, but go nowhere.
     if (!std::freopen("/dev/null", "w", stderr))
         return 1;
@@ -57,6 +59,13 @@ int main()
     if (!file.open(QIODevice::ReadOnly))
         return 1;
     const QByteArray bytes = file.readAll();
+
+    if (profileOnly) {
+        qsizetype devices = 0;
+        for (int i = 0; i < 20 * rounds; ++i)
+            devices += label_print::importDevices(bytes).size();
+        return devices == 20 * rounds * rowCount ? 0 : 1;
+    }
 
     qsizetype inflated = 0;
     const double floor = medianMs([&] {
@@ -85,9 +94,7 @@ int main()
     });
 
     qsizetype devices = 0;
-    const double import = medianMs([&] {
-        devices = label_print::importDevices(bytes).size();
-    });
+    const double import = medianMs([&] { devices = label_print::importDevices(bytes).size(); });
 
     std::printf("workbook: %d rows, %lld bytes, sheet XML %lld bytes; %lld devices read\n", rowCount,
         qlonglong(bytes.size()), qlonglong(inflated), qlonglong(devices));
