@@ -202,11 +202,10 @@ std::optional<int> toInt(std::string_view text)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-// Text of a shared-string item or an inline string: its plain <t>, or its rich-text runs joined.
-// Phonetic runs (<rPh>) are reading aids, not part of the text.
-QString readStringItem(XmlScanner& xml, std::string& text)
+// Appends the text of a shared-string item or an inline string: its plain <t>, or its rich-text
+// runs joined. Phonetic runs (<rPh>) are reading aids, not part of the text.
+void appendStringItem(XmlScanner& xml, std::string& text)
 {
-    text.clear();
     while (xml.readNextStartElement()) {
         if (xml.name() == "t") {
             text += xml.readElementText();
@@ -221,7 +220,6 @@ QString readStringItem(XmlScanner& xml, std::string& text)
             xml.skipCurrentElement();
         }
     }
-    return toQString(text);
 }
 
 std::optional<QStringList> readSharedStrings(QuaZip& zip, const QString& part)
@@ -236,9 +234,11 @@ std::optional<QStringList> readSharedStrings(QuaZip& zip, const QString& part)
             strings.reserve(std::min(toInt(*count).value_or(0), 1 << 20));
         std::string text;
         while (xml.readNextStartElement()) {
-            if (xml.name() == "si")
-                strings.append(readStringItem(xml, text));
-            else
+            if (xml.name() == "si") {
+                text.clear();
+                appendStringItem(xml, text);
+                strings.append(toQString(text));
+            } else
                 xml.skipCurrentElement();
         }
     });
@@ -274,79 +274,131 @@ CellType cellTypeOf(std::optional<std::string_view> type)
     return type == "s" ? CellType::Shared : type == "inlineStr" ? CellType::Inline : CellType::Stored;
 }
 
-// One <c>: its stored text, shared strings resolved. Raises an error on a shared-string index
-// that the table does not hold.
-QString readCell(XmlScanner& xml, CellType type, const QStringList& sharedStrings, std::string& scratch)
-{
-    QString value;
-    std::string sharedIndex;
-    QString inlineText;
-    while (xml.readNextStartElement()) {
-        if (xml.name() == "v") {
-            const std::string_view text = xml.readElementText();
-            if (type == CellType::Shared)
-                sharedIndex.assign(text);
-            else if (type == CellType::Stored)
-                value = toQString(text);
-        } else if (xml.name() == "is") {
-            inlineText = readStringItem(xml, scratch);
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-    if (type == CellType::Inline)
-        return inlineText;
-    if (type == CellType::Shared) {
-        const auto index = toInt(sharedIndex);
-        if (!index || *index < 0 || *index >= sharedStrings.size()) {
-            xml.raiseError(u"shared string index out of range: "_s + toQString(sharedIndex));
-            return {};
-        }
-        return sharedStrings.at(*index);
-    }
-    return value;
-}
+} // namespace
 
-void readSheetData(XmlScanner& xml, const QStringList& sharedStrings, QList<XlsxRow>& rows)
-{
-    int lastRow = 0;
-    qsizetype cellsHint = 0;
-    std::string scratch;
-    while (xml.readNextStartElement()) {
-        if (xml.name() != "row") {
-            xml.skipCurrentElement();
-            continue;
-        }
-        XlsxRow row;
-        const auto number = toInt(xml.attribute("r").value_or(std::string_view()));
-        row.number = number && *number > 0 ? *number : lastRow + 1;
-        lastRow = row.number;
-        row.cells.reserve(cellsHint);
-        int lastColumn = 0;
-        while (xml.readNextStartElement()) {
-            if (xml.name() != "c") {
-                xml.skipCurrentElement();
+// Walks a sheet's <sheetData>, filling one row view and handing it on for each <row>.
+class XlsxSheetReader {
+public:
+    XlsxSheetReader(XmlScanner& xml, const QStringList& sharedStrings)
+        : m_xml(xml)
+    {
+        m_row.m_sharedStrings = &sharedStrings;
+        m_row.m_cells.reserve(16);
+    }
+
+    // Stops at the first fault, raised on the scanner.
+    void readSheetData(const std::function<void(const XlsxRowView&)>& onRow)
+    {
+        int lastRow = 0;
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.name() != "row") {
+                m_xml.skipCurrentElement();
                 continue;
             }
-            const int ref = columnOf(xml.attribute("r").value_or(std::string_view()));
-            const int column = ref > 0 ? ref : lastColumn + 1;
-            lastColumn = column;
-            const CellType type = cellTypeOf(xml.attribute("t"));
-            QString text = readCell(xml, type, sharedStrings, scratch);
-            if (xml.hasError())
+            const auto number = toInt(m_xml.attribute("r").value_or(std::string_view()));
+            m_row.m_number = number && *number > 0 ? *number : lastRow + 1;
+            lastRow = m_row.m_number;
+            m_row.m_cells.clear();
+            m_row.m_text.clear();
+            int lastColumn = 0;
+            while (m_xml.readNextStartElement()) {
+                if (m_xml.name() != "c") {
+                    m_xml.skipCurrentElement();
+                    continue;
+                }
+                const int ref = columnOf(m_xml.attribute("r").value_or(std::string_view()));
+                const int column = ref > 0 ? ref : lastColumn + 1;
+                lastColumn = column;
+                readCell(column, cellTypeOf(m_xml.attribute("t")));
+                if (m_xml.hasError())
+                    return;
+            }
+            if (m_xml.hasError())
                 return;
-            // Styled empty cells carry no text; leaving them out reads the same.
-            if (!text.isEmpty())
-                row.cells.append({ column, std::move(text) });
+            onRow(m_row);
         }
-        if (xml.hasError())
-            return;
-        cellsHint = row.cells.size();
-        rows.append(std::move(row));
     }
+
+private:
+    // One <c>: its stored text kept in the row, shared strings by their index. Raises an error on
+    // a shared-string index that the table does not hold. Styled empty cells carry no text;
+    // leaving them out reads the same.
+    void readCell(int column, CellType type)
+    {
+        std::string& text = m_row.m_text;
+        const qsizetype begin = qsizetype(text.size());
+        bool sharedSeen = false;
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.name() == "v") {
+                const std::string_view value = m_xml.readElementText();
+                if (type == CellType::Shared) {
+                    m_sharedIndex.assign(value);
+                    sharedSeen = true;
+                } else if (type == CellType::Stored) {
+                    text.resize(size_t(begin));
+                    text += value;
+                }
+            } else if (m_xml.name() == "is") {
+                if (type == CellType::Inline) {
+                    text.resize(size_t(begin));
+                    appendStringItem(m_xml, text);
+                } else {
+                    m_ignored.clear();
+                    appendStringItem(m_xml, m_ignored);
+                }
+            } else {
+                m_xml.skipCurrentElement();
+            }
+        }
+        if (type == CellType::Shared) {
+            if (!sharedSeen)
+                m_sharedIndex.clear();
+            const auto index = toInt(m_sharedIndex);
+            const QStringList& strings = *m_row.m_sharedStrings;
+            if (!index || *index < 0 || *index >= strings.size()) {
+                m_xml.raiseError(u"shared string index out of range: "_s + toQString(m_sharedIndex));
+                return;
+            }
+            if (!strings.at(*index).isEmpty())
+                m_row.m_cells.push_back({ column, *index, 0, 0 });
+            return;
+        }
+        const qsizetype size = qsizetype(text.size()) - begin;
+        if (size > 0)
+            m_row.m_cells.push_back({ column, -1, begin, size });
+    }
+
+    XmlScanner& m_xml;
+    XlsxRowView m_row;
+    std::string m_sharedIndex;
+    std::string m_ignored;
+};
+
+QString XlsxRowView::textOf(const Cell& cell) const
+{
+    if (cell.shared >= 0)
+        return m_sharedStrings->at(cell.shared);
+    return QString::fromUtf8(m_text.data() + cell.offset, cell.size);
 }
 
-} // namespace
+QString XlsxRowView::cell(int column) const
+{
+    for (const Cell& c : m_cells) {
+        if (c.column == column)
+            return textOf(c);
+    }
+    return {};
+}
+
+XlsxRow XlsxRowView::toRow() const
+{
+    XlsxRow row;
+    row.number = m_number;
+    row.cells.reserve(qsizetype(m_cells.size()));
+    for (const Cell& c : m_cells)
+        row.cells.append({ c.column, textOf(c) });
+    return row;
+}
 
 QString XlsxRow::cell(int column) const
 {
@@ -439,13 +491,22 @@ QStringList XlsxWorkbook::sheetNames() const
 
 std::optional<QList<XlsxRow>> XlsxWorkbook::rows(const QString& sheetName) const
 {
+    QList<XlsxRow> rows;
+    if (!readRows(sheetName, [&](const XlsxRowView& row) { rows.append(row.toRow()); }))
+        return std::nullopt;
+    return rows;
+}
+
+bool XlsxWorkbook::readRows(
+    const QString& sheetName, const std::function<void(const XlsxRowView&)>& onRow) const
+{
     const auto sheet = std::find_if(
         m_sheets.cbegin(), m_sheets.cend(), [&](const Sheet& s) { return s.name == sheetName; });
     if (sheet == m_sheets.cend())
-        return std::nullopt;
+        return false;
     if (sheet->part.isEmpty()) {
         logError(u"sheet "_s + sheetName + u" has no part"_s);
-        return std::nullopt;
+        return false;
     }
 
     // Inflating the sheet is the larger half of the work; do it beside the shared strings. The
@@ -458,26 +519,23 @@ std::optional<QList<XlsxRow>> XlsxWorkbook::rows(const QString& sheetName) const
     QuaZip zip(&buffer);
     if (!zip.open(QuaZip::mdUnzip)) {
         logError(u"not a zip archive (zip error "_s + QString::number(zip.getZipError()) + u')');
-        return std::nullopt;
+        return false;
     }
     const auto sharedStrings = readSharedStrings(zip, m_sharedStringsPart);
     if (!sharedStrings)
-        return std::nullopt;
+        return false;
 
-    QList<XlsxRow> rows;
-    const bool ok = scanPart(sheet->part, sheetBytes.get(), [&](XmlScanner& xml) {
+    return scanPart(sheet->part, sheetBytes.get(), [&](XmlScanner& xml) {
         if (!xml.readNextStartElement())
             return;
+        XlsxSheetReader reader(xml, *sharedStrings);
         while (xml.readNextStartElement()) {
             if (xml.name() == "sheetData")
-                readSheetData(xml, *sharedStrings, rows);
+                reader.readSheetData(onRow);
             else
                 xml.skipCurrentElement();
             if (xml.hasError())
                 return;
         }
     });
-    if (!ok)
-        return std::nullopt;
-    return rows;
 }

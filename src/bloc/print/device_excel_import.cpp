@@ -39,21 +39,21 @@ QList<DeviceExcel> importDevices(const QByteArray& workbook)
         debugLog(name);
         if (name != u"data")
             continue;
-        const auto rows = book->rows(name);
-        if (!rows)
-            continue;
-        devices.reserve(devices.size() + rows->size());
+        // All or nothing: a sheet that turns out malformed part way gives no devices and logs none.
+        QList<DeviceExcel> found;
         QStringList lines;
-        lines.reserve(rows->size());
-        for (const XlsxRow& row : *rows) {
-            if (row.cell(columnB) == u"ID")
-                continue;
+        const bool read = book->readRows(name, [&](const XlsxRowView& row) {
+            if (row.isEmpty() || row.cell(columnB) == u"ID")
+                return;
             DeviceExcel device { row.cell(columnC), row.cell(columnD), row.cell(columnE) };
             if (device.deviceId.isEmpty() && device.vCode.isEmpty() && device.imsi.isEmpty())
-                continue;
+                return;
             lines.append(logLine(device));
-            devices.append(std::move(device));
-        }
+            found.append(std::move(device));
+        });
+        if (!read)
+            continue;
+        devices += std::move(found);
         debugLogLines(lines);
     }
     return devices;
