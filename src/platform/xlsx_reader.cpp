@@ -8,9 +8,13 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -164,6 +168,11 @@ Inflated inflatePartOf(QByteArray data, const QString& part)
     return inflatePart(zip, part);
 }
 
+QString scanError(const QString& part, const XmlScanner& xml)
+{
+    return part + u": "_s + xml.errorString() + u" at line "_s + QString::number(xml.lineNumber());
+}
+
 // Scans one inflated entry: false, logged, when it could not be inflated or is not well-formed
 // (parsers report their own faults with raiseError).
 template <typename Parse> bool scanPart(const QString& part, const Inflated& inflated, Parse&& parse)
@@ -175,7 +184,7 @@ template <typename Parse> bool scanPart(const QString& part, const Inflated& inf
     XmlScanner xml(inflated.bytes);
     parse(xml);
     if (xml.hasError()) {
-        logError(part + u": "_s + xml.errorString() + u" at line "_s + QString::number(xml.lineNumber()));
+        logError(scanError(part, xml));
         return false;
     }
     return true;
@@ -276,61 +285,172 @@ CellType cellTypeOf(std::optional<std::string_view> type)
 
 } // namespace
 
-// Walks a sheet's <sheetData>, filling one row view and handing it on for each <row>.
+// Scans a sheet on a thread of its own while the caller walks the rows already read: scanning the
+// XML and what a caller does with each row cost about the same, so the two overlap. The thread
+// first inflates the sheet (beside the caller reading the shared strings), then waits for the
+// shared strings and hands the rows over in batches. It never logs: its fault comes back as text
+// for the caller to log, so the log reads as if it were all done on the calling thread in order.
 class XlsxSheetReader {
 public:
-    XlsxSheetReader(XmlScanner& xml, const QStringList& sharedStrings)
-        : m_xml(xml)
+    struct Batch {
+        struct Row {
+            int number = 0;
+            qsizetype firstCell = 0;
+            qsizetype cellCount = 0;
+        };
+        std::vector<Row> rows;
+        std::vector<XlsxRowView::Cell> cells;
+        std::string text; // the stored and inline texts of the cells
+    };
+
+    XlsxSheetReader(QByteArray data, QString part)
+        : m_data(std::move(data))
+        , m_part(std::move(part))
     {
-        m_row.m_sharedStrings = &sharedStrings;
-        m_row.m_cells.reserve(16);
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: begin() does the scanning here.
+        }
     }
 
-    // Stops at the first fault, raised on the scanner.
-    void readSheetData(const std::function<void(const XlsxRowView&)>& onRow)
+    ~XlsxSheetReader()
     {
-        int lastRow = 0;
-        while (m_xml.readNextStartElement()) {
-            if (m_xml.name() != "row") {
-                m_xml.skipCurrentElement();
-                continue;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_toWorker.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    XlsxSheetReader(const XlsxSheetReader&) = delete;
+    XlsxSheetReader& operator=(const XlsxSheetReader&) = delete;
+
+    // Lets the scanning start, against these shared strings.
+    void begin(const QStringList& sharedStrings)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_sharedStrings = &sharedStrings;
+        }
+        m_toWorker.notify_all();
+        if (!m_thread.joinable())
+            run();
+    }
+
+    // Hands each row read to onRow until the sheet ends or its first fault, which it returns
+    // ("" when there was none).
+    QString walk(const std::function<void(const XlsxRowView&)>& onRow)
+    {
+        XlsxRowView view;
+        view.m_sharedStrings = m_sharedStrings;
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_toCaller.wait(lock, [this] { return !m_ready.empty() || m_finished; });
+                if (m_ready.empty())
+                    return m_error;
+                batch = std::move(m_ready.front());
+                m_ready.pop_front();
             }
-            const auto number = toInt(m_xml.attribute("r").value_or(std::string_view()));
-            m_row.m_number = number && *number > 0 ? *number : lastRow + 1;
-            lastRow = m_row.m_number;
-            m_row.m_cells.clear();
-            m_row.m_text.clear();
-            int lastColumn = 0;
-            while (m_xml.readNextStartElement()) {
-                if (m_xml.name() != "c") {
-                    m_xml.skipCurrentElement();
-                    continue;
-                }
-                const int ref = columnOf(m_xml.attribute("r").value_or(std::string_view()));
-                const int column = ref > 0 ? ref : lastColumn + 1;
-                lastColumn = column;
-                readCell(column, cellTypeOf(m_xml.attribute("t")));
-                if (m_xml.hasError())
-                    return;
+            view.m_text = batch.text.data();
+            for (const Batch::Row& row : batch.rows) {
+                view.m_number = row.number;
+                view.m_cells = batch.cells.data() + row.firstCell;
+                view.m_cellCount = row.cellCount;
+                onRow(view);
             }
-            if (m_xml.hasError())
-                return;
-            onRow(m_row);
+            std::lock_guard lock(m_mutex);
+            m_spare.push_back(std::move(batch));
         }
     }
 
 private:
-    // One <c>: its stored text kept in the row, shared strings by their index. Raises an error on
-    // a shared-string index that the table does not hold. Styled empty cells carry no text;
-    // leaving them out reads the same.
-    void readCell(int column, CellType type)
+    static constexpr size_t batchRows = 256;
+
+    void run()
     {
-        std::string& text = m_row.m_text;
+        try {
+            const Inflated inflated = inflatePartOf(m_data, m_part);
+            if (!inflated.error.isEmpty())
+                return finish(inflated.error);
+            {
+                std::unique_lock lock(m_mutex);
+                m_toWorker.wait(lock, [this] { return m_sharedStrings || m_stop; });
+                if (m_stop)
+                    return;
+            }
+            XmlScanner xml(inflated.bytes);
+            if (xml.readNextStartElement()) {
+                while (!xml.hasError() && xml.readNextStartElement()) {
+                    if (xml.name() != "sheetData")
+                        xml.skipCurrentElement();
+                    else if (!readSheetData(xml))
+                        return;
+                }
+            }
+            if (!publish())
+                return;
+            finish(xml.hasError() ? scanError(m_part, xml) : QString());
+        } catch (const std::exception& e) {
+            finish(m_part + u": cannot be read ("_s + QString::fromLocal8Bit(e.what()) + u')');
+        }
+    }
+
+    // Stops at the first fault, raised on the scanner; false when the caller stopped listening.
+    bool readSheetData(XmlScanner& xml)
+    {
+        int lastRow = 0;
+        while (xml.readNextStartElement()) {
+            if (xml.name() != "row") {
+                xml.skipCurrentElement();
+                continue;
+            }
+            const auto number = toInt(xml.attribute("r").value_or(std::string_view()));
+            Batch::Row& row = m_batch.rows.emplace_back();
+            row.number = number && *number > 0 ? *number : lastRow + 1;
+            row.firstCell = qsizetype(m_batch.cells.size());
+            lastRow = row.number;
+            int lastColumn = 0;
+            while (xml.readNextStartElement()) {
+                if (xml.name() != "c") {
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                const int ref = columnOf(xml.attribute("r").value_or(std::string_view()));
+                const int column = ref > 0 ? ref : lastColumn + 1;
+                lastColumn = column;
+                readCell(xml, column, cellTypeOf(xml.attribute("t")));
+                if (xml.hasError())
+                    break;
+            }
+            if (xml.hasError()) {
+                // The row the fault is in is not handed on.
+                m_batch.cells.resize(size_t(row.firstCell));
+                m_batch.rows.pop_back();
+                return true;
+            }
+            row.cellCount = qsizetype(m_batch.cells.size()) - row.firstCell;
+            if (m_batch.rows.size() == batchRows && !publish())
+                return false;
+        }
+        return true;
+    }
+
+    // One <c>: its stored text kept in the batch, shared strings by their index. Raises an error
+    // on a shared-string index that the table does not hold. Styled empty cells carry no text;
+    // leaving them out reads the same.
+    void readCell(XmlScanner& xml, int column, CellType type)
+    {
+        std::string& text = m_batch.text;
         const qsizetype begin = qsizetype(text.size());
         bool sharedSeen = false;
-        while (m_xml.readNextStartElement()) {
-            if (m_xml.name() == "v") {
-                const std::string_view value = m_xml.readElementText();
+        while (xml.readNextStartElement()) {
+            if (xml.name() == "v") {
+                const std::string_view value = xml.readElementText();
                 if (type == CellType::Shared) {
                     m_sharedIndex.assign(value);
                     sharedSeen = true;
@@ -338,54 +458,104 @@ private:
                     text.resize(size_t(begin));
                     text += value;
                 }
-            } else if (m_xml.name() == "is") {
+            } else if (xml.name() == "is") {
                 if (type == CellType::Inline) {
                     text.resize(size_t(begin));
-                    appendStringItem(m_xml, text);
+                    appendStringItem(xml, text);
                 } else {
                     m_ignored.clear();
-                    appendStringItem(m_xml, m_ignored);
+                    appendStringItem(xml, m_ignored);
                 }
             } else {
-                m_xml.skipCurrentElement();
+                xml.skipCurrentElement();
             }
         }
         if (type == CellType::Shared) {
             if (!sharedSeen)
                 m_sharedIndex.clear();
             const auto index = toInt(m_sharedIndex);
-            const QStringList& strings = *m_row.m_sharedStrings;
+            const QStringList& strings = *m_sharedStrings;
             if (!index || *index < 0 || *index >= strings.size()) {
-                m_xml.raiseError(u"shared string index out of range: "_s + toQString(m_sharedIndex));
+                xml.raiseError(u"shared string index out of range: "_s + toQString(m_sharedIndex));
                 return;
             }
             if (!strings.at(*index).isEmpty())
-                m_row.m_cells.push_back({ column, *index, 0, 0 });
+                m_batch.cells.push_back({ column, *index, 0, 0 });
             return;
         }
         const qsizetype size = qsizetype(text.size()) - begin;
         if (size > 0)
-            m_row.m_cells.push_back({ column, -1, begin, size });
+            m_batch.cells.push_back({ column, -1, begin, size });
     }
 
-    XmlScanner& m_xml;
-    XlsxRowView m_row;
+    // Hands the batch read so far to the caller and starts another; false when the caller
+    // stopped listening.
+    bool publish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop)
+                return false;
+            if (m_batch.rows.empty())
+                return true;
+            m_ready.push_back(std::move(m_batch));
+            if (m_spare.empty()) {
+                m_batch = Batch();
+            } else {
+                m_batch = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        m_toCaller.notify_one();
+        m_batch.rows.clear();
+        m_batch.cells.clear();
+        m_batch.text.clear();
+        return true;
+    }
+
+    void finish(const QString& error)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_error = error;
+            m_finished = true;
+        }
+        m_toCaller.notify_one();
+    }
+
+    const QByteArray m_data;
+    const QString m_part;
+
+    // Owned by the scanning thread.
+    Batch m_batch;
     std::string m_sharedIndex;
     std::string m_ignored;
+
+    std::mutex m_mutex;
+    std::condition_variable m_toWorker;
+    std::condition_variable m_toCaller;
+    const QStringList* m_sharedStrings = nullptr; // set once by begin(), read-only afterwards
+    bool m_stop = false;
+    std::deque<Batch> m_ready;
+    std::vector<Batch> m_spare;
+    bool m_finished = false;
+    QString m_error;
+
+    std::thread m_thread; // last: it starts once the members it uses are made
 };
 
 QString XlsxRowView::textOf(const Cell& cell) const
 {
     if (cell.shared >= 0)
         return m_sharedStrings->at(cell.shared);
-    return QString::fromUtf8(m_text.data() + cell.offset, cell.size);
+    return QString::fromUtf8(m_text + cell.offset, cell.size);
 }
 
 QString XlsxRowView::cell(int column) const
 {
-    for (const Cell& c : m_cells) {
-        if (c.column == column)
-            return textOf(c);
+    for (qsizetype i = 0; i < m_cellCount; ++i) {
+        if (m_cells[i].column == column)
+            return textOf(m_cells[i]);
     }
     return {};
 }
@@ -394,9 +564,9 @@ XlsxRow XlsxRowView::toRow() const
 {
     XlsxRow row;
     row.number = m_number;
-    row.cells.reserve(qsizetype(m_cells.size()));
-    for (const Cell& c : m_cells)
-        row.cells.append({ c.column, textOf(c) });
+    row.cells.reserve(m_cellCount);
+    for (qsizetype i = 0; i < m_cellCount; ++i)
+        row.cells.append({ m_cells[i].column, textOf(m_cells[i]) });
     return row;
 }
 
@@ -509,10 +679,7 @@ bool XlsxWorkbook::readRows(
         return false;
     }
 
-    // Inflating the sheet is the larger half of the work; do it beside the shared strings. The
-    // worker only inflates, so the log reads as if it were all done here in order.
-    auto sheetBytes
-        = std::async(std::launch::async | std::launch::deferred, inflatePartOf, m_data, sheet->part);
+    XlsxSheetReader reader(m_data, sheet->part);
 
     QByteArray data = m_data;
     QBuffer buffer(&data);
@@ -525,17 +692,11 @@ bool XlsxWorkbook::readRows(
     if (!sharedStrings)
         return false;
 
-    return scanPart(sheet->part, sheetBytes.get(), [&](XmlScanner& xml) {
-        if (!xml.readNextStartElement())
-            return;
-        XlsxSheetReader reader(xml, *sharedStrings);
-        while (xml.readNextStartElement()) {
-            if (xml.name() == "sheetData")
-                reader.readSheetData(onRow);
-            else
-                xml.skipCurrentElement();
-            if (xml.hasError())
-                return;
-        }
-    });
+    reader.begin(*sharedStrings);
+    const QString error = reader.walk(onRow);
+    if (!error.isEmpty()) {
+        logError(error);
+        return false;
+    }
+    return true;
 }

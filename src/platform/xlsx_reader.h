@@ -7,9 +7,7 @@
 
 #include <functional>
 #include <optional>
-#include <string>
 #include <utility>
-#include <vector>
 
 // One row of a worksheet as stored: only the cells the file holds, each with its 1-based column.
 struct XlsxRow {
@@ -27,7 +25,7 @@ Q_DECLARE_TYPEINFO(XlsxRow, Q_RELOCATABLE_TYPE); // a long sheet's row list grow
 class XlsxRowView {
 public:
     int number() const { return m_number; } // 1-based row number in the sheet
-    bool isEmpty() const { return m_cells.empty(); } // no cell holds text
+    bool isEmpty() const { return m_cellCount == 0; } // no cell holds text
 
     // The stored text of the cell in the given 1-based column; "" when the row has no such cell.
     QString cell(int column) const;
@@ -45,9 +43,10 @@ private:
     QString textOf(const Cell& cell) const;
 
     const QStringList* m_sharedStrings = nullptr;
+    const char* m_text = nullptr;
+    const Cell* m_cells = nullptr;
+    qsizetype m_cellCount = 0;
     int m_number = 0;
-    std::vector<Cell> m_cells;
-    std::string m_text;
 };
 
 // Reads XLSX workbooks: the zip container through QuaZip, the small parts with QXmlStreamReader,
