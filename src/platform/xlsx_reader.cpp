@@ -231,30 +231,63 @@ void appendStringItem(XmlScanner& xml, std::string& text)
     }
 }
 
-std::optional<QStringList> readSharedStrings(QuaZip& zip, const QString& part)
+} // namespace
+
+// The shared strings as the part stores them, each made a QString the first time a cell asks for
+// it and shared from then on: a long sheet's table is tens of thousands of strings, and reading
+// them is what the sheet's scanning waits for. The bytes are fixed once read, so the scanning
+// thread may look at them; only the calling thread makes the QStrings.
+class XlsxSharedStrings {
+public:
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    bool isEmpty(qsizetype index) const { return begin(index) == m_ends[size_t(index)]; }
+    QString text(qsizetype index) const
+    {
+        QString& made = m_made[size_t(index)];
+        if (made.isNull() && !isEmpty(index)) {
+            const qsizetype from = begin(index);
+            made = QString::fromUtf8(m_utf8.data() + from, m_ends[size_t(index)] - from);
+        }
+        return made;
+    }
+
+    // Reads the table from its part; no result, logged, when the part cannot be read.
+    static std::optional<XlsxSharedStrings> read(QuaZip& zip, const QString& part);
+
+private:
+    qsizetype begin(qsizetype index) const { return index == 0 ? 0 : m_ends[size_t(index - 1)]; }
+
+    std::string m_utf8; // every text, one after another
+    std::vector<qsizetype> m_ends; // where each text ends in m_utf8
+    mutable std::vector<QString> m_made;
+};
+
+std::optional<XlsxSharedStrings> XlsxSharedStrings::read(QuaZip& zip, const QString& part)
 {
-    QStringList strings;
+    XlsxSharedStrings strings;
     if (part.isEmpty())
         return strings;
     const bool ok = scanPart(part, inflatePart(zip, part), [&](XmlScanner& xml) {
         if (!xml.readNextStartElement())
             return;
         if (const auto count = xml.attribute("uniqueCount"))
-            strings.reserve(std::min(toInt(*count).value_or(0), 1 << 20));
-        std::string text;
+            strings.m_ends.reserve(size_t(std::min(toInt(*count).value_or(0), 1 << 20)));
         while (xml.readNextStartElement()) {
             if (xml.name() == "si") {
-                text.clear();
-                appendStringItem(xml, text);
-                strings.append(toQString(text));
-            } else
+                appendStringItem(xml, strings.m_utf8);
+                strings.m_ends.push_back(qsizetype(strings.m_utf8.size()));
+            } else {
                 xml.skipCurrentElement();
+            }
         }
     });
     if (!ok)
         return std::nullopt;
+    strings.m_made.resize(strings.m_ends.size());
     return strings;
 }
+
+namespace {
 
 // The column of a cell reference ("C4" -> 3, "aa1" -> 27); 0 when it holds no column letters.
 int columnOf(std::string_view ref)
@@ -329,7 +362,7 @@ public:
     XlsxSheetReader& operator=(const XlsxSheetReader&) = delete;
 
     // Lets the scanning start, against these shared strings.
-    void begin(const QStringList& sharedStrings)
+    void begin(const XlsxSharedStrings& sharedStrings)
     {
         {
             std::lock_guard lock(m_mutex);
@@ -474,12 +507,12 @@ private:
             if (!sharedSeen)
                 m_sharedIndex.clear();
             const auto index = toInt(m_sharedIndex);
-            const QStringList& strings = *m_sharedStrings;
+            const XlsxSharedStrings& strings = *m_sharedStrings;
             if (!index || *index < 0 || *index >= strings.size()) {
                 xml.raiseError(u"shared string index out of range: "_s + toQString(m_sharedIndex));
                 return;
             }
-            if (!strings.at(*index).isEmpty())
+            if (!strings.isEmpty(*index))
                 m_batch.cells.push_back({ column, *index, 0, 0 });
             return;
         }
@@ -534,7 +567,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_toWorker;
     std::condition_variable m_toCaller;
-    const QStringList* m_sharedStrings = nullptr; // set once by begin(), read-only afterwards
+    const XlsxSharedStrings* m_sharedStrings = nullptr; // set once by begin()
     bool m_stop = false;
     std::deque<Batch> m_ready;
     std::vector<Batch> m_spare;
@@ -547,7 +580,7 @@ private:
 QString XlsxRowView::textOf(const Cell& cell) const
 {
     if (cell.shared >= 0)
-        return m_sharedStrings->at(cell.shared);
+        return m_sharedStrings->text(cell.shared);
     return QString::fromUtf8(m_text + cell.offset, cell.size);
 }
 
@@ -688,7 +721,7 @@ bool XlsxWorkbook::readRows(
         logError(u"not a zip archive (zip error "_s + QString::number(zip.getZipError()) + u')');
         return false;
     }
-    const auto sharedStrings = readSharedStrings(zip, m_sharedStringsPart);
+    const auto sharedStrings = XlsxSharedStrings::read(zip, m_sharedStringsPart);
     if (!sharedStrings)
         return false;
 

@@ -19,6 +19,8 @@ struct XlsxRow {
 };
 Q_DECLARE_TYPEINFO(XlsxRow, Q_RELOCATABLE_TYPE); // a long sheet's row list grows by moving bytes
 
+class XlsxSharedStrings;
+
 // One row as the reader walks a sheet, valid only during the call it is handed to. It keeps each
 // cell as the bytes the file stores and makes a QString only of the cells asked for, so a long
 // sheet costs no list of rows and no text of the cells nobody reads.
@@ -42,7 +44,7 @@ private:
     };
     QString textOf(const Cell& cell) const;
 
-    const QStringList* m_sharedStrings = nullptr;
+    const XlsxSharedStrings* m_sharedStrings = nullptr;
     const char* m_text = nullptr;
     const Cell* m_cells = nullptr;
     qsizetype m_cellCount = 0;
