@@ -34,7 +34,10 @@ QList<DeviceExcel> importDevices(const QByteArray& workbook)
         });
         if (!read)
             continue;
-        devices += std::move(found);
+        if (devices.isEmpty())
+            devices.swap(found); // the usual one sheet: no copying of a long list
+        else
+            devices += std::move(found);
         debugLogLines(lines);
     }
     return devices;
