@@ -24,7 +24,14 @@ namespace {
 constexpr int rowCount = 10000;
 constexpr int rounds = 25;
 
-double medianMs(const std::function<void()>& run)
+// Median and fastest of the rounds: the machine is often shared, and the fastest round is the one
+// least disturbed by others.
+struct Timing {
+    double median;
+    double best;
+};
+
+Timing timeMs(const std::function<void()>& run)
 {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
@@ -34,13 +41,15 @@ double medianMs(const std::function<void()>& run)
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return { times[times.size() / 2], times.front() };
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // "bench_xlsx profile" runs the import alone, over and over, for a profiler to watch.
+    const bool profileOnly = argc > 1 && qstrcmp(argv[1], "profile") == 0;
     // The import logs every device: the lines are still made, but go nowhere.
     if (!std::freopen("/dev/null", "w", stderr))
         return 1;
@@ -58,8 +67,15 @@ int main()
         return 1;
     const QByteArray bytes = file.readAll();
 
+    if (profileOnly) {
+        qsizetype devices = 0;
+        for (int i = 0; i < 20 * rounds; ++i)
+            devices += label_print::importDevices(bytes).size();
+        return devices == 20 * rounds * rowCount ? 0 : 1;
+    }
+
     qsizetype inflated = 0;
-    const double floor = medianMs([&] {
+    const Timing floor = timeMs([&] {
         QByteArray data = bytes;
         QBuffer buffer(&data);
         QuaZip zip(&buffer);
@@ -71,7 +87,7 @@ int main()
     });
 
     // What the XML parser alone costs on the same bytes: inflate, then only tokenize.
-    const double tokens = medianMs([&] {
+    const Timing tokens = timeMs([&] {
         QByteArray data = bytes;
         QBuffer buffer(&data);
         QuaZip zip(&buffer);
@@ -85,15 +101,16 @@ int main()
     });
 
     qsizetype devices = 0;
-    const double import = medianMs([&] {
-        devices = label_print::importDevices(bytes).size();
-    });
+    const Timing import = timeMs([&] { devices = label_print::importDevices(bytes).size(); });
 
     std::printf("workbook: %d rows, %lld bytes, sheet XML %lld bytes; %lld devices read\n", rowCount,
         qlonglong(bytes.size()), qlonglong(inflated), qlonglong(devices));
-    std::printf("floor (inflate sheet XML): %.2f ms\n", floor);
-    std::printf("sheet XML tokens only:     %.2f ms (%.2fx the floor)\n", tokens, tokens / floor);
-    std::printf("import (devices of \"data\"): %.2f ms\n", import);
-    std::printf("ratio: %.2fx\n", import / floor);
+    std::printf("                            median   fastest of %d\n", rounds);
+    std::printf("floor (inflate sheet XML): %6.2f ms %6.2f ms\n", floor.median, floor.best);
+    std::printf("sheet XML tokens only:     %6.2f ms %6.2f ms (%.2fx the floor)\n", tokens.median,
+        tokens.best, tokens.median / floor.median);
+    std::printf("import (devices of \"data\"): %6.2f ms %6.2f ms\n", import.median, import.best);
+    std::printf(
+        "ratio: %.2fx (fastest rounds: %.2fx)\n", import.median / floor.median, import.best / floor.best);
     return devices == rowCount ? 0 : 1;
 }

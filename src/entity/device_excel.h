@@ -10,3 +10,4 @@ struct DeviceExcel {
 
     friend bool operator==(const DeviceExcel&, const DeviceExcel&) = default;
 };
+Q_DECLARE_TYPEINFO(DeviceExcel, Q_RELOCATABLE_TYPE); // a long sheet's device list grows by moving bytes

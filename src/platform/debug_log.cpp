@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -24,13 +25,25 @@ QtMessageHandler previousHandler = nullptr;
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (context.category && qstrcmp(context.category, "tarn") == 0) {
-        const QByteArray line = message.toUtf8() + '\n';
+        QByteArray line = message.toUtf8();
+        line.append('\n');
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         std::fflush(stderr);
         return;
     }
     if (previousHandler)
         previousHandler(type, context, message);
+}
+
+// Hands lines joined by '\n' to the handler as one message, which it ends with a line break, so
+// they read as separate lines. Straight to the message output: QDebug would copy a long text into
+// its stream first.
+void writeJoined(const QString& text)
+{
+    if (!lcTarn().isDebugEnabled())
+        return;
+    const QMessageLogContext context(nullptr, 0, nullptr, lcTarn().categoryName());
+    qt_message_output(QtDebugMsg, context, text);
 }
 
 } // namespace
@@ -65,8 +78,53 @@ void debugLogLines(const QStringList& lines)
         for (DebugLogCapture* capture : captures())
             capture->m_lines += lines;
     }
-    // The handler ends the message with a line break, so the joined lines read as separate ones.
-    qCDebug(lcTarn).noquote() << lines.join(u'\n');
+    writeJoined(lines.join(u'\n'));
+}
+
+void DebugLogLines::append(std::initializer_list<QStringView> parts)
+{
+    const bool first = m_ends.isEmpty();
+    qsizetype size = first ? 0 : 1;
+    for (const QStringView part : parts)
+        size += part.size();
+    const qsizetype start = m_text.size();
+    if (m_text.capacity() < start + size)
+        m_text.reserve(2 * (start + size));
+    m_text.resize(start + size);
+    QChar* out = m_text.data() + start;
+    if (!first)
+        *out++ = u'\n';
+    for (const QStringView part : parts)
+        out = std::copy(part.begin(), part.end(), out);
+    m_ends.append(start + size);
+}
+
+QStringList DebugLogLines::lines() const
+{
+    QStringList result;
+    result.reserve(m_ends.size());
+    qsizetype start = 0;
+    for (const qsizetype end : m_ends) {
+        result.append(m_text.mid(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+void debugLogLines(const DebugLogLines& lines)
+{
+    if (lines.isEmpty())
+        return;
+    installDebugLogHandler();
+    {
+        QMutexLocker lock(&captureMutex);
+        if (!captures().empty()) {
+            const QStringList each = lines.lines();
+            for (DebugLogCapture* capture : captures())
+                capture->m_lines += each;
+        }
+    }
+    writeJoined(lines.m_text);
 }
 
 DebugLogCapture::DebugLogCapture()

@@ -3,7 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+#include <QStringView>
+
 #include <functional>
+#include <initializer_list>
 
 // The tool's debug log: free-text lines, one per call, written to stderr through Qt's
 // message handler. Callers never pass secrets here; mask them before logging.
@@ -12,6 +16,25 @@ void debugLog(const QString& text);
 // Writes the lines as debugLog would one by one, in one write: for callers that log a line per
 // item of a long list, where a write each would cost more than the work they log.
 void debugLogLines(const QStringList& lines);
+
+// Lines gathered for one debugLogLines call, kept in one text rather than a string each: a long
+// list logs ten thousand of them, and their allocations would cost more than the import they log.
+class DebugLogLines {
+public:
+    // Adds one line: the parts joined.
+    void append(std::initializer_list<QStringView> parts);
+    qsizetype size() const { return m_ends.size(); }
+    bool isEmpty() const { return m_ends.isEmpty(); }
+    QStringList lines() const;
+
+private:
+    friend void debugLogLines(const DebugLogLines&);
+    QString m_text; // the lines joined by '\n'
+    QList<qsizetype> m_ends; // where each line ends in m_text
+};
+
+// Writes the gathered lines as debugLog would one by one, in one write.
+void debugLogLines(const DebugLogLines& lines);
 
 // Installs the handler that writes debug-log lines to stderr. Called once at start-up and by tests.
 void installDebugLogHandler();
@@ -34,5 +57,6 @@ public:
 private:
     friend void debugLog(const QString&);
     friend void debugLogLines(const QStringList&);
+    friend void debugLogLines(const DebugLogLines&);
     QStringList m_lines;
 };

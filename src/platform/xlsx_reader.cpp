@@ -8,9 +8,13 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -164,6 +168,11 @@ Inflated inflatePartOf(QByteArray data, const QString& part)
     return inflatePart(zip, part);
 }
 
+QString scanError(const QString& part, const XmlScanner& xml)
+{
+    return part + u": "_s + xml.errorString() + u" at line "_s + QString::number(xml.lineNumber());
+}
+
 // Scans one inflated entry: false, logged, when it could not be inflated or is not well-formed
 // (parsers report their own faults with raiseError).
 template <typename Parse> bool scanPart(const QString& part, const Inflated& inflated, Parse&& parse)
@@ -175,7 +184,7 @@ template <typename Parse> bool scanPart(const QString& part, const Inflated& inf
     XmlScanner xml(inflated.bytes);
     parse(xml);
     if (xml.hasError()) {
-        logError(part + u": "_s + xml.errorString() + u" at line "_s + QString::number(xml.lineNumber()));
+        logError(scanError(part, xml));
         return false;
     }
     return true;
@@ -202,11 +211,10 @@ std::optional<int> toInt(std::string_view text)
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-// Text of a shared-string item or an inline string: its plain <t>, or its rich-text runs joined.
-// Phonetic runs (<rPh>) are reading aids, not part of the text.
-QString readStringItem(XmlScanner& xml, std::string& text)
+// Appends the text of a shared-string item or an inline string: its plain <t>, or its rich-text
+// runs joined. Phonetic runs (<rPh>) are reading aids, not part of the text.
+void appendStringItem(XmlScanner& xml, std::string& text)
 {
-    text.clear();
     while (xml.readNextStartElement()) {
         if (xml.name() == "t") {
             text += xml.readElementText();
@@ -221,31 +229,65 @@ QString readStringItem(XmlScanner& xml, std::string& text)
             xml.skipCurrentElement();
         }
     }
-    return toQString(text);
 }
 
-std::optional<QStringList> readSharedStrings(QuaZip& zip, const QString& part)
+} // namespace
+
+// The shared strings as the part stores them, each made a QString the first time a cell asks for
+// it and shared from then on: a long sheet's table is tens of thousands of strings, and reading
+// them is what the sheet's scanning waits for. The bytes are fixed once read, so the scanning
+// thread may look at them; only the calling thread makes the QStrings.
+class XlsxSharedStrings {
+public:
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    bool isEmpty(qsizetype index) const { return begin(index) == m_ends[size_t(index)]; }
+    QString text(qsizetype index) const
+    {
+        QString& made = m_made[size_t(index)];
+        if (made.isNull() && !isEmpty(index)) {
+            const qsizetype from = begin(index);
+            made = QString::fromUtf8(m_utf8.data() + from, m_ends[size_t(index)] - from);
+        }
+        return made;
+    }
+
+    // Reads the table from its part; no result, logged, when the part cannot be read.
+    static std::optional<XlsxSharedStrings> read(QuaZip& zip, const QString& part);
+
+private:
+    qsizetype begin(qsizetype index) const { return index == 0 ? 0 : m_ends[size_t(index - 1)]; }
+
+    std::string m_utf8; // every text, one after another
+    std::vector<qsizetype> m_ends; // where each text ends in m_utf8
+    mutable std::vector<QString> m_made;
+};
+
+std::optional<XlsxSharedStrings> XlsxSharedStrings::read(QuaZip& zip, const QString& part)
 {
-    QStringList strings;
+    XlsxSharedStrings strings;
     if (part.isEmpty())
         return strings;
     const bool ok = scanPart(part, inflatePart(zip, part), [&](XmlScanner& xml) {
         if (!xml.readNextStartElement())
             return;
         if (const auto count = xml.attribute("uniqueCount"))
-            strings.reserve(std::min(toInt(*count).value_or(0), 1 << 20));
-        std::string text;
+            strings.m_ends.reserve(size_t(std::min(toInt(*count).value_or(0), 1 << 20)));
         while (xml.readNextStartElement()) {
-            if (xml.name() == "si")
-                strings.append(readStringItem(xml, text));
-            else
+            if (xml.name() == "si") {
+                appendStringItem(xml, strings.m_utf8);
+                strings.m_ends.push_back(qsizetype(strings.m_utf8.size()));
+            } else {
                 xml.skipCurrentElement();
+            }
         }
     });
     if (!ok)
         return std::nullopt;
+    strings.m_made.resize(strings.m_ends.size());
     return strings;
 }
+
+namespace {
 
 // The column of a cell reference ("C4" -> 3, "aa1" -> 27); 0 when it holds no column letters.
 int columnOf(std::string_view ref)
@@ -274,79 +316,292 @@ CellType cellTypeOf(std::optional<std::string_view> type)
     return type == "s" ? CellType::Shared : type == "inlineStr" ? CellType::Inline : CellType::Stored;
 }
 
-// One <c>: its stored text, shared strings resolved. Raises an error on a shared-string index
-// that the table does not hold.
-QString readCell(XmlScanner& xml, CellType type, const QStringList& sharedStrings, std::string& scratch)
-{
-    QString value;
-    std::string sharedIndex;
-    QString inlineText;
-    while (xml.readNextStartElement()) {
-        if (xml.name() == "v") {
-            const std::string_view text = xml.readElementText();
-            if (type == CellType::Shared)
-                sharedIndex.assign(text);
-            else if (type == CellType::Stored)
-                value = toQString(text);
-        } else if (xml.name() == "is") {
-            inlineText = readStringItem(xml, scratch);
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-    if (type == CellType::Inline)
-        return inlineText;
-    if (type == CellType::Shared) {
-        const auto index = toInt(sharedIndex);
-        if (!index || *index < 0 || *index >= sharedStrings.size()) {
-            xml.raiseError(u"shared string index out of range: "_s + toQString(sharedIndex));
-            return {};
-        }
-        return sharedStrings.at(*index);
-    }
-    return value;
-}
+} // namespace
 
-void readSheetData(XmlScanner& xml, const QStringList& sharedStrings, QList<XlsxRow>& rows)
-{
-    int lastRow = 0;
-    qsizetype cellsHint = 0;
-    std::string scratch;
-    while (xml.readNextStartElement()) {
-        if (xml.name() != "row") {
-            xml.skipCurrentElement();
-            continue;
+// Scans a sheet on a thread of its own while the caller walks the rows already read: scanning the
+// XML and what a caller does with each row cost about the same, so the two overlap. The thread
+// first inflates the sheet (beside the caller reading the shared strings), then waits for the
+// shared strings and hands the rows over in batches. It never logs: its fault comes back as text
+// for the caller to log, so the log reads as if it were all done on the calling thread in order.
+class XlsxSheetReader {
+public:
+    struct Batch {
+        struct Row {
+            int number = 0;
+            qsizetype firstCell = 0;
+            qsizetype cellCount = 0;
+        };
+        std::vector<Row> rows;
+        std::vector<XlsxRowView::Cell> cells;
+        std::string text; // the stored and inline texts of the cells
+    };
+
+    XlsxSheetReader(QByteArray data, QString part)
+        : m_data(std::move(data))
+        , m_part(std::move(part))
+    {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: begin() does the scanning here.
         }
-        XlsxRow row;
-        const auto number = toInt(xml.attribute("r").value_or(std::string_view()));
-        row.number = number && *number > 0 ? *number : lastRow + 1;
-        lastRow = row.number;
-        row.cells.reserve(cellsHint);
-        int lastColumn = 0;
+    }
+
+    ~XlsxSheetReader()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_toWorker.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    XlsxSheetReader(const XlsxSheetReader&) = delete;
+    XlsxSheetReader& operator=(const XlsxSheetReader&) = delete;
+
+    // Lets the scanning start, against these shared strings.
+    void begin(const XlsxSharedStrings& sharedStrings)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_sharedStrings = &sharedStrings;
+        }
+        m_toWorker.notify_all();
+        if (!m_thread.joinable())
+            run();
+    }
+
+    // Hands each row read to onRow until the sheet ends or its first fault, which it returns
+    // ("" when there was none).
+    QString walk(const std::function<void(const XlsxRowView&)>& onRow)
+    {
+        XlsxRowView view;
+        view.m_sharedStrings = m_sharedStrings;
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_toCaller.wait(lock, [this] { return !m_ready.empty() || m_finished; });
+                if (m_ready.empty())
+                    return m_error;
+                batch = std::move(m_ready.front());
+                m_ready.pop_front();
+            }
+            view.m_text = batch.text.data();
+            for (const Batch::Row& row : batch.rows) {
+                view.m_number = row.number;
+                view.m_cells = batch.cells.data() + row.firstCell;
+                view.m_cellCount = row.cellCount;
+                onRow(view);
+            }
+            std::lock_guard lock(m_mutex);
+            m_spare.push_back(std::move(batch));
+        }
+    }
+
+private:
+    static constexpr size_t batchRows = 256;
+
+    void run()
+    {
+        try {
+            const Inflated inflated = inflatePartOf(m_data, m_part);
+            if (!inflated.error.isEmpty())
+                return finish(inflated.error);
+            {
+                std::unique_lock lock(m_mutex);
+                m_toWorker.wait(lock, [this] { return m_sharedStrings || m_stop; });
+                if (m_stop)
+                    return;
+            }
+            XmlScanner xml(inflated.bytes);
+            if (xml.readNextStartElement()) {
+                while (!xml.hasError() && xml.readNextStartElement()) {
+                    if (xml.name() != "sheetData")
+                        xml.skipCurrentElement();
+                    else if (!readSheetData(xml))
+                        return;
+                }
+            }
+            if (!publish())
+                return;
+            finish(xml.hasError() ? scanError(m_part, xml) : QString());
+        } catch (const std::exception& e) {
+            finish(m_part + u": cannot be read ("_s + QString::fromLocal8Bit(e.what()) + u')');
+        }
+    }
+
+    // Stops at the first fault, raised on the scanner; false when the caller stopped listening.
+    bool readSheetData(XmlScanner& xml)
+    {
+        int lastRow = 0;
         while (xml.readNextStartElement()) {
-            if (xml.name() != "c") {
+            if (xml.name() != "row") {
                 xml.skipCurrentElement();
                 continue;
             }
-            const int ref = columnOf(xml.attribute("r").value_or(std::string_view()));
-            const int column = ref > 0 ? ref : lastColumn + 1;
-            lastColumn = column;
-            const CellType type = cellTypeOf(xml.attribute("t"));
-            QString text = readCell(xml, type, sharedStrings, scratch);
-            if (xml.hasError())
-                return;
-            // Styled empty cells carry no text; leaving them out reads the same.
-            if (!text.isEmpty())
-                row.cells.append({ column, std::move(text) });
+            const auto number = toInt(xml.attribute("r").value_or(std::string_view()));
+            Batch::Row& row = m_batch.rows.emplace_back();
+            row.number = number && *number > 0 ? *number : lastRow + 1;
+            row.firstCell = qsizetype(m_batch.cells.size());
+            lastRow = row.number;
+            int lastColumn = 0;
+            while (xml.readNextStartElement()) {
+                if (xml.name() != "c") {
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                const int ref = columnOf(xml.attribute("r").value_or(std::string_view()));
+                const int column = ref > 0 ? ref : lastColumn + 1;
+                lastColumn = column;
+                readCell(xml, column, cellTypeOf(xml.attribute("t")));
+                if (xml.hasError())
+                    break;
+            }
+            if (xml.hasError()) {
+                // The row the fault is in is not handed on.
+                m_batch.cells.resize(size_t(row.firstCell));
+                m_batch.rows.pop_back();
+                return true;
+            }
+            row.cellCount = qsizetype(m_batch.cells.size()) - row.firstCell;
+            if (m_batch.rows.size() == batchRows && !publish())
+                return false;
         }
-        if (xml.hasError())
-            return;
-        cellsHint = row.cells.size();
-        rows.append(std::move(row));
+        return true;
     }
+
+    // One <c>: its stored text kept in the batch, shared strings by their index. Raises an error
+    // on a shared-string index that the table does not hold. Styled empty cells carry no text;
+    // leaving them out reads the same.
+    void readCell(XmlScanner& xml, int column, CellType type)
+    {
+        std::string& text = m_batch.text;
+        const qsizetype begin = qsizetype(text.size());
+        bool sharedSeen = false;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == "v") {
+                const std::string_view value = xml.readElementText();
+                if (type == CellType::Shared) {
+                    m_sharedIndex.assign(value);
+                    sharedSeen = true;
+                } else if (type == CellType::Stored) {
+                    text.resize(size_t(begin));
+                    text += value;
+                }
+            } else if (xml.name() == "is") {
+                if (type == CellType::Inline) {
+                    text.resize(size_t(begin));
+                    appendStringItem(xml, text);
+                } else {
+                    m_ignored.clear();
+                    appendStringItem(xml, m_ignored);
+                }
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        if (type == CellType::Shared) {
+            if (!sharedSeen)
+                m_sharedIndex.clear();
+            const auto index = toInt(m_sharedIndex);
+            const XlsxSharedStrings& strings = *m_sharedStrings;
+            if (!index || *index < 0 || *index >= strings.size()) {
+                xml.raiseError(u"shared string index out of range: "_s + toQString(m_sharedIndex));
+                return;
+            }
+            if (!strings.isEmpty(*index))
+                m_batch.cells.push_back({ column, *index, 0, 0 });
+            return;
+        }
+        const qsizetype size = qsizetype(text.size()) - begin;
+        if (size > 0)
+            m_batch.cells.push_back({ column, -1, begin, size });
+    }
+
+    // Hands the batch read so far to the caller and starts another; false when the caller
+    // stopped listening.
+    bool publish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop)
+                return false;
+            if (m_batch.rows.empty())
+                return true;
+            m_ready.push_back(std::move(m_batch));
+            if (m_spare.empty()) {
+                m_batch = Batch();
+            } else {
+                m_batch = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        m_toCaller.notify_one();
+        m_batch.rows.clear();
+        m_batch.cells.clear();
+        m_batch.text.clear();
+        return true;
+    }
+
+    void finish(const QString& error)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_error = error;
+            m_finished = true;
+        }
+        m_toCaller.notify_one();
+    }
+
+    const QByteArray m_data;
+    const QString m_part;
+
+    // Owned by the scanning thread.
+    Batch m_batch;
+    std::string m_sharedIndex;
+    std::string m_ignored;
+
+    std::mutex m_mutex;
+    std::condition_variable m_toWorker;
+    std::condition_variable m_toCaller;
+    const XlsxSharedStrings* m_sharedStrings = nullptr; // set once by begin()
+    bool m_stop = false;
+    std::deque<Batch> m_ready;
+    std::vector<Batch> m_spare;
+    bool m_finished = false;
+    QString m_error;
+
+    std::thread m_thread; // last: it starts once the members it uses are made
+};
+
+QString XlsxRowView::textOf(const Cell& cell) const
+{
+    if (cell.shared >= 0)
+        return m_sharedStrings->text(cell.shared);
+    return QString::fromUtf8(m_text + cell.offset, cell.size);
 }
 
-} // namespace
+QString XlsxRowView::cell(int column) const
+{
+    for (qsizetype i = 0; i < m_cellCount; ++i) {
+        if (m_cells[i].column == column)
+            return textOf(m_cells[i]);
+    }
+    return {};
+}
+
+XlsxRow XlsxRowView::toRow() const
+{
+    XlsxRow row;
+    row.number = m_number;
+    row.cells.reserve(m_cellCount);
+    for (qsizetype i = 0; i < m_cellCount; ++i)
+        row.cells.append({ m_cells[i].column, textOf(m_cells[i]) });
+    return row;
+}
 
 QString XlsxRow::cell(int column) const
 {
@@ -439,45 +694,42 @@ QStringList XlsxWorkbook::sheetNames() const
 
 std::optional<QList<XlsxRow>> XlsxWorkbook::rows(const QString& sheetName) const
 {
+    QList<XlsxRow> rows;
+    if (!readRows(sheetName, [&](const XlsxRowView& row) { rows.append(row.toRow()); }))
+        return std::nullopt;
+    return rows;
+}
+
+bool XlsxWorkbook::readRows(
+    const QString& sheetName, const std::function<void(const XlsxRowView&)>& onRow) const
+{
     const auto sheet = std::find_if(
         m_sheets.cbegin(), m_sheets.cend(), [&](const Sheet& s) { return s.name == sheetName; });
     if (sheet == m_sheets.cend())
-        return std::nullopt;
+        return false;
     if (sheet->part.isEmpty()) {
         logError(u"sheet "_s + sheetName + u" has no part"_s);
-        return std::nullopt;
+        return false;
     }
 
-    // Inflating the sheet is the larger half of the work; do it beside the shared strings. The
-    // worker only inflates, so the log reads as if it were all done here in order.
-    auto sheetBytes
-        = std::async(std::launch::async | std::launch::deferred, inflatePartOf, m_data, sheet->part);
+    XlsxSheetReader reader(m_data, sheet->part);
 
     QByteArray data = m_data;
     QBuffer buffer(&data);
     QuaZip zip(&buffer);
     if (!zip.open(QuaZip::mdUnzip)) {
         logError(u"not a zip archive (zip error "_s + QString::number(zip.getZipError()) + u')');
-        return std::nullopt;
+        return false;
     }
-    const auto sharedStrings = readSharedStrings(zip, m_sharedStringsPart);
+    const auto sharedStrings = XlsxSharedStrings::read(zip, m_sharedStringsPart);
     if (!sharedStrings)
-        return std::nullopt;
+        return false;
 
-    QList<XlsxRow> rows;
-    const bool ok = scanPart(sheet->part, sheetBytes.get(), [&](XmlScanner& xml) {
-        if (!xml.readNextStartElement())
-            return;
-        while (xml.readNextStartElement()) {
-            if (xml.name() == "sheetData")
-                readSheetData(xml, *sharedStrings, rows);
-            else
-                xml.skipCurrentElement();
-            if (xml.hasError())
-                return;
-        }
-    });
-    if (!ok)
-        return std::nullopt;
-    return rows;
+    reader.begin(*sharedStrings);
+    const QString error = reader.walk(onRow);
+    if (!error.isEmpty()) {
+        logError(error);
+        return false;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -17,6 +18,38 @@ struct XlsxRow {
     QString cell(int column) const;
 };
 Q_DECLARE_TYPEINFO(XlsxRow, Q_RELOCATABLE_TYPE); // a long sheet's row list grows by moving bytes
+
+class XlsxSharedStrings;
+
+// One row as the reader walks a sheet, valid only during the call it is handed to. It keeps each
+// cell as the bytes the file stores and makes a QString only of the cells asked for, so a long
+// sheet costs no list of rows and no text of the cells nobody reads.
+class XlsxRowView {
+public:
+    int number() const { return m_number; } // 1-based row number in the sheet
+    bool isEmpty() const { return m_cellCount == 0; } // no cell holds text
+
+    // The stored text of the cell in the given 1-based column; "" when the row has no such cell.
+    QString cell(int column) const;
+    // The same row, kept.
+    XlsxRow toRow() const;
+
+private:
+    friend class XlsxSheetReader;
+    struct Cell {
+        int column = 0;
+        int shared = -1; // index into the shared strings; -1 when the text is in m_text
+        qsizetype offset = 0; // UTF-8 span of m_text
+        qsizetype size = 0;
+    };
+    QString textOf(const Cell& cell) const;
+
+    const XlsxSharedStrings* m_sharedStrings = nullptr;
+    const char* m_text = nullptr;
+    const Cell* m_cells = nullptr;
+    qsizetype m_cellCount = 0;
+    int m_number = 0;
+};
 
 // Reads XLSX workbooks: the zip container through QuaZip, the small parts with QXmlStreamReader,
 // the shared strings and sheets with XmlScanner (they are most of the bytes).
@@ -33,6 +66,11 @@ public:
     // The rows of the named sheet, in the file's order; no result when there is no such sheet or
     // its part cannot be read.
     std::optional<QList<XlsxRow>> rows(const QString& sheetName) const;
+
+    // Hands each row of the named sheet to onRow, in the file's order, as it is read. False when
+    // there is no such sheet or its part cannot be read; rows handed before a fault showed were
+    // still handed, so a caller that wants all or nothing keeps them aside until this returns.
+    bool readRows(const QString& sheetName, const std::function<void(const XlsxRowView&)>& onRow) const;
 
     // "C" -> 3, "AA" -> 27; 0 when the text holds no column letters.
     static int columnNumber(QStringView letters);

@@ -160,6 +160,18 @@ const char* find(const char* p, const char* end, std::string_view what)
     return at == end ? nullptr : at;
 }
 
+// Names are a few bytes: a loop beats a call to memcmp.
+inline bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 std::string_view localPart(std::string_view qualified)
 {
     const size_t colon = qualified.rfind(':');
@@ -214,7 +226,7 @@ qint64 XmlScanner::lineNumber() const
 std::optional<std::string_view> XmlScanner::attribute(std::string_view qualifiedName) const
 {
     for (const Attribute& a : m_attributes) {
-        if (a.name == qualifiedName)
+        if (sameName(a.name, qualifiedName))
             return a.decoded < 0 ? a.value : std::string_view(m_decoded[size_t(a.decoded)]);
     }
     return std::nullopt;
@@ -513,7 +525,8 @@ XmlScanner::Token XmlScanner::startTag()
         }
         if (!checkText(valueBegin, p, flags))
             return Token::Error;
-        Attribute attribute { attrName, std::string_view(valueBegin, size_t(p - valueBegin)) };
+        Attribute& attribute
+            = m_attributes.emplace_back(attrName, std::string_view(valueBegin, size_t(p - valueBegin)));
         if (flags & (Reference | LineEnd)) {
             std::string decoded;
             if (!decode(valueBegin, p, decoded, true))
@@ -521,7 +534,6 @@ XmlScanner::Token XmlScanner::startTag()
             attribute.decoded = int(m_decoded.size());
             m_decoded.push_back(std::move(decoded));
         }
-        m_attributes.push_back(attribute);
         ++p;
     }
 }
@@ -536,7 +548,7 @@ XmlScanner::Token XmlScanner::endTag()
         fail(m_p, "malformed end tag");
         return Token::Error;
     }
-    if (m_open.empty() || m_open.back() != qualified) {
+    if (m_open.empty() || !sameName(m_open.back(), qualified)) {
         fail(m_p, "end tag does not match its start tag");
         return Token::Error;
     }

@@ -63,7 +63,10 @@ private slots:
     void unreadableWorkbooksGiveNoDevices()
     {
         QFETCH(QByteArray, file);
+        DebugLogCapture log;
         QVERIFY(importDevices(file).isEmpty());
+        // Rows read before the fault showed are not logged as devices either.
+        QVERIFY2(!log.anyStartsWith(QStringLiteral(">>>")), qPrintable(log.lines().join(u'\n')));
     }
 };
 

@@ -236,6 +236,42 @@ private slots:
         QCOMPARE(dump(*rows), expected);
     }
 
+    // A long sheet comes in many pieces from the thread that scans it: every row, in order, and a
+    // caller that gives up part way stops the scanning without waiting for the rest.
+    void readsLongSheetsRowByRow()
+    {
+        constexpr int rowCount = 3000;
+        QByteArray body;
+        QList<QByteArray> shared;
+        for (int i = 1; i <= rowCount; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            shared.append("<t>TARN" + n + "</t>");
+            body += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"C" + n
+                + "\" t=\"s\"><v>" + QByteArray::number(i - 1) + "</v></c><c r=\"E" + n
+                + "\" t=\"inlineStr\"><is><t>imsi " + n + "</t></is></c></row>";
+        }
+        const auto book = XlsxWorkbook::fromData(makeZip(workbookParts({ { u"data"_s, body } }, shared)));
+        QVERIFY(book);
+        QStringList seen;
+        QVERIFY(book->readRows(u"data"_s, [&](const XlsxRowView& row) {
+            seen.append(QString::number(row.number()) + u':' + row.cell(1) + u',' + row.cell(2) + u','
+                + row.cell(3) + u',' + row.cell(5));
+        }));
+        QCOMPARE(seen.size(), rowCount);
+        for (int i = 1; i <= rowCount; ++i) {
+            const QString n = QString::number(i);
+            QCOMPARE(seen.at(i - 1), n + u':' + n + u",,TARN"_s + n + u",imsi "_s + n);
+        }
+
+        int handed = 0;
+        struct GiveUp { };
+        QVERIFY_THROWS_EXCEPTION(GiveUp, book->readRows(u"data"_s, [&](const XlsxRowView&) {
+            if (++handed == 10)
+                throw GiveUp();
+        }));
+        QCOMPARE(handed, 10);
+    }
+
     void rejectsMalformedWorkbooks_data()
     {
         QTest::addColumn<QByteArray>("zip");
