@@ -55,6 +55,14 @@ struct Fixture {
             return false;
         }
         app = std::move(started.app);
+        storeSetting(adjust);
+        app->show();
+        return QTest::qWaitForWindowExposed(app.get());
+    }
+
+    // Stores the record of a technician "dorvik" testing the fake device, as `adjust` leaves it.
+    void storeSetting(const std::function<void(AppSetting&)>& adjust = {})
+    {
         AppSetting setting = AppSetting::defaultRecord();
         setting.device_ip = device->baseUrl();
         setting.tester = QStringLiteral("dorvik");
@@ -63,8 +71,6 @@ struct Fixture {
         if (adjust)
             adjust(setting);
         app_setting::save(setting);
-        app->show();
-        return QTest::qWaitForWindowExposed(app.get());
     }
 
     void stop()

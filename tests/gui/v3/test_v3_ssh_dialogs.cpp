@@ -5,11 +5,11 @@
 #include "bloc/v3_family/v3_ssh_session.h"
 #include "fakes/fake_print_service.h"
 #include "fakes/sshd_fixture.h"
-#include "fakes/v3_page_bench.h"
 #include "platform/debug_log.h"
 #include "platform/known_hosts.h"
 #include "platform/ssh_client.h"
 #include "platform/trust_prompt.h"
+#include "tarn_v3_page_fixture.h"
 #include "utils/device_ssh.h"
 #include "utils/global_variable.h"
 #include "widgets/dialog_overlay.h"
@@ -28,8 +28,8 @@ const QString kClock = QStringLiteral("2026-12-15 10:00:00.123456+00:00");
 const QString kSaved = QStringLiteral("saved V3TEST0001\nDelete old identity: done\n");
 const QString kSaveTitle = QStringLiteral("Lưu thông tin thiết bị");
 
-using v3_bench::tap;
-using v3_bench::toastText;
+using v3_page_test::tap;
+using v3_page_test::toastText;
 
 // A label with exactly this text under `root`, shown yet or not (a dialog may still be sliding in).
 bool hasLabel(const QWidget* root, const QString& text)
@@ -72,7 +72,7 @@ private:
 
     std::unique_ptr<SshdFixture> sshd;
     QTemporaryDir deviceShell; // the forced command, its record and its answers
-    V3PageBench bench;
+    v3_page_test::Fixture bench;
     std::unique_ptr<FakePrintService> printer;
     FakeV3Device* device = nullptr;
     MyApp* app = nullptr;
@@ -139,8 +139,7 @@ void TestV3SshDialogs::init()
     }
 
     printer = std::make_unique<FakePrintService>();
-    QString error;
-    QVERIFY2(bench.start(&error, [this](AppSetting& s) { withSsh(s); }), qPrintable(error));
+    QVERIFY(bench.start([this](AppSetting& s) { withSsh(s); }));
     device = bench.device.get();
     app = bench.app.get();
 }
