@@ -3,6 +3,7 @@
 // tokenizing that XML and nothing more, the least any reader built on it can cost.
 #include "bloc/print/device_excel_import.h"
 #include "platform/debug_log.h"
+#include "platform/xlsx_reader.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -100,6 +101,14 @@ int main(int argc, char** argv)
             xml.readNext();
     });
 
+    // The reader alone, handing rows to a caller that keeps nothing: what the import adds on top.
+    qsizetype rowsRead = 0;
+    const Timing reading = timeMs([&] {
+        rowsRead = 0;
+        XlsxWorkbook::fromData(bytes)->readRows(
+            QStringLiteral("data"), [&](const XlsxRowView&) { ++rowsRead; });
+    });
+
     qsizetype devices = 0;
     const Timing import = timeMs([&] { devices = label_print::importDevices(bytes).size(); });
 
@@ -109,6 +118,8 @@ int main(int argc, char** argv)
     std::printf("floor (inflate sheet XML): %6.2f ms %6.2f ms\n", floor.median, floor.best);
     std::printf("sheet XML tokens only:     %6.2f ms %6.2f ms (%.2fx the floor)\n", tokens.median,
         tokens.best, tokens.median / floor.median);
+    std::printf("rows read, nothing kept:   %6.2f ms %6.2f ms (%lld rows)\n", reading.median, reading.best,
+        qlonglong(rowsRead));
     std::printf("import (devices of \"data\"): %6.2f ms %6.2f ms\n", import.median, import.best);
     std::printf(
         "ratio: %.2fx (fastest rounds: %.2fx)\n", import.median / floor.median, import.best / floor.best);
