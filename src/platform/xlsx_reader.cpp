@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -120,71 +121,206 @@ std::optional<QList<Relationship>> readRelationships(
     return result;
 }
 
-// One entry inflated whole, so the scanner can read it in place; or why it could not be.
-struct Inflated {
-    QByteArray bytes;
-    QString error; // set when the entry is missing, cannot be inflated or fails its checksum
-};
-
 constexpr qint64 largestPart = qint64(1) << 30;
+constexpr qint64 streamedPart = qint64(64) << 20;
 
-Inflated inflatePart(QuaZip& zip, const QString& part)
-{
-    if (!zip.setCurrentFile(part, QuaZip::csInsensitive))
-        return { {}, u"missing part "_s + part };
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
-        return { {}, u"cannot open part "_s + part };
-    const qint64 declared = file.usize();
-    if (declared < 0 || declared > largestPart)
-        return { {}, part + u": part too large"_s };
-    // The declared size is only a claim: grow towards it as the bytes really come.
-    QByteArray bytes;
-    bytes.resize(qsizetype(std::min<qint64>(declared, 16 << 20)));
-    qint64 filled = 0;
-    while (filled < declared) {
-        if (filled == bytes.size())
-            bytes.resize(qsizetype(std::min<qint64>(declared, 2 * filled)));
-        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
-        if (got <= 0)
-            break;
-        filled += got;
+// Inflates one entry piece by piece on a thread of its own, from a container of its own, so a
+// scanner can read the first pieces while the rest are still being inflated. Without a thread to
+// be had, the reader inflates each piece as it asks for it.
+class PartInflater {
+public:
+    PartInflater(QByteArray data, QString part)
+        : m_data(std::move(data))
+        , m_part(std::move(part))
+    {
+        try {
+            m_thread = std::thread([this] {
+                try {
+                    while (step()) { }
+                } catch (const std::exception& e) {
+                    finish(m_part + u": cannot be read ("_s + QString::fromLocal8Bit(e.what()) + u')');
+                }
+            });
+        } catch (const std::system_error&) {
+        }
     }
-    file.close();
-    if (filled != declared || file.getZipError() != UNZ_OK)
-        return { {}, part + u": damaged entry (zip error "_s + QString::number(file.getZipError()) + u')' };
-    bytes.resize(qsizetype(filled));
-    return { bytes, {} };
-}
+    ~PartInflater()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    PartInflater(const PartInflater&) = delete;
+    PartInflater& operator=(const PartInflater&) = delete;
 
-// The same from a container of its own, so another thread can inflate one part while this one
-// reads another.
-Inflated inflatePartOf(QByteArray data, const QString& part)
-{
-    QBuffer buffer(&data);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip))
-        return { {}, u"not a zip archive (zip error "_s + QString::number(zip.getZipError()) + u')' };
-    return inflatePart(zip, part);
-}
+    // The size the entry declares; no result, once error() tells why, when it cannot be read.
+    std::optional<qint64> declaredSize()
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_declared < 0 && !m_done) {
+            if (!wait(lock))
+                break;
+        }
+        return m_declared < 0 ? std::nullopt : std::optional<qint64>(m_declared);
+    }
+    // Appends the next piece; false once the entry is all read.
+    bool more(QByteArray& out)
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_pieces.empty() && !m_done) {
+            if (!wait(lock))
+                break;
+        }
+        if (m_pieces.empty())
+            return false;
+        out += m_pieces.front();
+        m_pieces.pop_front();
+        return true;
+    }
+    // Waits for the end of the entry: why it could not be read, "" when it could.
+    QString error()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_done) {
+            if (!wait(lock))
+                break;
+        }
+        return m_error;
+    }
+
+private:
+    static constexpr qint64 pieceSize = 64 << 10;
+
+    // Without a thread of its own the waiting reader inflates the next piece itself.
+    bool wait(std::unique_lock<std::mutex>& lock)
+    {
+        if (m_thread.joinable()) {
+            m_changed.wait(lock);
+            return true;
+        }
+        lock.unlock();
+        const bool more = step();
+        lock.lock();
+        return more || m_done;
+    }
+
+    // Inflates the next piece; false once the entry has ended (m_done) or the reader left.
+    bool step()
+    {
+        if (!m_zip) {
+            m_buffer.setBuffer(&m_data);
+            m_zip.emplace(&m_buffer);
+            if (!m_zip->open(QuaZip::mdUnzip))
+                return finish(
+                    u"not a zip archive (zip error "_s + QString::number(m_zip->getZipError()) + u')');
+            if (!m_zip->setCurrentFile(m_part, QuaZip::csInsensitive))
+                return finish(u"missing part "_s + m_part);
+            m_file.emplace(&*m_zip);
+            if (!m_file->open(QIODevice::ReadOnly))
+                return finish(u"cannot open part "_s + m_part);
+            const qint64 declared = m_file->usize();
+            if (declared < 0 || declared > largestPart)
+                return finish(m_part + u": part too large"_s);
+            std::lock_guard lock(m_mutex);
+            m_declared = declared;
+            m_changed.notify_all();
+            return !m_stop;
+        }
+        if (m_filled < m_declared) {
+            QByteArray piece(qsizetype(std::min(pieceSize, m_declared - m_filled)), Qt::Uninitialized);
+            const qint64 got = m_file->read(piece.data(), piece.size());
+            if (got > 0) {
+                piece.resize(qsizetype(got));
+                m_filled += got;
+                std::lock_guard lock(m_mutex);
+                m_pieces.push_back(std::move(piece));
+                m_changed.notify_all();
+                return !m_stop;
+            }
+        }
+        m_file->close();
+        if (m_filled != m_declared || m_file->getZipError() != UNZ_OK) {
+            return finish(
+                m_part + u": damaged entry (zip error "_s + QString::number(m_file->getZipError()) + u')');
+        }
+        return finish(QString());
+    }
+
+    bool finish(const QString& error)
+    {
+        std::lock_guard lock(m_mutex);
+        m_error = error;
+        m_done = true;
+        m_changed.notify_all();
+        return false;
+    }
+
+    QByteArray m_data;
+    const QString m_part;
+
+    // Owned by whoever inflates.
+    QBuffer m_buffer;
+    std::optional<QuaZip> m_zip;
+    std::optional<QuaZipFile> m_file;
+    qint64 m_filled = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    qint64 m_declared = -1;
+    std::deque<QByteArray> m_pieces;
+    bool m_done = false;
+    bool m_stop = false;
+    QString m_error;
+
+    std::thread m_thread; // last: it starts once the members it uses are made
+};
 
 QString scanError(const QString& part, const XmlScanner& xml)
 {
     return part + u": "_s + xml.errorString() + u" at line "_s + QString::number(xml.lineNumber());
 }
 
-// Scans one inflated entry: false, logged, when it could not be inflated or is not well-formed
-// (parsers report their own faults with raiseError).
-template <typename Parse> bool scanPart(const QString& part, const Inflated& inflated, Parse&& parse)
+// Makes the scanner that reads the part as the inflater inflates it; "" or why it cannot be read.
+QString scanAsInflated(PartInflater& inflater, std::optional<XmlScanner>& scanner)
 {
-    if (!inflated.error.isEmpty()) {
-        logError(inflated.error);
+    const auto declared = inflater.declaredSize();
+    if (!declared)
+        return inflater.error();
+    // The scanner keeps the bytes in one block that never moves, so it takes the declared size up
+    // front; a large claim is only believed as the bytes really come.
+    if (*declared <= streamedPart) {
+        scanner.emplace(qsizetype(*declared), [&inflater](QByteArray& out) { return inflater.more(out); });
+        return {};
+    }
+    QByteArray whole;
+    while (inflater.more(whole)) { }
+    if (QString error = inflater.error(); !error.isEmpty())
+        return error;
+    scanner.emplace(whole);
+    return {};
+}
+
+// Scans one entry as it is inflated: false, logged, when it could not be inflated or is not
+// well-formed (parsers report their own faults with raiseError). A fault in inflating it is the
+// one reported, as if it had been inflated whole first.
+template <typename Parse> bool scanPart(const QByteArray& data, const QString& part, Parse&& parse)
+{
+    PartInflater inflater(data, part);
+    std::optional<XmlScanner> xml;
+    if (const QString error = scanAsInflated(inflater, xml); !error.isEmpty()) {
+        logError(error);
         return false;
     }
-    XmlScanner xml(inflated.bytes);
-    parse(xml);
-    if (xml.hasError()) {
-        logError(scanError(part, xml));
+    parse(*xml);
+    if (const QString error = inflater.error(); !error.isEmpty()) {
+        logError(error);
+        return false;
+    }
+    if (xml->hasError()) {
+        logError(scanError(part, *xml));
         return false;
     }
     return true;
@@ -199,12 +335,13 @@ QString toQString(std::string_view utf8)
 // shared-string indexes without making a QString.
 std::optional<int> toInt(std::string_view text)
 {
-    if (!text.empty() && text.size() <= 9
-        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!text.empty() && text.size() <= 9) {
         int value = 0;
-        for (const char c : text)
-            value = value * 10 + (c - '0');
-        return value;
+        size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            value = value * 10 + (text[i] - '0');
+        if (i == text.size())
+            return value;
     }
     bool ok = false;
     const int value = toQString(text).trimmed().toInt(&ok);
@@ -252,7 +389,7 @@ public:
     }
 
     // Reads the table from its part; no result, logged, when the part cannot be read.
-    static std::optional<XlsxSharedStrings> read(QuaZip& zip, const QString& part);
+    static std::optional<XlsxSharedStrings> read(const QByteArray& data, const QString& part);
 
 private:
     qsizetype begin(qsizetype index) const { return index == 0 ? 0 : m_ends[size_t(index - 1)]; }
@@ -262,12 +399,12 @@ private:
     mutable std::vector<QString> m_made;
 };
 
-std::optional<XlsxSharedStrings> XlsxSharedStrings::read(QuaZip& zip, const QString& part)
+std::optional<XlsxSharedStrings> XlsxSharedStrings::read(const QByteArray& data, const QString& part)
 {
     XlsxSharedStrings strings;
     if (part.isEmpty())
         return strings;
-    const bool ok = scanPart(part, inflatePart(zip, part), [&](XmlScanner& xml) {
+    const bool ok = scanPart(data, part, [&](XmlScanner& xml) {
         if (!xml.readNextStartElement())
             return;
         if (const auto count = xml.attribute("uniqueCount"))
@@ -320,8 +457,9 @@ CellType cellTypeOf(std::optional<std::string_view> type)
 
 // Scans a sheet on a thread of its own while the caller walks the rows already read: scanning the
 // XML and what a caller does with each row cost about the same, so the two overlap. The thread
-// first inflates the sheet (beside the caller reading the shared strings), then waits for the
-// shared strings and hands the rows over in batches. It never logs: its fault comes back as text
+// scans the sheet as another inflates it, beside the caller reading the shared strings, and
+// hands the rows over in batches with shared strings by their index, which the caller checks
+// against the table. It never logs: its fault comes back as text
 // for the caller to log, so the log reads as if it were all done on the calling thread in order.
 class XlsxSheetReader {
 public:
@@ -330,6 +468,7 @@ public:
             int number = 0;
             qsizetype firstCell = 0;
             qsizetype cellCount = 0;
+            bool broken = false; // a fault in the XML ends it
         };
         std::vector<Row> rows;
         std::vector<XlsxRowView::Cell> cells;
@@ -353,7 +492,6 @@ public:
             std::lock_guard lock(m_mutex);
             m_stop = true;
         }
-        m_toWorker.notify_all();
         if (m_thread.joinable())
             m_thread.join();
     }
@@ -361,62 +499,92 @@ public:
     XlsxSheetReader(const XlsxSheetReader&) = delete;
     XlsxSheetReader& operator=(const XlsxSheetReader&) = delete;
 
-    // Lets the scanning start, against these shared strings.
+    // The shared strings the rows are read against.
     void begin(const XlsxSharedStrings& sharedStrings)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_sharedStrings = &sharedStrings;
-        }
-        m_toWorker.notify_all();
+        m_sharedStrings = &sharedStrings;
         if (!m_thread.joinable())
             run();
     }
 
     // Hands each row read to onRow until the sheet ends or its first fault, which it returns
-    // ("" when there was none).
+    // ("" when there was none). Faults come in the file's order: a bad shared-string index is
+    // found here, before the scanner's own fault, which lies further on.
     QString walk(const std::function<void(const XlsxRowView&)>& onRow)
     {
         XlsxRowView view;
         view.m_sharedStrings = m_sharedStrings;
+        std::optional<XlsxRowView::Cell> badCell;
+        std::string badText;
         for (;;) {
             Batch batch;
             {
                 std::unique_lock lock(m_mutex);
                 m_toCaller.wait(lock, [this] { return !m_ready.empty() || m_finished; });
                 if (m_ready.empty())
-                    return m_error;
+                    break;
                 batch = std::move(m_ready.front());
                 m_ready.pop_front();
             }
-            view.m_text = batch.text.data();
-            for (const Batch::Row& row : batch.rows) {
-                view.m_number = row.number;
-                view.m_cells = batch.cells.data() + row.firstCell;
-                view.m_cellCount = row.cellCount;
-                onRow(view);
-            }
+            // After a bad index the rest is only drained: a fault in inflating the part still
+            // comes first, as when the part was inflated whole before it was scanned.
+            if (!badCell && !handOn(batch, view, onRow, badCell))
+                badText.assign(batch.text, size_t(badCell->offset), size_t(badCell->size));
             std::lock_guard lock(m_mutex);
             m_spare.push_back(std::move(batch));
         }
+        std::lock_guard lock(m_mutex);
+        if (!badCell || m_inflateFailed)
+            return m_error;
+        return m_part + u": shared string index out of range: "_s + toQString(badText) + u" at line "_s
+            + QString::number(m_scanner->lineAt(badCell->at));
     }
 
 private:
+    // Checks the batch's shared-string indices against the table and hands its rows on; false,
+    // with the cell, at an index the table does not hold. Cells of empty shared strings are
+    // left out, as empty stored cells are.
+    bool handOn(Batch& batch, XlsxRowView& view, const std::function<void(const XlsxRowView&)>& onRow,
+        std::optional<XlsxRowView::Cell>& badCell)
+    {
+        const XlsxSharedStrings& strings = *m_sharedStrings;
+        view.m_text = batch.text.data();
+        for (const Batch::Row& row : batch.rows) {
+            XlsxRowView::Cell* cells = batch.cells.data() + row.firstCell;
+            qsizetype kept = 0;
+            for (qsizetype i = 0; i < row.cellCount; ++i) {
+                const XlsxRowView::Cell& cell = cells[i];
+                if (cell.shared != XlsxRowView::storedText) {
+                    if (cell.shared < 0 || cell.shared >= strings.size()) {
+                        badCell = cell;
+                        return false;
+                    }
+                    if (strings.isEmpty(cell.shared))
+                        continue;
+                }
+                cells[kept++] = cell;
+            }
+            if (row.broken)
+                return true;
+            view.m_number = row.number;
+            view.m_cells = cells;
+            view.m_cellCount = kept;
+            onRow(view);
+        }
+        return true;
+    }
+
     static constexpr size_t batchRows = 256;
 
     void run()
     {
         try {
-            const Inflated inflated = inflatePartOf(m_data, m_part);
-            if (!inflated.error.isEmpty())
-                return finish(inflated.error);
-            {
-                std::unique_lock lock(m_mutex);
-                m_toWorker.wait(lock, [this] { return m_sharedStrings || m_stop; });
-                if (m_stop)
-                    return;
-            }
-            XmlScanner xml(inflated.bytes);
+            // The sheet is scanned as it is inflated: a fault in inflating it is the one reported,
+            // as if it had been inflated whole first.
+            PartInflater inflater(m_data, m_part);
+            if (const QString error = scanAsInflated(inflater, m_scanner); !error.isEmpty())
+                return finish(error, true);
+            XmlScanner& xml = *m_scanner;
             if (xml.readNextStartElement()) {
                 while (!xml.hasError() && xml.readNextStartElement()) {
                     if (xml.name() != "sheetData")
@@ -425,9 +593,13 @@ private:
                         return;
                 }
             }
+            const QString inflateError = inflater.error();
             if (!publish())
                 return;
-            finish(xml.hasError() ? scanError(m_part, xml) : QString());
+            if (!inflateError.isEmpty())
+                finish(inflateError, true);
+            else
+                finish(xml.hasError() ? scanError(m_part, xml) : QString());
         } catch (const std::exception& e) {
             finish(m_part + u": cannot be read ("_s + QString::fromLocal8Bit(e.what()) + u')');
         }
@@ -460,22 +632,22 @@ private:
                 if (xml.hasError())
                     break;
             }
+            row.cellCount = qsizetype(m_batch.cells.size()) - row.firstCell;
             if (xml.hasError()) {
-                // The row the fault is in is not handed on.
-                m_batch.cells.resize(size_t(row.firstCell));
-                m_batch.rows.pop_back();
+                // The row the fault is in is not handed on, but a bad shared-string index before
+                // the fault is still the first fault, so its cells go along.
+                row.broken = true;
                 return true;
             }
-            row.cellCount = qsizetype(m_batch.cells.size()) - row.firstCell;
             if (m_batch.rows.size() == batchRows && !publish())
                 return false;
         }
         return true;
     }
 
-    // One <c>: its stored text kept in the batch, shared strings by their index. Raises an error
-    // on a shared-string index that the table does not hold. Styled empty cells carry no text;
-    // leaving them out reads the same.
+    // One <c>: its stored text kept in the batch, shared strings by their index as stored (the
+    // caller checks it against the table, which this thread does not wait for). Styled empty
+    // cells carry no text; leaving them out reads the same.
     void readCell(XmlScanner& xml, int column, CellType type)
     {
         std::string& text = m_batch.text;
@@ -504,16 +676,14 @@ private:
             }
         }
         if (type == CellType::Shared) {
+            if (xml.hasError())
+                return;
             if (!sharedSeen)
                 m_sharedIndex.clear();
             const auto index = toInt(m_sharedIndex);
-            const XlsxSharedStrings& strings = *m_sharedStrings;
-            if (!index || *index < 0 || *index >= strings.size()) {
-                xml.raiseError(u"shared string index out of range: "_s + toQString(m_sharedIndex));
-                return;
-            }
-            if (!strings.isEmpty(*index))
-                m_batch.cells.push_back({ column, *index, 0, 0 });
+            text += m_sharedIndex;
+            m_batch.cells.push_back({ column, index && *index >= 0 ? *index : XlsxRowView::badIndex, begin,
+                qsizetype(m_sharedIndex.size()), xml.offset() });
             return;
         }
         const qsizetype size = qsizetype(text.size()) - begin;
@@ -546,11 +716,12 @@ private:
         return true;
     }
 
-    void finish(const QString& error)
+    void finish(const QString& error, bool inflating = false)
     {
         {
             std::lock_guard lock(m_mutex);
             m_error = error;
+            m_inflateFailed = inflating;
             m_finished = true;
         }
         m_toCaller.notify_one();
@@ -565,14 +736,16 @@ private:
     std::string m_ignored;
 
     std::mutex m_mutex;
-    std::condition_variable m_toWorker;
     std::condition_variable m_toCaller;
-    const XlsxSharedStrings* m_sharedStrings = nullptr; // set once by begin()
+    const XlsxSharedStrings* m_sharedStrings = nullptr; // the caller's, set by begin()
     bool m_stop = false;
     std::deque<Batch> m_ready;
     std::vector<Batch> m_spare;
     bool m_finished = false;
     QString m_error;
+    bool m_inflateFailed = false; // m_error is the sheet's part failing to inflate
+
+    std::optional<XmlScanner> m_scanner; // the worker's; the caller reads it once it has finished
 
     std::thread m_thread; // last: it starts once the members it uses are made
 };
@@ -714,14 +887,7 @@ bool XlsxWorkbook::readRows(
 
     XlsxSheetReader reader(m_data, sheet->part);
 
-    QByteArray data = m_data;
-    QBuffer buffer(&data);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip)) {
-        logError(u"not a zip archive (zip error "_s + QString::number(zip.getZipError()) + u')');
-        return false;
-    }
-    const auto sharedStrings = XlsxSharedStrings::read(zip, m_sharedStringsPart);
+    const auto sharedStrings = XlsxSharedStrings::read(m_data, m_sharedStringsPart);
     if (!sharedStrings)
         return false;
 

@@ -36,11 +36,14 @@ public:
 
 private:
     friend class XlsxSheetReader;
+    static constexpr int storedText = -1; // Cell::shared of a cell whose text is in m_text
+    static constexpr int badIndex = -2; // while read: a shared-string index that is no number
     struct Cell {
         int column = 0;
-        int shared = -1; // index into the shared strings; -1 when the text is in m_text
-        qsizetype offset = 0; // UTF-8 span of m_text
+        int shared = storedText; // index into the shared strings
+        qsizetype offset = 0; // UTF-8 span of m_text; while read, a shared cell's index as stored
         qsizetype size = 0;
+        qsizetype at = 0; // while read, a shared cell's end in the sheet's XML
     };
     QString textOf(const Cell& cell) const;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -180,26 +181,76 @@ std::string_view localPart(std::string_view qualified)
 
 } // namespace
 
-XmlScanner::XmlScanner(const QByteArray& document)
-    : m_document(document)
+QByteArray XmlScanner::toUtf8(QByteArray document)
 {
     // UTF-16 parts are rare enough to pay for a conversion up front.
-    if (m_document.startsWith("\xFF\xFE") || m_document.startsWith("\xFE\xFF")) {
-        const bool little = m_document.startsWith("\xFF\xFE");
-        QString text(qsizetype((m_document.size() - 2) / 2), Qt::Uninitialized);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(m_document.constData()) + 2;
+    if (document.startsWith("\xFF\xFE") || document.startsWith("\xFE\xFF")) {
+        const bool little = document.startsWith("\xFF\xFE");
+        QString text(qsizetype((document.size() - 2) / 2), Qt::Uninitialized);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(document.constData()) + 2;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const unsigned char a = bytes[2 * i], b = bytes[2 * i + 1];
             text[i] = QChar(char16_t(little ? (b << 8 | a) : (a << 8 | b)));
         }
-        m_document = text.toUtf8();
-    } else if (m_document.startsWith("\xEF\xBB\xBF")) {
-        m_document.remove(0, 3);
+        return text.toUtf8();
+    }
+    if (document.startsWith("\xEF\xBB\xBF"))
+        document.remove(0, 3);
+    return document;
+}
+
+XmlScanner::XmlScanner(const QByteArray& document)
+    : m_document(toUtf8(document))
+{
+    m_begin = m_p = m_document.constData();
+    m_end = m_begin + m_document.size();
+    m_open.reserve(16);
+    m_attributes.reserve(8);
+}
+
+XmlScanner::XmlScanner(qsizetype size, std::function<bool(QByteArray&)> more)
+    : m_more(std::move(more))
+    , m_complete(false)
+{
+    // The byte-order mark decides how to read the rest; a UTF-16 part is read whole.
+    while (m_held.size() < 3 && !m_complete)
+        m_complete = !m_more(m_held);
+    if (m_held.startsWith("\xFF\xFE") || m_held.startsWith("\xFE\xFF")) {
+        while (!m_complete)
+            m_complete = !m_more(m_held);
+    }
+    if (m_complete) {
+        m_document = toUtf8(std::exchange(m_held, {}));
+    } else {
+        if (m_held.startsWith("\xEF\xBB\xBF"))
+            m_held.remove(0, 3);
+        // The scanner keeps views of the bytes read so far: they never move.
+        m_document.reserve(size);
     }
     m_begin = m_p = m_document.constData();
     m_end = m_begin + m_document.size();
     m_open.reserve(16);
     m_attributes.reserve(8);
+}
+
+bool XmlScanner::fetch()
+{
+    if (m_complete)
+        return false;
+    qsizetype cut = -1;
+    while (cut <= 0 && !m_complete) {
+        m_complete = !m_more(m_held);
+        cut = m_complete ? m_held.size() : m_held.lastIndexOf('<');
+    }
+    if (m_document.size() + cut > m_document.capacity()) {
+        // More than the size the part claimed; its inflating reports that.
+        m_complete = true;
+        cut = m_document.capacity() - m_document.size();
+    }
+    m_document.append(m_held.constData(), cut);
+    m_held.remove(0, cut);
+    m_end = m_begin + m_document.size();
+    return true;
 }
 
 void XmlScanner::raiseError(const QString& message)
@@ -221,6 +272,11 @@ qint64 XmlScanner::lineNumber() const
 {
     const char* at = m_errorAt ? m_errorAt : m_p;
     return 1 + std::count(m_begin, at, '\n');
+}
+
+qint64 XmlScanner::lineAt(qsizetype offset) const
+{
+    return 1 + std::count(m_begin, m_begin + offset, '\n');
 }
 
 std::optional<std::string_view> XmlScanner::attribute(std::string_view qualifiedName) const
@@ -310,6 +366,21 @@ XmlScanner::Token XmlScanner::next()
 {
     if (hasError())
         return Token::Error;
+    for (;;) {
+        const char* start = m_p;
+        const Token token = nextToken();
+        if ((token != Token::Error && token != Token::More) || m_complete)
+            return token;
+        // The token may have been cut by the end of the bytes so far: read it again with more.
+        m_p = start;
+        m_error.clear();
+        m_errorAt = nullptr;
+        fetch();
+    }
+}
+
+XmlScanner::Token XmlScanner::nextToken()
+{
     if (m_pendingEnd) {
         m_pendingEnd = false;
         return Token::End;
@@ -317,6 +388,8 @@ XmlScanner::Token XmlScanner::next()
     for (;;) {
         if (*m_p != '<') {
             if (m_p == m_end) {
+                if (!m_complete)
+                    return Token::More;
                 if (!m_open.empty() || !m_rootSeen) {
                     fail(m_p, "premature end of document");
                     return Token::Error;
@@ -541,6 +614,16 @@ XmlScanner::Token XmlScanner::startTag()
 XmlScanner::Token XmlScanner::endTag()
 {
     const char* nameBegin = m_p + 2;
+    // Nearly always the name of the open element: compare it in place before scanning a name.
+    if (!m_open.empty()) {
+        const std::string_view open = m_open.back();
+        if (size_t(m_end - nameBegin) > open.size() && std::memcmp(nameBegin, open.data(), open.size()) == 0
+            && nameBegin[open.size()] == '>') {
+            m_open.pop_back();
+            m_p = nameBegin + open.size() + 1;
+            return Token::End;
+        }
+    }
     const char* p = scanName(nameBegin);
     const std::string_view qualified(nameBegin, size_t(p - nameBegin));
     p = skipSpace(p);

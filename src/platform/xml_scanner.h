@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@
 class XmlScanner {
 public:
     explicit XmlScanner(const QByteArray& document);
+    // Reads a document of at most this many bytes as it arrives: more() appends the next piece to
+    // its argument and returns false once there is none. A token cut by the end of the bytes so
+    // far is read again once more have come, so the calls see what they would see on the whole.
+    XmlScanner(qsizetype size, std::function<bool(QByteArray&)> more);
 
     // The next child start element of the current element; false at its end or on an error.
     bool readNextStartElement();
@@ -37,9 +42,13 @@ public:
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
     qint64 lineNumber() const;
+    // Where the scanner is, in bytes from the start, and the line of such a place: a caller that
+    // finds a fault later can still tell its line.
+    qsizetype offset() const { return m_p - m_begin; }
+    qint64 lineAt(qsizetype offset) const;
 
 private:
-    enum class Token { Start, End, Text, EndOfDocument, Error };
+    enum class Token { Start, End, Text, EndOfDocument, Error, More };
     struct Attribute {
         std::string_view name;
         std::string_view value;
@@ -47,6 +56,9 @@ private:
     };
 
     Token next();
+    Token nextToken();
+    bool fetch(); // false when no more bytes will come
+    static QByteArray toUtf8(QByteArray document);
     Token startTag();
     Token endTag();
     Token text();
@@ -61,6 +73,12 @@ private:
     const char* m_end = nullptr;
     const char* m_errorAt = nullptr;
     QString m_error;
+
+    // While the document arrives: the bytes past its last '<', held back so that every '<' the
+    // scanner sees ends the text before it.
+    std::function<bool(QByteArray&)> m_more;
+    QByteArray m_held;
+    bool m_complete = true;
 
     std::vector<std::string_view> m_open; // qualified names of the open elements
     bool m_rootSeen = false;

@@ -272,6 +272,77 @@ private slots:
         QCOMPARE(handed, 10);
     }
 
+    // The first fault in the file is the one logged, with its line, and the rows before it are
+    // handed on: shared-string indices are checked against the table as the rows come, so a bad
+    // one must still come before an XML fault further on (in a later row or its own), and a
+    // sheet part that fails to inflate before either.
+    void reportsTheFirstFault_data()
+    {
+        QTest::addColumn<QByteArray>("zip");
+        QTest::addColumn<QString>("handed");
+        QTest::addColumn<QString>("logged"); // the whole line when it names one, else its start
+
+        const QList<QByteArray> shared { "<t>a</t>", "<t/>" };
+        auto sheet = [&](const QByteArray& body) {
+            return makeZip(workbookParts({ { u"data"_s, body } }, shared));
+        };
+        const QString part = u"xlsx: xl/worksheets/sheet1.xml: "_s;
+        QTest::newRow("bad index, then an XML fault in its row")
+            << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>\n"
+                     "<row r=\"2\"><c t=\"s\"><v>0</v></c>\n<c t=\"s\"><v>7</v></c><c><v>x</c></row>")
+            << u"1:A=a"_s << part + u"shared string index out of range: 7 at line 3"_s;
+        QTest::newRow("bad index, then an XML fault in a later row")
+            << sheet("<row r=\"1\"><c t=\"s\"><v>0</v></c></row><row r=\"2\"><c t=\"s\"><v>1x</v></c>\n"
+                     "</row>\n<row><c><v>&nbsp;</v></c></row>")
+            << u"1:A=a"_s << part + u"shared string index out of range: 1x at line 1"_s;
+        QTest::newRow("XML fault, then a bad index")
+            << sheet("<row r=\"1\"><c t=\"s\"><v>0</v></c></row>\n<row r=\"2\"><c><v>&nbsp;</v></c></row>\n"
+                     "<row r=\"3\"><c t=\"s\"><v>9</v></c></row>")
+            << u"1:A=a"_s << part + u"undeclared entity at line 2"_s;
+        QTest::newRow("XML fault in a row before its bad index")
+            << sheet("<row r=\"1\"><c><v>&#0;</v></c><c t=\"s\"/></row>") << QString()
+            << part + u"character reference to an invalid character at line 1"_s;
+
+        // Far into a long sheet, past many pieces of inflated XML and batches of rows.
+        QByteArray body;
+        QStringList rows;
+        for (int i = 1; i <= 3000; ++i) {
+            body += "<row r=\"" + QByteArray::number(i) + "\"><c t=\"s\"><v>0</v></c><c r=\"C"
+                + QByteArray::number(i) + "\"><v>" + QByteArray::number(i * 7919) + "</v></c></row>\n";
+            rows.append(QString::number(i) + u":A=a,C="_s + QString::number(i * 7919));
+        }
+        QTest::newRow("bad index far in")
+            << sheet(body + "<row><c t=\"s\"/></row></sheetData><x>&bad;</x>") << rows.join(u'|')
+            << part + u"shared string index out of range:  at line 3001"_s;
+
+        QByteArray damaged = makeZip(
+            workbookParts(
+                { { u"data"_s, "<row><c t=\"s\"><v>5</v></c></row><row><c><v>ZZZZ</v></c></row>" } }, shared),
+            true);
+        damaged.replace("ZZZZ", "YYYY");
+        QTest::newRow("damaged entry before a bad index")
+            << damaged << QString() << part + u"damaged entry (zip error "_s;
+    }
+
+    void reportsTheFirstFault()
+    {
+        QFETCH(QByteArray, zip);
+        QFETCH(QString, handed);
+        QFETCH(QString, logged);
+        DebugLogCapture log;
+        const auto book = XlsxWorkbook::fromData(zip);
+        QVERIFY(book);
+        QList<XlsxRow> rows;
+        QVERIFY(!book->readRows(u"data"_s, [&](const XlsxRowView& row) { rows.append(row.toRow()); }));
+        QCOMPARE(dump(rows), handed);
+        const QStringList lines = log.lines().filter(u"xlsx:"_s);
+        QCOMPARE(lines.size(), 1);
+        if (logged.contains(u" at line "))
+            QCOMPARE(lines[0], logged);
+        else
+            QVERIFY2(lines[0].startsWith(logged), qPrintable(lines[0]));
+    }
+
     void rejectsMalformedWorkbooks_data()
     {
         QTest::addColumn<QByteArray>("zip");
