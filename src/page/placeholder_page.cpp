@@ -1,5 +1,6 @@
 #include "page/placeholder_page.h"
 
+#include "widgets/buttons.h"
 #include "widgets/icons.h"
 #include "widgets/router.h"
 
@@ -31,17 +32,7 @@ void PlaceholderPage::build()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     auto* title = new QHBoxLayout;
-    auto* home = new QToolButton(this);
-    home->setIcon(icons::icon(icons::Kind::Home));
-    home->setIconSize(QSize(24, 24));
-    home->setAutoRaise(true);
-    home->setAccessibleName(QStringLiteral("home"));
-    home->setToolTip(QStringLiteral("home"));
-    connect(home, &QToolButton::clicked, this, [this] {
-        if (Router* router = Router::of(this))
-            router->go(QStringLiteral("/home"));
-    });
-    title->addWidget(home);
+    title->addWidget(homeButton(this, 24));
     auto* name = new QLabel(m_routeName, this);
     QFont font = name->font();
     font.setPixelSize(18);

@@ -1,9 +1,12 @@
 #include "widgets/buttons.h"
 
+#include "widgets/icons.h"
 #include "widgets/palette_colors.h"
+#include "widgets/router.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 
 using namespace palette_colors;
 
@@ -160,4 +163,19 @@ void ButtonStepInner::paintEvent(QPaintEvent*)
     painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
     drawPressTint(painter, shape);
     drawCentredText(painter, QRectF(rect()).adjusted(3, 0, -3, 0), text(), 14, current ? white : black);
+}
+
+QToolButton* homeButton(QWidget* parent, int iconSize, const QColor& color)
+{
+    auto* home = new QToolButton(parent);
+    home->setIcon(icons::icon(icons::Kind::Home, color));
+    home->setIconSize(QSize(iconSize, iconSize));
+    home->setAutoRaise(true);
+    home->setAccessibleName(QStringLiteral("home"));
+    home->setToolTip(QStringLiteral("home"));
+    QObject::connect(home, &QToolButton::clicked, home, [home] {
+        if (Router* router = Router::of(home))
+            router->go(QStringLiteral("/home"));
+    });
+    return home;
 }

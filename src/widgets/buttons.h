@@ -87,3 +87,8 @@ private:
     int m_current;
     int m_value;
 };
+
+class QToolButton;
+
+// The home icon of a page's title row: an `iconSize` icon in `color` that returns to "/home".
+QToolButton* homeButton(QWidget* parent, int iconSize, const QColor& color = Qt::black);

@@ -244,17 +244,7 @@ QWidget* MQTTPage::wTitle()
     auto* title = new QWidget(this);
     auto* row = new QHBoxLayout(title);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* home = new QToolButton(title);
-    home->setIcon(icons::icon(icons::Kind::Home));
-    home->setIconSize(QSize(24, 24));
-    home->setAutoRaise(true);
-    home->setAccessibleName(QStringLiteral("home"));
-    home->setToolTip(QStringLiteral("home"));
-    connect(home, &QToolButton::clicked, this, [this] {
-        if (Router* router = Router::of(this))
-            router->go(QStringLiteral("/home"));
-    });
-    row->addWidget(home);
+    row->addWidget(homeButton(title, 24));
     auto* name = new QLabel(QStringLiteral("DIZE Zezid"), title);
     QFont bold = name->font();
     bold.setBold(true);

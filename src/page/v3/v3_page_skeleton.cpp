@@ -1,6 +1,7 @@
 #include "page/v3/v3_page_skeleton.h"
 
 #include "utils/global_variable.h"
+#include "widgets/buttons.h"
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
 #include "widgets/router.h"
@@ -25,16 +26,7 @@ QWidget* V3PageSkeleton::titleRow(const QString& tester)
     layout->setContentsMargins(10, 0, 10, 0);
     layout->setSpacing(10);
 
-    auto* home = new QToolButton;
-    home->setIcon(icons::icon(icons::Kind::Home, green));
-    home->setIconSize(QSize(20, 20));
-    home->setAutoRaise(true);
-    home->setAccessibleName(QStringLiteral("home"));
-    connect(home, &QToolButton::clicked, this, [this] {
-        if (Router* router = Router::of(this))
-            router->go(QStringLiteral("/home"));
-    });
-    layout->addWidget(home);
+    layout->addWidget(homeButton(row, 20, green));
 
     auto* title = new QLabel(m_descriptor.title);
     QFont font = title->font();
