@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int rowCount = 10000;
-constexpr int rounds = 25;
+constexpr int rounds = 41;
 
 // Median and fastest of the rounds: the machine is often shared, and the fastest round is the one
 // least disturbed by others.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -125,8 +126,10 @@ constexpr qint64 largestPart = qint64(1) << 30;
 constexpr qint64 streamedPart = qint64(64) << 20;
 
 // Inflates one entry piece by piece on a thread of its own, from a container of its own, so a
-// scanner can read the first pieces while the rest are still being inflated. Without a thread to
-// be had, the reader inflates each piece as it asks for it.
+// scanner can read the first pieces while the rest are still being inflated. An entry of up to
+// streamedPart bytes is inflated into one block of its declared size that the scanner reads in
+// place; a larger claim is only believed as the bytes really come, so that entry is gathered
+// whole first. Without a thread to be had, the reader inflates each piece as it asks for it.
 class PartInflater {
 public:
     PartInflater(QByteArray data, QString part)
@@ -166,19 +169,22 @@ public:
         }
         return m_declared < 0 ? std::nullopt : std::optional<qint64>(m_declared);
     }
-    // Appends the next piece; false once the entry is all read.
-    bool more(QByteArray& out)
+    // The block a streamed entry is inflated into, with a byte to spare past its declared size;
+    // null for a larger one. Known once declaredSize() is.
+    std::shared_ptr<char[]> block()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_block;
+    }
+    // Waits until more than `have` bytes of the block are inflated, or the entry ended: how many are.
+    qsizetype filled(qsizetype have)
     {
         std::unique_lock lock(m_mutex);
-        while (m_pieces.empty() && !m_done) {
+        while (m_filled <= have && !m_done) {
             if (!wait(lock))
                 break;
         }
-        if (m_pieces.empty())
-            return false;
-        out += m_pieces.front();
-        m_pieces.pop_front();
-        return true;
+        return qsizetype(m_filled);
     }
     // Waits for the end of the entry: why it could not be read, "" when it could.
     QString error()
@@ -189,6 +195,12 @@ public:
                 break;
         }
         return m_error;
+    }
+    // A larger entry, whole, once error() said it could be read.
+    QByteArray gathered()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_gathered;
     }
 
 private:
@@ -207,7 +219,8 @@ private:
         return more || m_done;
     }
 
-    // Inflates the next piece; false once the entry has ended (m_done) or the reader left.
+    // Inflates the next piece; false once the entry has ended (m_done) or the reader left. Only
+    // the inflating thread writes m_filled, under the lock, so it reads it without.
     bool step()
     {
         if (!m_zip) {
@@ -224,19 +237,29 @@ private:
             const qint64 declared = m_file->usize();
             if (declared < 0 || declared > largestPart)
                 return finish(m_part + u": part too large"_s);
+            // Left uninitialized: each page is first touched here, as it is inflated.
+            std::shared_ptr<char[]> block;
+            if (declared <= streamedPart)
+                block.reset(new char[size_t(declared) + 1]);
             std::lock_guard lock(m_mutex);
+            m_block = std::move(block);
             m_declared = declared;
             m_changed.notify_all();
             return !m_stop;
         }
         if (m_filled < m_declared) {
-            QByteArray piece(qsizetype(std::min(pieceSize, m_declared - m_filled)), Qt::Uninitialized);
-            const qint64 got = m_file->read(piece.data(), piece.size());
+            const qint64 wanted = std::min(pieceSize, m_declared - m_filled);
+            qint64 got;
+            if (m_block) {
+                got = m_file->read(m_block.get() + m_filled, wanted);
+            } else {
+                m_gathered.resize(qsizetype(m_filled + wanted));
+                got = m_file->read(m_gathered.data() + m_filled, wanted);
+                m_gathered.resize(qsizetype(m_filled + std::max<qint64>(got, 0)));
+            }
             if (got > 0) {
-                piece.resize(qsizetype(got));
-                m_filled += got;
                 std::lock_guard lock(m_mutex);
-                m_pieces.push_back(std::move(piece));
+                m_filled += got;
                 m_changed.notify_all();
                 return !m_stop;
             }
@@ -265,12 +288,13 @@ private:
     QBuffer m_buffer;
     std::optional<QuaZip> m_zip;
     std::optional<QuaZipFile> m_file;
-    qint64 m_filled = 0;
+    QByteArray m_gathered;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     qint64 m_declared = -1;
-    std::deque<QByteArray> m_pieces;
+    std::shared_ptr<char[]> m_block;
+    qint64 m_filled = 0;
     bool m_done = false;
     bool m_stop = false;
     QString m_error;
@@ -289,17 +313,13 @@ QString scanAsInflated(PartInflater& inflater, std::optional<XmlScanner>& scanne
     const auto declared = inflater.declaredSize();
     if (!declared)
         return inflater.error();
-    // The scanner keeps the bytes in one block that never moves, so it takes the declared size up
-    // front; a large claim is only believed as the bytes really come.
-    if (*declared <= streamedPart) {
-        scanner.emplace(qsizetype(*declared), [&inflater](QByteArray& out) { return inflater.more(out); });
+    if (const auto block = inflater.block()) {
+        scanner.emplace(block, [&inflater](qsizetype have) { return inflater.filled(have); });
         return {};
     }
-    QByteArray whole;
-    while (inflater.more(whole)) { }
     if (QString error = inflater.error(); !error.isEmpty())
         return error;
-    scanner.emplace(whole);
+    scanner.emplace(inflater.gathered());
     return {};
 }
 

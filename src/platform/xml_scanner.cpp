@@ -208,27 +208,33 @@ XmlScanner::XmlScanner(const QByteArray& document)
     m_attributes.reserve(8);
 }
 
-XmlScanner::XmlScanner(qsizetype size, std::function<bool(QByteArray&)> more)
-    : m_more(std::move(more))
+XmlScanner::XmlScanner(std::shared_ptr<char[]> block, std::function<qsizetype(qsizetype)> filled)
+    : m_block(std::move(block))
+    , m_filled(std::move(filled))
     , m_complete(false)
 {
     // The byte-order mark decides how to read the rest; a UTF-16 part is read whole.
-    while (m_held.size() < 3 && !m_complete)
-        m_complete = !m_more(m_held);
-    if (m_held.startsWith("\xFF\xFE") || m_held.startsWith("\xFE\xFF")) {
+    const auto waitForMore = [this] {
+        const qsizetype now = m_filled(m_known);
+        m_complete = now == m_known;
+        m_known = now;
+    };
+    while (m_known < 3 && !m_complete)
+        waitForMore();
+    const std::string_view start(m_block.get(), size_t(std::min<qsizetype>(m_known, 3)));
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
         while (!m_complete)
-            m_complete = !m_more(m_held);
+            waitForMore();
     }
     if (m_complete) {
-        m_document = toUtf8(std::exchange(m_held, {}));
+        m_document = toUtf8(QByteArray(m_block.get(), m_known));
+        m_block.reset();
+        m_begin = m_p = m_document.constData();
+        m_end = m_begin + m_document.size();
     } else {
-        if (m_held.startsWith("\xEF\xBB\xBF"))
-            m_held.remove(0, 3);
-        // The scanner keeps views of the bytes read so far: they never move.
-        m_document.reserve(size);
+        m_begin = m_p = m_end = m_searchFrom = m_block.get() + (start.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+        fetch();
     }
-    m_begin = m_p = m_document.constData();
-    m_end = m_begin + m_document.size();
     m_open.reserve(16);
     m_attributes.reserve(8);
 }
@@ -237,20 +243,32 @@ bool XmlScanner::fetch()
 {
     if (m_complete)
         return false;
-    qsizetype cut = -1;
-    while (cut <= 0 && !m_complete) {
-        m_complete = !m_more(m_held);
-        cut = m_complete ? m_held.size() : m_held.lastIndexOf('<');
+    // The end so far is the last '<' seen, marked with a NUL while the scanner stops there.
+    if (m_mark) {
+        *m_mark = '<';
+        m_mark = nullptr;
     }
-    if (m_document.size() + cut > m_document.capacity()) {
-        // More than the size the part claimed; its inflating reports that.
-        m_complete = true;
-        cut = m_document.capacity() - m_document.size();
+    for (;;) {
+        char* const known = m_block.get() + m_known;
+        for (char* q = known; q > m_searchFrom;) {
+            if (*--q == '<') {
+                m_end = m_mark = q;
+                *q = '\0';
+                m_searchFrom = q + 1;
+                return true;
+            }
+        }
+        m_searchFrom = known;
+        const qsizetype now = m_filled(m_known);
+        if (now == m_known) {
+            // All written: the byte after the document is the block's last, and ends it.
+            m_complete = true;
+            m_end = known;
+            *known = '\0';
+            return true;
+        }
+        m_known = now;
     }
-    m_document.append(m_held.constData(), cut);
-    m_held.remove(0, cut);
-    m_end = m_begin + m_document.size();
-    return true;
 }
 
 void XmlScanner::raiseError(const QString& message)
@@ -362,7 +380,7 @@ bool XmlScanner::checkText(const char* begin, const char* end, unsigned flags)
     return true;
 }
 
-XmlScanner::Token XmlScanner::next()
+inline XmlScanner::Token XmlScanner::next()
 {
     if (hasError())
         return Token::Error;
@@ -379,12 +397,28 @@ XmlScanner::Token XmlScanner::next()
     }
 }
 
-XmlScanner::Token XmlScanner::nextToken()
+// The common tokens inside the document element, kept small so that it inlines into the loops
+// that call it; everything else is in otherToken.
+inline XmlScanner::Token XmlScanner::nextToken()
 {
     if (m_pendingEnd) {
         m_pendingEnd = false;
         return Token::End;
     }
+    if (*m_p == '<') {
+        const char c = m_p[1];
+        if (c == '/')
+            return endTag();
+        if (c != '?' && c != '!')
+            return startTag();
+    } else if (m_p != m_end && !m_open.empty()) {
+        return text();
+    }
+    return otherToken();
+}
+
+XmlScanner::Token XmlScanner::otherToken()
+{
     for (;;) {
         if (*m_p != '<') {
             if (m_p == m_end) {
@@ -514,7 +548,7 @@ XmlScanner::Token XmlScanner::text()
         return Token::Error;
     }
     m_p = p;
-    if (!checkText(begin, p, flags))
+    if ((flags & (Forbidden | High)) && !checkText(begin, p, flags))
         return Token::Error;
     if (flags & (Reference | LineEnd)) {
         if (!decode(begin, p, m_scratch, false))
@@ -596,7 +630,7 @@ XmlScanner::Token XmlScanner::startTag()
             fail(p, *p == '<' ? "'<' in an attribute value" : "unterminated attribute value");
             return Token::Error;
         }
-        if (!checkText(valueBegin, p, flags))
+        if ((flags & (Forbidden | High)) && !checkText(valueBegin, p, flags))
             return Token::Error;
         Attribute& attribute
             = m_attributes.emplace_back(attrName, std::string_view(valueBegin, size_t(p - valueBegin)));
@@ -617,7 +651,7 @@ XmlScanner::Token XmlScanner::endTag()
     // Nearly always the name of the open element: compare it in place before scanning a name.
     if (!m_open.empty()) {
         const std::string_view open = m_open.back();
-        if (size_t(m_end - nameBegin) > open.size() && std::memcmp(nameBegin, open.data(), open.size()) == 0
+        if (size_t(m_end - nameBegin) > open.size() && sameName(std::string_view(nameBegin, open.size()), open)
             && nameBegin[open.size()] == '>') {
             m_open.pop_back();
             m_p = nameBegin + open.size() + 1;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +20,13 @@
 class XmlScanner {
 public:
     explicit XmlScanner(const QByteArray& document);
-    // Reads a document of at most this many bytes as it arrives: more() appends the next piece to
-    // its argument and returns false once there is none. A token cut by the end of the bytes so
-    // far is read again once more have come, so the calls see what they would see on the whole.
-    XmlScanner(qsizetype size, std::function<bool(QByteArray&)> more);
+    // Reads a document as it is written, by another thread, into a block that never moves and has
+    // room for one byte past the document: filled(have) waits until more than `have` bytes are
+    // written and tells how many are, or returns `have` once no more will come. The scanner only
+    // reads the bytes written so far, and writes only into them and, at the end, into the byte
+    // after them. A token cut by the end of the bytes so far is read again once more have come,
+    // so the calls see what they would see on the whole document.
+    XmlScanner(std::shared_ptr<char[]> block, std::function<qsizetype(qsizetype)> filled);
 
     // The next child start element of the current element; false at its end or on an error.
     bool readNextStartElement();
@@ -57,6 +61,7 @@ private:
 
     Token next();
     Token nextToken();
+    Token otherToken();
     bool fetch(); // false when no more bytes will come
     static QByteArray toUtf8(QByteArray document);
     Token startTag();
@@ -74,10 +79,13 @@ private:
     const char* m_errorAt = nullptr;
     QString m_error;
 
-    // While the document arrives: the bytes past its last '<', held back so that every '<' the
-    // scanner sees ends the text before it.
-    std::function<bool(QByteArray&)> m_more;
-    QByteArray m_held;
+    // While the document arrives into m_block: the scanner stops at the last '<' written so far,
+    // so that every '<' it sees ends the text before it, and marks that end with a NUL.
+    std::shared_ptr<char[]> m_block;
+    std::function<qsizetype(qsizetype)> m_filled;
+    qsizetype m_known = 0; // bytes of the block written so far
+    char* m_mark = nullptr; // the '<' the scanner stops at, NUL while it does
+    char* m_searchFrom = nullptr; // where the next '<' after the mark can be
     bool m_complete = true;
 
     std::vector<std::string_view> m_open; // qualified names of the open elements

@@ -2,7 +2,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,15 +45,25 @@ QString traceOf(XmlScanner& xml)
     return out;
 }
 
-// The document handed over in the given pieces, as an inflater hands it.
+// The document written into the scanner's block in the given pieces, as an inflater writes it:
+// a piece each time the scanner waits. The block's unwritten bytes hold '<', so a scanner that
+// read past what was written would show it in the trace.
 QString traceInPieces(const QByteArray& document, const QList<QByteArray>& pieces)
 {
-    qsizetype next = 0;
-    XmlScanner xml(document.size(), [&](QByteArray& out) {
+    std::shared_ptr<char[]> block(new char[size_t(document.size()) + 1]);
+    std::fill_n(block.get(), document.size() + 1, '<');
+    qsizetype next = 0, written = 0;
+    XmlScanner xml(block, [&](qsizetype have) {
+        if (have != written)
+            qFatal("the scanner waits for bytes it was already told of");
+        while (next < pieces.size() && pieces[next].isEmpty())
+            ++next;
         if (next == pieces.size())
-            return false;
-        out += pieces[next++];
-        return true;
+            return written;
+        const QByteArray& piece = pieces[next++];
+        std::copy(piece.begin(), piece.end(), block.get() + written);
+        written += piece.size();
+        return written;
     });
     return traceOf(xml);
 }
