@@ -32,10 +32,12 @@ struct Timing {
     double best;
 };
 
-Timing timeMs(const std::function<void()>& run)
+// Times run; before each round, off the clock, the previous round's result is let go.
+Timing timeMs(const std::function<void()>& run, const std::function<void()>& letGo = [] { })
 {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
+        letGo();
         QElapsedTimer timer;
         timer.start();
         run();
@@ -75,17 +77,21 @@ int main(int argc, char** argv)
         return devices == 20 * rounds * rowCount ? 0 : 1;
     }
 
-    qsizetype inflated = 0;
-    const Timing floor = timeMs([&] {
-        QByteArray data = bytes;
-        QBuffer buffer(&data);
-        QuaZip zip(&buffer);
-        zip.open(QuaZip::mdUnzip);
-        zip.setCurrentFile(QStringLiteral("xl/worksheets/sheet1.xml"));
-        QuaZipFile sheet(&zip);
-        sheet.open(QIODevice::ReadOnly);
-        inflated = sheet.readAll().size();
-    });
+    // Each timing keeps what it made until the clock has stopped, as a caller would keep it.
+    QByteArray xml;
+    const Timing floor = timeMs(
+        [&] {
+            QByteArray data = bytes;
+            QBuffer buffer(&data);
+            QuaZip zip(&buffer);
+            zip.open(QuaZip::mdUnzip);
+            zip.setCurrentFile(QStringLiteral("xl/worksheets/sheet1.xml"));
+            QuaZipFile sheet(&zip);
+            sheet.open(QIODevice::ReadOnly);
+            xml = sheet.readAll();
+        },
+        [&] { xml = {}; });
+    const qsizetype inflated = xml.size();
 
     // What the XML parser alone costs on the same bytes: inflate, then only tokenize.
     const Timing tokens = timeMs([&] {
@@ -109,11 +115,12 @@ int main(int argc, char** argv)
             QStringLiteral("data"), [&](const XlsxRowView&) { ++rowsRead; });
     });
 
-    qsizetype devices = 0;
-    const Timing import = timeMs([&] { devices = label_print::importDevices(bytes).size(); });
+    QList<DeviceExcel> devices;
+    const Timing import
+        = timeMs([&] { devices = label_print::importDevices(bytes); }, [&] { devices = {}; });
 
     std::printf("workbook: %d rows, %lld bytes, sheet XML %lld bytes; %lld devices read\n", rowCount,
-        qlonglong(bytes.size()), qlonglong(inflated), qlonglong(devices));
+        qlonglong(bytes.size()), qlonglong(inflated), qlonglong(devices.size()));
     std::printf("                            median   fastest of %d\n", rounds);
     std::printf("floor (inflate sheet XML): %6.2f ms %6.2f ms\n", floor.median, floor.best);
     std::printf("sheet XML tokens only:     %6.2f ms %6.2f ms (%.2fx the floor)\n", tokens.median,
@@ -123,5 +130,5 @@ int main(int argc, char** argv)
     std::printf("import (devices of \"data\"): %6.2f ms %6.2f ms\n", import.median, import.best);
     std::printf(
         "ratio: %.2fx (fastest rounds: %.2fx)\n", import.median / floor.median, import.best / floor.best);
-    return devices == rowCount ? 0 : 1;
+    return devices.size() == rowCount ? 0 : 1;
 }

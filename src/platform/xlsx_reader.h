@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 // One row of a worksheet as stored: only the cells the file holds, each with its 1-based column.
@@ -31,6 +32,8 @@ public:
 
     // The stored text of the cell in the given 1-based column; "" when the row has no such cell.
     QString cell(int column) const;
+    // Whether cell(column) is this text, given as UTF-8, without making the QString.
+    bool cellIs(int column, std::string_view utf8) const;
     // The same row, kept.
     XlsxRow toRow() const;
 
@@ -46,6 +49,7 @@ private:
         qsizetype at = 0; // while read, a shared cell's end in the sheet's XML
     };
     QString textOf(const Cell& cell) const;
+    std::string_view utf8Of(const Cell& cell) const;
 
     const XlsxSharedStrings* m_sharedStrings = nullptr;
     const char* m_text = nullptr;
