@@ -351,6 +351,22 @@ QString toQString(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
+// A cell's text as a QString. Nearly every cell of a device list is a few bytes of ASCII, which is
+// widened here byte by byte: a fraction of what the general decoder costs on so short a text.
+QString cellText(std::string_view utf8)
+{
+    if (utf8.empty())
+        return toQString(utf8);
+    QString text(qsizetype(utf8.size()), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (const char byte : utf8) {
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return toQString(utf8);
+        *out++ = char16_t(static_cast<unsigned char>(byte));
+    }
+    return text;
+}
+
 // A whole number as QString::toInt reads it; the short plain digits of cell references and
 // shared-string indexes without making a QString.
 std::optional<int> toInt(std::string_view text)
@@ -398,13 +414,16 @@ class XlsxSharedStrings {
 public:
     qsizetype size() const { return qsizetype(m_ends.size()); }
     bool isEmpty(qsizetype index) const { return begin(index) == m_ends[size_t(index)]; }
+    std::string_view utf8(qsizetype index) const
+    {
+        const qsizetype from = begin(index);
+        return std::string_view(m_utf8.data() + from, size_t(m_ends[size_t(index)] - from));
+    }
     QString text(qsizetype index) const
     {
         QString& made = m_made[size_t(index)];
-        if (made.isNull() && !isEmpty(index)) {
-            const qsizetype from = begin(index);
-            made = QString::fromUtf8(m_utf8.data() + from, m_ends[size_t(index)] - from);
-        }
+        if (made.isNull() && !isEmpty(index))
+            made = cellText(utf8(index));
         return made;
     }
 
@@ -774,7 +793,23 @@ QString XlsxRowView::textOf(const Cell& cell) const
 {
     if (cell.shared >= 0)
         return m_sharedStrings->text(cell.shared);
-    return QString::fromUtf8(m_text + cell.offset, cell.size);
+    return cellText(utf8Of(cell));
+}
+
+std::string_view XlsxRowView::utf8Of(const Cell& cell) const
+{
+    if (cell.shared >= 0)
+        return m_sharedStrings->utf8(cell.shared);
+    return std::string_view(m_text + cell.offset, size_t(cell.size));
+}
+
+bool XlsxRowView::cellIs(int column, std::string_view utf8) const
+{
+    for (qsizetype i = 0; i < m_cellCount; ++i) {
+        if (m_cells[i].column == column)
+            return utf8Of(m_cells[i]) == utf8;
+    }
+    return utf8.empty();
 }
 
 QString XlsxRowView::cell(int column) const

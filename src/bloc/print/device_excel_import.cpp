@@ -24,7 +24,7 @@ QList<DeviceExcel> importDevices(const QByteArray& workbook)
         QList<DeviceExcel> found;
         DebugLogLines lines;
         const bool read = book->readRows(name, [&](const XlsxRowView& row) {
-            if (row.isEmpty() || row.cell(columnB) == u"ID")
+            if (row.isEmpty() || row.cellIs(columnB, "ID"))
                 return;
             DeviceExcel device { row.cell(columnC), row.cell(columnD), row.cell(columnE) };
             if (device.deviceId.isEmpty() && device.vCode.isEmpty() && device.imsi.isEmpty())
