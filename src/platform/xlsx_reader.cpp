@@ -388,6 +388,10 @@ std::optional<int> toInt(std::string_view text)
 // runs joined. Phonetic runs (<rPh>) are reading aids, not part of the text.
 void appendStringItem(XmlScanner& xml, std::string& text)
 {
+    if (const auto plain = xml.readSimpleChild("t")) {
+        text += *plain;
+        return;
+    }
     while (xml.readNextStartElement()) {
         if (xml.name() == "t") {
             text += xml.readElementText();
@@ -691,38 +695,38 @@ private:
     {
         std::string& text = m_batch.text;
         const qsizetype begin = qsizetype(text.size());
-        bool sharedSeen = false;
-        while (xml.readNextStartElement()) {
-            if (xml.name() == "v") {
-                const std::string_view value = xml.readElementText();
-                if (type == CellType::Shared) {
-                    m_sharedIndex.assign(value);
-                    sharedSeen = true;
-                } else if (type == CellType::Stored) {
-                    text.resize(size_t(begin));
-                    text += value;
-                }
-            } else if (xml.name() == "is") {
-                if (type == CellType::Inline) {
-                    text.resize(size_t(begin));
-                    appendStringItem(xml, text);
+        // A shared cell keeps its index as stored, for the caller to check and to quote.
+        if (const auto value = xml.readSimpleChild("v")) {
+            if (type != CellType::Inline)
+                text += *value;
+        } else {
+            while (xml.readNextStartElement()) {
+                if (xml.name() == "v") {
+                    const std::string_view value = xml.readElementText();
+                    if (type != CellType::Inline) {
+                        text.resize(size_t(begin));
+                        text += value;
+                    }
+                } else if (xml.name() == "is") {
+                    if (type == CellType::Inline) {
+                        text.resize(size_t(begin));
+                        appendStringItem(xml, text);
+                    } else {
+                        m_ignored.clear();
+                        appendStringItem(xml, m_ignored);
+                    }
                 } else {
-                    m_ignored.clear();
-                    appendStringItem(xml, m_ignored);
+                    xml.skipCurrentElement();
                 }
-            } else {
-                xml.skipCurrentElement();
             }
         }
         if (type == CellType::Shared) {
             if (xml.hasError())
                 return;
-            if (!sharedSeen)
-                m_sharedIndex.clear();
-            const auto index = toInt(m_sharedIndex);
-            text += m_sharedIndex;
+            const std::string_view stored(text.data() + begin, text.size() - size_t(begin));
+            const auto index = toInt(stored);
             m_batch.cells.push_back({ column, index && *index >= 0 ? *index : XlsxRowView::badIndex, begin,
-                qsizetype(m_sharedIndex.size()), xml.offset() });
+                qsizetype(stored.size()), xml.offset() });
             return;
         }
         const qsizetype size = qsizetype(text.size()) - begin;
@@ -771,7 +775,6 @@ private:
 
     // Owned by the scanning thread.
     Batch m_batch;
-    std::string m_sharedIndex;
     std::string m_ignored;
 
     std::mutex m_mutex;

@@ -59,6 +59,18 @@ constexpr std::array<bool, 256> nameChars()
 
 constexpr auto nameChar = nameChars();
 
+// The characters a name may start with: a name does not start like a number.
+constexpr std::array<bool, 256> nameStartChars()
+{
+    std::array<bool, 256> table = nameChars();
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = false;
+    table['-'] = table['.'] = false;
+    return table;
+}
+
+constexpr auto nameStartChar = nameStartChars();
+
 inline unsigned char byte(const char* p)
 {
     return static_cast<unsigned char>(*p);
@@ -69,9 +81,10 @@ inline bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Most calls find no space at all: one comparison tells that.
 inline const char* skipSpace(const char* p)
 {
-    while (isSpace(*p))
+    while (byte(p) <= ' ' && isSpace(*p))
         ++p;
     return p;
 }
@@ -79,8 +92,9 @@ inline const char* skipSpace(const char* p)
 // A name: a run of name characters that does not start like a number.
 inline const char* scanName(const char* p)
 {
-    if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.')
+    if (!nameStartChar[byte(p)])
         return p;
+    ++p;
     while (nameChar[byte(p)])
         ++p;
     return p;
@@ -164,9 +178,9 @@ const char* find(const char* p, const char* end, std::string_view what)
 // Names are a few bytes: a loop beats a call to memcmp.
 inline bool sameName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
+    if (a.size() != b.size() || (!a.empty() && a[0] != b[0]))
         return false;
-    for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t i = 1; i < a.size(); ++i) {
         if (a[i] != b[i])
             return false;
     }
@@ -634,15 +648,22 @@ XmlScanner::Token XmlScanner::startTag()
             return Token::Error;
         Attribute& attribute
             = m_attributes.emplace_back(attrName, std::string_view(valueBegin, size_t(p - valueBegin)));
-        if (flags & (Reference | LineEnd)) {
-            std::string decoded;
-            if (!decode(valueBegin, p, decoded, true))
-                return Token::Error;
-            attribute.decoded = int(m_decoded.size());
-            m_decoded.push_back(std::move(decoded));
-        }
+        if ((flags & (Reference | LineEnd)) && !decodeAttribute(attribute))
+            return Token::Error;
         ++p;
     }
+}
+
+// Kept out of startTag, so that the common tag needs no room for a decoded value.
+bool XmlScanner::decodeAttribute(Attribute& attribute)
+{
+    std::string decoded;
+    const char* begin = attribute.value.data();
+    if (!decode(begin, begin + attribute.value.size(), decoded, true))
+        return false;
+    attribute.decoded = int(m_decoded.size());
+    m_decoded.push_back(std::move(decoded));
+    return true;
 }
 
 XmlScanner::Token XmlScanner::endTag()
@@ -708,6 +729,50 @@ void XmlScanner::skipCurrentElement()
             return;
         }
     }
+}
+
+namespace {
+
+// Whether the bytes at p start with the text; they are compared one by one, so a NUL mark ends
+// the comparison before the end of what was read so far.
+inline bool startsWithName(const char* p, std::string_view text)
+{
+    for (const char c : text) {
+        if (*p++ != c)
+            return false;
+    }
+    return true;
+}
+
+// Whether the bytes at p are the end tag of this qualified name.
+inline bool isEndTagOf(const char* p, std::string_view name)
+{
+    return p[0] == '<' && p[1] == '/' && startsWithName(p + 2, name) && p[2 + name.size()] == '>';
+}
+
+} // namespace
+
+std::optional<std::string_view> XmlScanner::readSimpleChild(std::string_view name)
+{
+    if (m_pendingEnd || hasError() || m_open.empty())
+        return std::nullopt;
+    const char* p = m_p;
+    if (p[0] != '<' || !startsWithName(p + 1, name) || p[1 + name.size()] != '>')
+        return std::nullopt;
+    const char* const textBegin = p + name.size() + 2;
+    p = textBegin;
+    while (textClass[byte(p)] == 0)
+        ++p;
+    const char* const textEnd = p;
+    if (!isEndTagOf(p, name))
+        return std::nullopt;
+    p += name.size() + 3;
+    const std::string_view open = m_open.back();
+    if (!isEndTagOf(p, open))
+        return std::nullopt;
+    m_p = p + open.size() + 3;
+    m_open.pop_back();
+    return std::string_view(textBegin, size_t(textEnd - textBegin));
 }
 
 std::string_view XmlScanner::readElementText()

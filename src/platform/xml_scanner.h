@@ -36,6 +36,13 @@ public:
     // an element. Valid until the next call.
     std::string_view readElementText();
 
+    // When the current element holds nothing but one child element of this name, written without
+    // a prefix or attributes and holding plain text (no references, line breaks or characters
+    // outside ASCII), reads past both and returns the text; otherwise reads nothing, and the
+    // calls above read the element as usual. The common shape of a spreadsheet cell is read
+    // this way in a fraction of the time.
+    std::optional<std::string_view> readSimpleChild(std::string_view name);
+
     // Local name of the current start element.
     std::string_view name() const { return m_local; }
     // The value of the current start element's attribute of this qualified name, references
@@ -69,6 +76,7 @@ private:
     Token text();
     bool skipMarkup(); // comment, processing instruction; false on an error
     bool decode(const char* begin, const char* end, std::string& out, bool inAttribute);
+    [[gnu::noinline]] bool decodeAttribute(Attribute& attribute);
     bool checkText(const char* begin, const char* end, unsigned flags);
     bool fail(const char* at, const char* message);
 

@@ -11,7 +11,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // Everything a reader can see of a document, in one line: elements with their "r" and "t"
-// attributes, the text of <v> and <t>, <skip> skipped, and the fault with its line.
+// attributes, the text of <v> and <t>, <skip> skipped, and the fault with its line. A <c> or
+// <si> is first offered to readSimpleChild, whose result is written as the calls below write
+// the same child: the shortcut must read exactly what they do, or leave the element to them.
 void trace(XmlScanner& xml, QString& out)
 {
     while (xml.readNextStartElement()) {
@@ -22,6 +24,14 @@ void trace(XmlScanner& xml, QString& out)
                 out += u' ' + QString::fromUtf8(value->data(), qsizetype(value->size()));
         }
         out += u'>';
+        const char* simple = name == "c" ? "v" : name == "si" ? "t" : nullptr;
+        if (simple) {
+            if (const auto text = xml.readSimpleChild(simple)) {
+                out += u'<' + QString::fromLatin1(simple) + u">["_s
+                    + QString::fromUtf8(text->data(), qsizetype(text->size())) + u"]//"_s;
+                continue;
+            }
+        }
         if (name == "v" || name == "t") {
             const std::string_view text = xml.readElementText();
             out += u'[' + QString::fromUtf8(text.data(), qsizetype(text.size())) + u']';
@@ -86,6 +96,13 @@ private slots:
                           "<row r=\"2\"><c t=\"inlineStr\"><is><t><![CDATA[<x>]]>y<?pi <z?>ư</t></is>"
                           "</c><c r=\"C2\"/><skip><a><b>q</b></a></skip></row></w:sheetData>"
                           "</w:worksheet>\n  ");
+        QTest::newRow("cell shapes")
+            << QByteArray("<x:sst><si><t>plain</t></si><si><t xml:space=\"preserve\"> a</t></si>"
+                          "<si><t>1</t><t>2</t></si><si><r><t>rich</t></r></si><si/><si><t/></si>"
+                          "<row><x:c r=\"A1\"><v>7</v></x:c><c><x:v>8</x:v></c><c><v>9</v><f>x</f></c>"
+                          "<c><v>a&amp;b</v></c><c><v>\xC3\xA0</v></c><c><v>tab\tend</v></c>"
+                          "<c><v></v></c><c><v>10</v> </c><c><v>1</v ></c></row>"
+                          "<si><t>unended</t></x:sst>");
         QTest::newRow("end tag that does not match, line 3")
             << QByteArray("<worksheet>\n<row r=\"1\"><v>1</v></row>\n<row><v>2</x></row></worksheet>");
         QTest::newRow("'<' in an attribute") << QByteArray("<a>\n<c r=\"A<1\"><v>1</v></c></a>");
