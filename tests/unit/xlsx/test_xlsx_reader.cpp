@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <tuple>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -57,6 +59,24 @@ QString writeDeviceWorkbook(const QString& dir, bool inlineStrings)
 const QString deviceSheet
     = QStringLiteral("1:A=STT,B=ID,C=tarn id|2:A=1,C=TARN0001,D=123456,E=452040123456789,F=ghi chú"
                      "|3:C=TARN0002,D=000042,E=452041000000001|6:C=TARN0006,E=0.5");
+
+// The zip with the size its directory gives for the named entry changed: the size a damaged or
+// hostile file may claim, in both the local and the central header.
+QByteArray withClaimedSize(QByteArray zip, const QByteArray& name, quint32 size)
+{
+    const auto put = [&](qsizetype at) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((size >> (8 * i)) & 0xFF);
+    };
+    for (const auto& [signature, nameAt, sizeAt] :
+        { std::tuple { QByteArray("PK\x03\x04"), 30, 22 }, std::tuple { QByteArray("PK\x01\x02"), 46, 24 } }) {
+        for (qsizetype at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 1)) {
+            if (zip.mid(at + nameAt, name.size()) == name)
+                put(at + sizeAt);
+        }
+    }
+    return zip;
+}
 
 // Rows that hold text, so files that keep or drop styled empty rows compare alike.
 QString dumpNonEmpty(QList<XlsxRow> rows)
@@ -415,6 +435,32 @@ private slots:
         damaged.replace("ZZZZ", "YYYY");
         QTest::newRow("damaged entry")
             << damaged << true << QStringLiteral("xlsx: xl/worksheets/sheet1.xml: damaged entry");
+        // A claimed size is only believed as far as the bytes come: a small claim is read into a
+        // block of that size, a claim past 64 MB is gathered as it inflates, one past 1 GB refused.
+        const QByteArray sheetName = "xl/worksheets/sheet1.xml";
+        for (const auto& [row, claim] : { std::pair { "claims 1 MB", quint32(1) << 20 },
+                 std::pair { "claims 100 MB", quint32(100) << 20 } }) {
+            QTest::newRow(row) << withClaimedSize(makeZip(good, true), sheetName, claim) << true
+                               << QStringLiteral("xlsx: xl/worksheets/sheet1.xml: damaged entry");
+        }
+        QTest::newRow("claims 3 GB") << withClaimedSize(makeZip(good, true), sheetName, quint32(3) << 30)
+                                     << true
+                                     << QStringLiteral("xlsx: xl/worksheets/sheet1.xml: part too large");
+    }
+
+    // A sheet past the 64 MB that are read in place as they inflate is gathered whole first, and
+    // reads the same.
+    void readsASheetPastTheStreamedSize()
+    {
+        const QByteArray body = "<row r=\"1\"><c r=\"C1\"><v>first</v></c></row><!-- "
+            + QByteArray(65 << 20, 'x') + " --><row r=\"2\"><c r=\"C2\"><v>last</v></c></row>";
+        const QByteArray zip = makeZip(workbookParts({ { QStringLiteral("data"), body } }), true);
+        DebugLogCapture log;
+        const auto book = XlsxWorkbook::fromData(zip);
+        QVERIFY(book);
+        const auto rows = book->rows(QStringLiteral("data"));
+        QVERIFY2(rows, qPrintable(log.lines().join(u'\n')));
+        QCOMPARE(dump(*rows), QStringLiteral("1:C=first|2:C=last"));
     }
 
     void rejectsMalformedWorkbooks()
