@@ -47,6 +47,24 @@ Timing timeMs(const std::function<void()>& run, const std::function<void()>& let
     return { times[times.size() / 2], times.front() };
 }
 
+// The sheet's entry of the workbook, opened with QuaZip to be inflated as it is read.
+struct SheetEntry {
+    explicit SheetEntry(const QByteArray& workbook)
+        : data(workbook)
+        , buffer(&data)
+        , zip(&buffer)
+        , file(&zip)
+    {
+        zip.open(QuaZip::mdUnzip);
+        zip.setCurrentFile(QStringLiteral("xl/worksheets/sheet1.xml"));
+        file.open(QIODevice::ReadOnly);
+    }
+    QByteArray data;
+    QBuffer buffer;
+    QuaZip zip;
+    QuaZipFile file;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,30 +97,13 @@ int main(int argc, char** argv)
 
     // Each timing keeps what it made until the clock has stopped, as a caller would keep it.
     QByteArray xml;
-    const Timing floor = timeMs(
-        [&] {
-            QByteArray data = bytes;
-            QBuffer buffer(&data);
-            QuaZip zip(&buffer);
-            zip.open(QuaZip::mdUnzip);
-            zip.setCurrentFile(QStringLiteral("xl/worksheets/sheet1.xml"));
-            QuaZipFile sheet(&zip);
-            sheet.open(QIODevice::ReadOnly);
-            xml = sheet.readAll();
-        },
-        [&] { xml = {}; });
+    const Timing floor = timeMs([&] { xml = SheetEntry(bytes).file.readAll(); }, [&] { xml = {}; });
     const qsizetype inflated = xml.size();
 
     // What the XML parser alone costs on the same bytes: inflate, then only tokenize.
     const Timing tokens = timeMs([&] {
-        QByteArray data = bytes;
-        QBuffer buffer(&data);
-        QuaZip zip(&buffer);
-        zip.open(QuaZip::mdUnzip);
-        zip.setCurrentFile(QStringLiteral("xl/worksheets/sheet1.xml"));
-        QuaZipFile sheet(&zip);
-        sheet.open(QIODevice::ReadOnly);
-        QXmlStreamReader xml(&sheet);
+        SheetEntry sheet(bytes);
+        QXmlStreamReader xml(&sheet.file);
         while (!xml.atEnd())
             xml.readNext();
     });
