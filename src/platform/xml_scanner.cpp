@@ -187,6 +187,23 @@ inline bool sameName(std::string_view a, std::string_view b)
     return true;
 }
 
+// Whether the bytes at p start with the text; they are compared one by one, so a NUL mark ends
+// the comparison before the end of what was read so far.
+inline bool startsWithName(const char* p, std::string_view text)
+{
+    for (const char c : text) {
+        if (*p++ != c)
+            return false;
+    }
+    return true;
+}
+
+// Whether the bytes at p are the end tag of this qualified name.
+inline bool isEndTagOf(const char* p, std::string_view name)
+{
+    return p[0] == '<' && p[1] == '/' && startsWithName(p + 2, name) && p[2 + name.size()] == '>';
+}
+
 std::string_view localPart(std::string_view qualified)
 {
     const size_t colon = qualified.rfind(':');
@@ -672,8 +689,7 @@ XmlScanner::Token XmlScanner::endTag()
     // Nearly always the name of the open element: compare it in place before scanning a name.
     if (!m_open.empty()) {
         const std::string_view open = m_open.back();
-        if (size_t(m_end - nameBegin) > open.size() && sameName(std::string_view(nameBegin, open.size()), open)
-            && nameBegin[open.size()] == '>') {
+        if (isEndTagOf(m_p, open)) {
             m_open.pop_back();
             m_p = nameBegin + open.size() + 1;
             return Token::End;
@@ -730,27 +746,6 @@ void XmlScanner::skipCurrentElement()
         }
     }
 }
-
-namespace {
-
-// Whether the bytes at p start with the text; they are compared one by one, so a NUL mark ends
-// the comparison before the end of what was read so far.
-inline bool startsWithName(const char* p, std::string_view text)
-{
-    for (const char c : text) {
-        if (*p++ != c)
-            return false;
-    }
-    return true;
-}
-
-// Whether the bytes at p are the end tag of this qualified name.
-inline bool isEndTagOf(const char* p, std::string_view name)
-{
-    return p[0] == '<' && p[1] == '/' && startsWithName(p + 2, name) && p[2 + name.size()] == '>';
-}
-
-} // namespace
 
 std::optional<std::string_view> XmlScanner::readSimpleChild(std::string_view name)
 {
