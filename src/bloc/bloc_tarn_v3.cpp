@@ -1,6 +1,5 @@
 #include "bloc/bloc_tarn_v3.h"
 
-#include "bloc/print/label_families.h"
 #include "bloc/v3_family/setting_record.h"
 #include "entity/v3/media_info.h"
 #include "platform/debug_log.h"
@@ -74,7 +73,7 @@ ClockReading readClock()
 } // namespace
 
 BlocTarnV3::BlocTarnV3(V3Links links)
-    : V3FamilyBloc(std::make_unique<TarnV3Strategy>(), std::move(links))
+    : V3FamilyBloc(std::make_unique<TarnV3Strategy>(), std::move(links), label_print::LabelFamily::TarnV3)
 {
     m_setting = v3family::loadOrStoreSetting();
     debugLog(
@@ -116,29 +115,6 @@ void BlocTarnV3::deleteAllMedia(int mid)
     write.logReply = QStringLiteral("deleteAllMedia");
     write.onFailure = V3DeviceClient::FormWrite::OnFailure::LogFail;
     (void)client().writeForm(std::move(write));
-}
-
-void BlocTarnV3::sendShowFM(double frequencyMHz)
-{
-    V3FamilyBloc::sendShowFM(V3FamilyStrategy::FmShow { QString(), frequencyMHz });
-}
-
-void BlocTarnV3::sendShowAudio(const QString& url, qint64 crc, qint64 size, qint64 duration)
-{
-    V3FamilyBloc::sendShowAudio(V3FamilyStrategy::AudioShow { QString(), url, crc, size, duration });
-}
-
-void BlocTarnV3::streamBack(const QString& url, qint64 seconds, int cmd)
-{
-    V3FamilyBloc::streamBack(V3FamilyStrategy::Streamback { QString(), url, seconds, cmd });
-}
-
-QCoro::Task<> BlocTarnV3::printInformation(QString deviceId, QString vCode, QString imsi, QString printUrl,
-    QString deviceAddress, QString model, int count)
-{
-    label_print::PrintReporter reporter { this, [this](const QString& text) { sinkMessage(text); } };
-    return label_print::tarn_v3::printInformation(
-        std::move(reporter), deviceId, vCode, imsi, printUrl, deviceAddress, model, count);
 }
 
 V3DeviceClient::FormWrite TarnV3Strategy::settingsForm(int txType, int sim) const

@@ -7,9 +7,9 @@
 
 #include <optional>
 
-// The bloc of the v3 gateway test page ("tarnV3"). Besides the shared v3-family client it
-// writes the connection presets and deletes the test shows, and sends its test shows straight
-// to the device. At construction it reads the settings record (storing the default one when
+// The bloc of the v3 gateway test page ("tarnV3"). Besides the shared v3-family bloc it
+// writes the connection presets and deletes the test shows; its strategy sends the test shows
+// straight to the device. At construction it reads the settings record (storing the default one when
 // there is none) and logs in to the administration server; registrations of identities read
 // meanwhile wait for that login to end.
 class BlocTarnV3 : public V3FamilyBloc<V3Info, V3Player> {
@@ -22,17 +22,6 @@ public:
         int mqttSecurity, const QString& lanIp, const QString& lanGateway);
     // "/media.htm": deletes show `mid` (33333 the audio test, 11111 the FM test).
     void deleteAllMedia(int mid);
-
-    // The test shows of step 2, posted to "/api/bullentin".
-    void sendShowFM(double frequencyMHz);
-    void sendShowAudio(const QString& url, qint64 crc, qint64 size, qint64 duration);
-    // "/settings.htm": cmd 0 starts the device's streamback to `url`, 2 stops it.
-    void streamBack(const QString& url, qint64 seconds, int cmd);
-
-    // The device's labels (Roboto layout): `count` 4 sends the job twice. Texts go to the message
-    // stream while the bloc lives.
-    QCoro::Task<> printInformation(QString deviceId, QString vCode, QString imsi, QString printUrl,
-        QString deviceAddress, QString model, int count);
 
     // The settings record read at construction; none when the stored one was unreadable.
     const std::optional<AppSetting>& setting() const { return m_setting; }

@@ -5,42 +5,24 @@ namespace v3family {
 const V3FamilyDescriptor& tarnV3Descriptor()
 {
     static const V3FamilyDescriptor descriptor = [] {
-        using D = V3FamilyDescriptor;
-        D d;
-        d.route = QStringLiteral("tarnV3");
-        d.title = QStringLiteral("tarn-v3");
+        V3FamilyDescriptor d;
         d.pollClassD = true;
         d.pollPlayer = true;
         d.pollInternet = true;
-        d.infoRecord = D::InfoRecord::V3Info;
-        d.playerRecord = D::PlayerRecord::V3Player;
-        d.iotKeySource = D::IotKeySource::IdentityRecord;
+        d.identityTakesIotKey = true;
         d.identityTakesMqttBroker = true;
         d.startingModel = QStringLiteral("VIREL");
-        d.settingsRow = D::SettingsRow::AddressWithPresets;
-        d.toolsColumn = D::ToolsColumn::Gateway;
-        const QString noFile = QStringLiteral("ID, file-url empty");
-        d.stepTwoTiles = {
-            { QStringLiteral("Phát"), 23, D::Requirement::DeviceIdAndFile, D::TileAction::PlayAudio, noFile },
-            { QStringLiteral("Xóa Audio"), 24, D::Requirement::DeviceIdAndFile, D::TileAction::DeleteAudio,
-                noFile },
-            { QStringLiteral("FM"), 25, D::Requirement::DeviceIdAndFm, D::TileAction::PlayFm,
-                QStringLiteral("tarnId, fmFreq empty") },
-            { QStringLiteral("Xóa FM"), 26, D::Requirement::DeviceIdAndFile, D::TileAction::DeleteFm,
-                noFile },
-        };
-        d.stepTwoWidth = 280;
         d.stepFourPushesDefaultIdentity = true;
-        d.saveCommand = QStringLiteral("tarnp_info -u ");
-        d.sshPassword = D::SshPassword::DeviceSsh;
-        d.sshFailureText = QStringLiteral("ssh not connect");
-        d.sshLogsCommand = true;
-        d.sshOutputLogPrefix = QStringLiteral("123213 ");
-        d.sshClockLogPrefix = QStringLiteral("ssh ");
-        d.saveDialogSize = { 600, 450 };
-        d.saveOutputHeight = 350;
-        d.savePrintRowGap = 5;
-        d.printButtons = { { QStringLiteral("In 2 nhãn"), 2 }, { QStringLiteral("In 4 nhãn"), 4 } };
+        d.ssh.saveCommand = QStringLiteral("tarnp_info -u ");
+        d.ssh.password = DeviceSshValues::Password::DeviceSsh;
+        d.ssh.failureText = QStringLiteral("ssh not connect");
+        d.ssh.logsCommand = true;
+        d.ssh.outputLogPrefix = QStringLiteral("123213 ");
+        d.ssh.clockLogPrefix = QStringLiteral("ssh ");
+        d.ssh.saveDialogSize = { 600, 450 };
+        d.ssh.saveOutputHeight = 350;
+        d.ssh.savePrintRowGap = 5;
+        d.ssh.printButtons = { { QStringLiteral("In 2 nhãn"), 2 }, { QStringLiteral("In 4 nhãn"), 4 } };
         return d;
     }();
     return descriptor;

@@ -51,8 +51,8 @@ template <class Info> void V3PageState::takeIdentity(const Info& record)
         tarnId = record.tarnId;
         vCode = record.vCode;
     }
-    if (m_descriptor.iotKeySource == V3FamilyDescriptor::IotKeySource::IdentityRecord
-        && !record.thingId.isEmpty() && !record.thingKey.isEmpty() && !record.channels.isEmpty()) {
+    if (m_descriptor.identityTakesIotKey && !record.thingId.isEmpty() && !record.thingKey.isEmpty()
+        && !record.channels.isEmpty()) {
         GlobalVariable::iotThingKey = record.thingKey;
         GlobalVariable::iotMessagePath
             = QStringLiteral("channels/") + record.channels.first() + QStringLiteral("/messages/virelv3/d");
@@ -64,12 +64,3 @@ template <class Info> void V3PageState::takeIdentity(const Info& record)
     if (record.version.contains(QLatin1String("cp")) || record.version.contains(QLatin1String("CP")))
         model = QStringLiteral("VIREL CP");
 }
-
-namespace v3family {
-
-// The shell command that saves a device's identity: the family's command and the tester name,
-// which goes in unchanged when it is empty or only ASCII letters, digits, ".", "_" and "-",
-// and single-quoted for the remote shell otherwise.
-QString saveInfoCommand(const V3FamilyDescriptor& descriptor, const QString& tester);
-
-} // namespace v3family

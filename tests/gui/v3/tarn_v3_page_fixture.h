@@ -83,14 +83,14 @@ struct Fixture {
         home.reset();
     }
 
-    // Through the home tile, as the technician opens it.
-    TarnV3Page* open()
+    // A device page through its home tile, as the technician opens it.
+    template <class Page> Page* open(const QString& tileText)
     {
-        QAbstractButton* tile = gui_find::button(app.get(), QStringLiteral("v3"));
+        QAbstractButton* tile = gui_find::button(app.get(), tileText);
         if (!tile)
             return nullptr;
         gui_find::click(tile);
-        return app->findChild<TarnV3Page*>();
+        return app->findChild<Page*>();
     }
 
     // The home icon of the page on top; true once the route is "/home".

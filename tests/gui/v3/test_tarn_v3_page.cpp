@@ -42,7 +42,7 @@ private slots:
     void registrationAfterTheLogin();
 
 private:
-    TarnV3Page* open() { return f.open(); }
+    TarnV3Page* open() { return f.open<TarnV3Page>(QStringLiteral("v3")); }
     void leave() { QVERIFY(f.leave()); }
     int deviceRequests() const { return f.deviceRequests(); }
 

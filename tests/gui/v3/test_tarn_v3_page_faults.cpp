@@ -61,7 +61,7 @@ void TestTarnV3PageFaults::aHangingDeviceKeepsTheWindowResponsive()
 {
     f.deployment->set(QStringLiteral("http/timeout_ms"), QStringLiteral("2500"));
     DebugLogCapture log;
-    QPointer<TarnV3Page> page = f.open();
+    QPointer<TarnV3Page> page = f.open<TarnV3Page>(QStringLiteral("v3"));
     QVERIFY(page);
     // The internet line logs what it draws: offline at first, online once the device answers.
     QVERIFY(log.contains(QStringLiteral("snapshot.data: false")));
@@ -132,7 +132,7 @@ void TestTarnV3PageFaults::badRepliesLeaveThePanelOnItsLastValue()
     QFETCH(QByteArray, path);
     QFETCH(QString, shown);
     QFETCH(QByteArray, wrongMember);
-    QPointer<TarnV3Page> page = f.open();
+    QPointer<TarnV3Page> page = f.open<TarnV3Page>(QStringLiteral("v3"));
     QVERIFY(page);
     BlocTarnV3& bloc = *page->bloc();
     read(bloc, path);

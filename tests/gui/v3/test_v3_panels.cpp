@@ -1,7 +1,7 @@
 #include "entity/default_records.h"
 #include "fakes/gui_find.h"
 #include "fakes/test_env.h"
-#include "page/v3/component/v3_panels.h"
+#include "page/v3_family/component/v3_panels.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 // and a real sshd beside it (port 22 when free). The sshd's forced command records every
 // command it is given and answers with a text the test chooses.
 
-#include "bloc/v3_family/v3_ssh_session.h"
+#include "bloc/device_ssh/device_ssh_session.h"
 #include "fakes/fake_print_service.h"
 #include "fakes/sshd_fixture.h"
 #include "platform/debug_log.h"
@@ -170,7 +170,7 @@ void TestV3SshDialogs::storeSetting(const std::function<void(AppSetting&)>& chan
 
 TarnV3Page* TestV3SshDialogs::open()
 {
-    TarnV3Page* page = bench.open();
+    TarnV3Page* page = bench.open<TarnV3Page>(QStringLiteral("v3"));
     QTest::qWait(400); // faded in
     return page;
 }

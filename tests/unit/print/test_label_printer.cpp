@@ -1,4 +1,3 @@
-#include "bloc/print/label_families.h"
 #include "bloc/print/label_printer.h"
 #include "entity/app_setting.h"
 #include "fakes/fake_print_service.h"
@@ -216,9 +215,10 @@ private slots:
 
         // With nothing stored, the default record is stored and printed with.
         DebugLogCapture log;
-        QCoro::waitFor(tarn_v3::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
-            QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
-            QStringLiteral("VIREL CP"), 2));
+        QCoro::waitFor(printLabel(bloc.reporter(PrintTexts::Device), LabelFamily::TarnV3,
+            { QStringLiteral("T1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("ip"),
+                QStringLiteral("VIREL CP"), {}, {} },
+            service.url(), 2));
         QTRY_COMPARE(service.requests().size(), 2);
         QCOMPARE(box->get(QStringLiteral("hive-setting")), jsonText(AppSetting::defaultJson()));
         QCOMPARE(jobRow("func3").at(0), "Model: VIREL");
@@ -230,9 +230,10 @@ private slots:
         setting.model = QString();
         setting.setCredential(Credential::DeviceWebPassword, QStringLiteral("pw9"));
         app_setting::save(setting);
-        QCoro::waitFor(tarn_v3::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
-            QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
-            QStringLiteral("VIREL CP"), 2));
+        QCoro::waitFor(printLabel(bloc.reporter(PrintTexts::Device), LabelFamily::TarnV3,
+            { QStringLiteral("T1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("ip"),
+                QStringLiteral("VIREL CP"), {}, {} },
+            service.url(), 2));
         QTRY_COMPARE(service.requests().size(), 4);
         QCOMPARE(jobRow("func2"), OrderedJson::parse(R"(["ACME",5,15,"Roboto",30,0,0,1,0,0])"));
         QCOMPARE(jobRow("func7").at(0), "Password: pw9");
@@ -240,31 +241,36 @@ private slots:
         QCOMPARE(jobRow("func3").at(0), "Model: VIREL CP");
         QCOMPARE(jobRow("func4").at(4), 18);
 
-        QCoro::waitFor(htn_brask::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
-            QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
-            QStringLiteral("VIREL"), 2));
+        QCoro::waitFor(printLabel(bloc.reporter(PrintTexts::Device), LabelFamily::HtnBrask,
+            { QStringLiteral("T1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("ip"),
+                QStringLiteral("VIREL"), {}, {} },
+            service.url(), 2));
         QTRY_COMPARE(service.requests().size(), 6);
         QCOMPARE(jobRow("func2"), OrderedJson::parse(R"(["QUILLA",5,15,"Tahoma Black",30,0,0,0,0,0])"));
 
         // A change applies to the next label; the legacy encoder's sizes never follow.
         setting.print_font_1 = 12;
         app_setting::save(setting);
-        QCoro::waitFor(tarn_enc::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
-            QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"), 2));
+        QCoro::waitFor(printLabel(bloc.reporter(PrintTexts::Device), LabelFamily::TarnENC,
+            { QStringLiteral("T1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("ip"), {}, {},
+                {} },
+            service.url(), 2));
         QTRY_COMPARE(service.requests().size(), 8);
         QCOMPARE(jobRow("func4").at(4), 16);
         QCOMPARE(jobRow("func3").at(0), "Model: VIREL-ENC");
-        QCoro::waitFor(tarn_v2::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
-            QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
-            QStringLiteral("VIREL")));
+        QCoro::waitFor(printLabel(bloc.reporter(PrintTexts::Device), LabelFamily::TarnV2,
+            { QStringLiteral("T1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("ip"),
+                QStringLiteral("VIREL"), {}, {} },
+            service.url(), 0));
         QTRY_COMPARE(service.requests().size(), 10);
         QCOMPARE(jobRow("func4").at(4), 12);
 
         // Settings that cannot be decoded stop the print before anything is sent.
         box->put(QStringLiteral("hive-setting"), QStringLiteral("{"));
-        QCoro::waitFor(enc_v3::printInformation(bloc.reporter(PrintTexts::Device), QStringLiteral("T1"),
-            QStringLiteral("1"), QStringLiteral("2"), service.url(), QStringLiteral("ip"),
-            QStringLiteral("VIREL"), 4));
+        QCoro::waitFor(printLabel(bloc.reporter(PrintTexts::Device), LabelFamily::EncV3,
+            { QStringLiteral("T1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("ip"),
+                QStringLiteral("VIREL"), {}, {} },
+            service.url(), 4));
         QTest::qWait(50);
         QCOMPARE(service.requests().size(), 10);
         QVERIFY(log.anyStartsWith(QStringLiteral("print settings unreadable: ")));

@@ -328,7 +328,7 @@ private slots:
             bloc->deleteAllMedia(33333);
             break;
         case 3:
-            bloc->streamBack(QStringLiteral("icecast://source:pw@host:8000/m"), 60, 0);
+            bloc->streamBack({ {}, QStringLiteral("icecast://source:pw@host:8000/m"), 60, 0 });
             break;
         }
         QVERIFY(f.device.waitForPath(path));
@@ -438,8 +438,8 @@ private slots:
     {
         Fixture f;
         auto bloc = f.bloc();
-        bloc->sendShowFM(106.0);
-        bloc->sendShowAudio(QStringLiteral("https://files.example/t.mp3"), 77, 4096, 29);
+        bloc->sendShowFM({ {}, 106.0 });
+        bloc->sendShowAudio({ {}, QStringLiteral("https://files.example/t.mp3"), 77, 4096, 29 });
         QVERIFY(f.device.waitForPath("/api/bullentin", 2));
         QSet<qint64> mids;
         for (const FakeHttpRequest& request : f.device.requestsTo("/api/bullentin")) {
@@ -475,7 +475,7 @@ private slots:
         Collect messages(bloc->streamMessage());
         DebugLogCapture log;
         f.device.script("POST", "/api/bullentin", reply);
-        bloc->sendShowFM(106.0);
+        bloc->sendShowFM({ {}, 106.0 });
         QVERIFY(f.device.waitForPath("/api/bullentin"));
         if (logLine.isEmpty()) {
             QTRY_VERIFY(log.anyStartsWith(QStringLiteral("sendShowAudio: ")));

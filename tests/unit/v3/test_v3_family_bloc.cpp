@@ -61,7 +61,8 @@ private:
 class ProbeBloc : public V3FamilyBloc<V3Info, V3PlayerString> {
 public:
     explicit ProbeBloc(std::shared_ptr<Probe> probe)
-        : V3FamilyBloc(std::make_unique<ProbeStrategy>(std::move(probe)), V3Links::process())
+        : V3FamilyBloc(std::make_unique<ProbeStrategy>(std::move(probe)), V3Links::process(),
+            label_print::LabelFamily::HtnObel)
     {
     }
 };

@@ -163,7 +163,7 @@ private slots:
     {
         QFETCH(QString, tester);
         QFETCH(QString, command);
-        QCOMPARE(v3family::saveInfoCommand(v3family::tarnV3Descriptor(), tester), command);
+        QCOMPARE(saveInfoCommand(v3family::tarnV3Descriptor().ssh, tester), command);
     }
 };
 

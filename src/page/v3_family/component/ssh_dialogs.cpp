@@ -1,6 +1,5 @@
-#include "page/v3/component/ssh_dialogs.h"
+#include "page/v3_family/component/ssh_dialogs.h"
 
-#include "bloc/v3_family/v3_page_state.h"
 #include "widgets/buttons.h"
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"
@@ -56,8 +55,8 @@ QLabel* outputBox(BlocSshCommands& bloc, int width, int height)
 }
 
 // A blue-grey card with white text that runs `tap` while the page's session lives.
-ButtonAction* card(
-    const QString& text, int width, QPointer<V3SshSession> session, std::function<void(V3SshSession&)> tap)
+ButtonAction* card(const QString& text, int width, QPointer<DeviceSshSession> session,
+    std::function<void(DeviceSshSession&)> tap)
 {
     return new ButtonAction(text, palette_colors::blueGrey, 36, width, [session, tap] {
         if (session)
@@ -67,7 +66,7 @@ ButtonAction* card(
 
 // The titled card with a vertically scrolling content area of the given size, opened over the
 // window; it closes with the page's session.
-QVBoxLayout* openDialog(QWidget* context, const QString& title, QSize size, V3SshSession* session)
+QVBoxLayout* openDialog(QWidget* context, const QString& title, QSize size, DeviceSshSession* session)
 {
     auto* frame = new DialogCard(8, title, 16);
     auto* scroll = new QScrollArea(frame);
@@ -88,17 +87,17 @@ QVBoxLayout* openDialog(QWidget* context, const QString& title, QSize size, V3Ss
 
 } // namespace
 
-void dialogConnectSshAndHwClock(QWidget* context, V3SshSession* session, BlocSshCommands& bloc)
+void dialogConnectSshAndHwClock(QWidget* context, DeviceSshSession* session, BlocSshCommands& bloc)
 {
-    const QPointer<V3SshSession> guarded(session);
+    const QPointer<DeviceSshSession> guarded(session);
     QVBoxLayout* column = openDialog(context, QStringLiteral("ssh command"), QSize(500, 400), session);
 
     auto* row = new QHBoxLayout;
     row->addWidget(statusLine(bloc));
     row->addStretch();
     for (const QString& command : { QStringLiteral("hwclock"), QStringLiteral("hwclock -uw") }) {
-        row->addWidget(
-            card(command, 100, guarded, [command](V3SshSession& s) { s.sendCommandTerminalSsh(command); }));
+        row->addWidget(card(
+            command, 100, guarded, [command](DeviceSshSession& s) { s.sendCommandTerminalSsh(command); }));
     }
     column->addLayout(row);
 
@@ -123,13 +122,14 @@ void dialogConnectSshAndHwClock(QWidget* context, V3SshSession* session, BlocSsh
     column->addStretch();
 }
 
-void dialogConnectSshAndSaveInfo(QWidget* context, const V3FamilyDescriptor& descriptor,
-    V3SshSession* session, BlocSshCommands& bloc, SaveInfo save)
+void dialogConnectSshAndSaveInfo(
+    QWidget* context, DeviceSshSession* session, BlocSshCommands& bloc, SaveInfo save)
 {
-    const QPointer<V3SshSession> guarded(session);
+    const DeviceSshValues& values = session->values();
+    const QPointer<DeviceSshSession> guarded(session);
     QVBoxLayout* column
-        = openDialog(context, QStringLiteral("Lưu thông tin thiết bị"), descriptor.saveDialogSize, session);
-    const int width = descriptor.saveDialogSize.width();
+        = openDialog(context, QStringLiteral("Lưu thông tin thiết bị"), values.saveDialogSize, session);
+    const int width = values.saveDialogSize.width();
 
     auto* row = new QHBoxLayout;
     // A login while the dialog is open shows the device's clock first.
@@ -139,15 +139,14 @@ void dialogConnectSshAndSaveInfo(QWidget* context, const V3FamilyDescriptor& des
     }));
     row->addStretch();
     BlocSshCommands* blocRef = &bloc;
-    row->addWidget(card(QStringLiteral("Lưu"), 80, guarded, [&descriptor, blocRef, save](V3SshSession& s) {
-        s.sendCommandTerminalSsh(
-            v3family::saveInfoCommand(descriptor, save.tester ? save.tester() : QString()));
+    row->addWidget(card(QStringLiteral("Lưu"), 80, guarded, [blocRef, save](DeviceSshSession& s) {
+        s.sendCommandTerminalSsh(saveInfoCommand(s.values(), save.tester ? save.tester() : QString()));
         blocRef->sinkSshCmdResponse(QStringLiteral("Đang lưu ..."));
     }));
     column->addLayout(row);
     column->addSpacing(10);
-    column->addWidget(outputBox(bloc, width, descriptor.saveOutputHeight));
-    column->addSpacing(descriptor.savePrintRowGap);
+    column->addWidget(outputBox(bloc, width, values.saveOutputHeight));
+    column->addSpacing(values.savePrintRowGap);
 
     // Empty until this dialog sees the save-info flag; then the family's print buttons.
     auto* printRow = new QWidget;
@@ -155,21 +154,22 @@ void dialogConnectSshAndSaveInfo(QWidget* context, const V3FamilyDescriptor& des
     buttons->setContentsMargins(0, 0, 0, 0);
     column->addWidget(printRow);
     column->addStretch();
-    bloc.streamSaveInfoStatus().listen(printRow, [&descriptor, buttons, guarded, save](bool saved) {
-        if (!saved || buttons->count() > 0)
-            return;
-        buttons->addStretch();
-        for (const V3FamilyDescriptor::PrintButton& button : descriptor.printButtons) {
-            buttons->addWidget(new ButtonActionCustom(
-                button.caption, palette_colors::red, palette_colors::white,
-                [guarded, save, count = button.count] {
-                    if (guarded && save.print)
-                        save.print(count);
-                },
-                40, 14));
+    bloc.streamSaveInfoStatus().listen(
+        printRow, [printButtons = values.printButtons, buttons, guarded, save](bool saved) {
+            if (!saved || buttons->count() > 0)
+                return;
             buttons->addStretch();
-        }
-    });
+            for (const DeviceSshValues::PrintButton& button : printButtons) {
+                buttons->addWidget(new ButtonActionCustom(
+                    button.caption, palette_colors::red, palette_colors::white,
+                    [guarded, save, count = button.count] {
+                        if (guarded && save.print)
+                            save.print(count);
+                    },
+                    40, 14));
+                buttons->addStretch();
+            }
+        });
 }
 
 } // namespace ssh_dialogs

@@ -1,4 +1,4 @@
-#include "page/v3/component/v3_panels.h"
+#include "page/v3_family/component/v3_panels.h"
 
 #include "entity/default_records.h"
 #include "widgets/palette_colors.h"

@@ -1,4 +1,4 @@
-#include "page/v3/v3_page_skeleton.h"
+#include "page/v3_family/device_page_skeleton.h"
 
 #include "utils/global_variable.h"
 #include "widgets/buttons.h"
@@ -11,14 +11,13 @@
 
 using namespace palette_colors;
 
-V3PageSkeleton::V3PageSkeleton(const V3FamilyDescriptor& descriptor, QWidget* parent)
+DevicePageSkeleton::DevicePageSkeleton(QWidget* parent)
     : QWidget(parent)
-    , m_descriptor(descriptor)
-    , m_state(descriptor)
 {
 }
 
-QWidget* V3PageSkeleton::titleRow(const QString& tester)
+QWidget* DevicePageSkeleton::titleRow(
+    const QString& title, const std::optional<QString>& tester, std::vector<QWidget*> extras)
 {
     auto* row = new QWidget;
     row->setFixedHeight(20);
@@ -28,15 +27,17 @@ QWidget* V3PageSkeleton::titleRow(const QString& tester)
 
     layout->addWidget(homeButton(row, 20, green));
 
-    auto* title = new QLabel(m_descriptor.title);
-    QFont font = title->font();
+    auto* heading = new QLabel(title);
+    QFont font = heading->font();
     font.setPointSize(15);
-    title->setFont(font);
-    layout->addWidget(title);
+    heading->setFont(font);
+    layout->addWidget(heading);
+    for (QWidget* extra : extras)
+        layout->addWidget(extra);
     layout->addStretch();
 
-    if (m_descriptor.titleShowsTester) {
-        auto* testerLabel = new QLabel(QStringLiteral("Tester: ") + tester);
+    if (tester) {
+        auto* testerLabel = new QLabel(QStringLiteral("Tester: ") + *tester);
         QFont bold = testerLabel->font();
         bold.setBold(true);
         testerLabel->setFont(bold);
@@ -47,13 +48,13 @@ QWidget* V3PageSkeleton::titleRow(const QString& tester)
     return row;
 }
 
-void V3PageSkeleton::showTester(const QString& tester)
+void DevicePageSkeleton::showTester(const QString& tester)
 {
     if (m_tester)
         m_tester->setText(QStringLiteral("Tester: ") + tester);
 }
 
-void V3PageSkeleton::clearLayout(QLayout* layout)
+void DevicePageSkeleton::clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* old = item->widget()) {
@@ -64,30 +65,26 @@ void V3PageSkeleton::clearLayout(QLayout* layout)
     }
 }
 
-void V3PageSkeleton::startReads(Reads reads)
+void DevicePageSkeleton::startReads(
+    int firstDelayMs, std::function<void()> first, const std::vector<Poll>& polls)
 {
-    auto* first = new QTimer(this);
-    first->setSingleShot(true);
-    first->setInterval(m_descriptor.firstReadDelayMs);
-    connect(first, &QTimer::timeout, this, [this, read = reads.first] {
+    auto* once = new QTimer(this);
+    once->setSingleShot(true);
+    once->setInterval(firstDelayMs);
+    connect(once, &QTimer::timeout, this, [this, read = std::move(first)] {
         if (!m_left && read)
             read();
     });
-    m_timers.emplace_back(first);
+    m_timers.emplace_back(once);
 
-    const std::vector<std::pair<bool, std::function<void()>>> polls {
-        { m_descriptor.pollClassD, reads.classD },
-        { m_descriptor.pollPlayer, reads.player },
-        { m_descriptor.pollInternet, reads.internet },
-    };
-    for (const auto& [enabled, poll] : polls) {
-        if (!enabled || !poll)
+    for (const Poll& poll : polls) {
+        if (!poll.run)
             continue;
         auto* timer = new QTimer(this);
-        timer->setInterval(m_descriptor.pollPeriodMs);
-        connect(timer, &QTimer::timeout, this, [this, poll] {
+        timer->setInterval(poll.periodMs);
+        connect(timer, &QTimer::timeout, this, [this, run = poll.run] {
             if (!m_left)
-                poll();
+                run();
         });
         m_timers.emplace_back(timer);
     }
@@ -98,7 +95,7 @@ void V3PageSkeleton::startReads(Reads reads)
     }
 }
 
-void V3PageSkeleton::leave()
+void DevicePageSkeleton::leave()
 {
     if (m_left)
         return;
@@ -109,13 +106,13 @@ void V3PageSkeleton::leave()
     emit left();
 }
 
-void V3PageSkeleton::showEvent(QShowEvent* event)
+void DevicePageSkeleton::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     watchRouteStack();
 }
 
-void V3PageSkeleton::resizeEvent(QResizeEvent* event)
+void DevicePageSkeleton::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     GlobalVariable::screenWidth = window()->width();
@@ -124,7 +121,7 @@ void V3PageSkeleton::resizeEvent(QResizeEvent* event)
 
 // The router view shows this page inside its provider; once the view no longer lists that
 // provider among its pages, the page is leaving (it may still fade out for a while).
-void V3PageSkeleton::watchRouteStack()
+void DevicePageSkeleton::watchRouteStack()
 {
     if (m_watching)
         return;

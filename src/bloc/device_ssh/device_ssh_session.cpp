@@ -1,4 +1,4 @@
-#include "bloc/v3_family/v3_ssh_session.h"
+#include "bloc/device_ssh/device_ssh_session.h"
 
 #include "platform/debug_log.h"
 #include "platform/ssh_client.h"
@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -24,25 +25,40 @@ std::optional<QString> decodeStrict(const QByteArray& bytes)
 
 } // namespace
 
-V3SshSession::V3SshSession(const V3FamilyDescriptor& descriptor, BlocSshCommands& bloc, QObject* parent)
+QString saveInfoCommand(const DeviceSshValues& values, const QString& tester)
+{
+    const bool plain = std::all_of(tester.cbegin(), tester.cend(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')
+            || c == QLatin1Char('_') || c == QLatin1Char('-');
+    });
+    if (plain)
+        return values.saveCommand + tester;
+    QString quoted = tester;
+    quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
+    return values.saveCommand + QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+DeviceSshSession::DeviceSshSession(DeviceSshValues values, BlocSshCommands& bloc, QObject* parent)
     : QObject(parent)
-    , m_descriptor(descriptor)
+    , m_values(std::move(values))
     , m_bloc(bloc)
 {
 }
 
-V3SshSession::~V3SshSession() = default;
+DeviceSshSession::~DeviceSshSession() = default;
 
-void V3SshSession::initTerminalSSH(const QString& deviceAddress)
+void DeviceSshSession::initTerminalSSH(const QString& deviceAddress)
 {
     if (m_closed)
         return;
-    if (m_descriptor.sshLogsInit)
+    if (m_values.logsInit)
         debugLog(QStringLiteral("initTerminalSSH"));
     const device_ssh::Target target = device_ssh::target(QUrl(deviceAddress).host());
     auto* client = new SshClient(target.host,
-        m_descriptor.sshPassword == V3FamilyDescriptor::SshPassword::SarnSsh ? &sarnSshPasswordCallback
-                                                                             : &sshPasswordCallback,
+        m_values.password == DeviceSshValues::Password::SarnSsh ? &sarnSshPasswordCallback
+                                                                : &sshPasswordCallback,
         this, target.port);
     m_pending.append(client);
     connect(client, &SshClient::tcpConnected, this, [this, client] { adopt(client); });
@@ -54,7 +70,7 @@ void V3SshSession::initTerminalSSH(const QString& deviceAddress)
     connect(client, &SshClient::connectFailed, this, [this, client](const QString& error) {
         debugLog(QStringLiteral("Exception log: ") + error);
         m_bloc.sinkSshAuthenticated(false);
-        m_bloc.sinkMessage(m_descriptor.sshFailureText);
+        m_bloc.sinkMessage(m_values.failureText);
         if (client != m_current)
             drop(client);
     });
@@ -62,7 +78,7 @@ void V3SshSession::initTerminalSSH(const QString& deviceAddress)
 }
 
 // The newest client with a connection becomes current; the one it replaces goes.
-void V3SshSession::adopt(SshClient* client)
+void DeviceSshSession::adopt(SshClient* client)
 {
     m_pending.removeAll(client);
     if (client == m_current)
@@ -73,14 +89,14 @@ void V3SshSession::adopt(SshClient* client)
         drop(replaced);
 }
 
-void V3SshSession::drop(SshClient* client)
+void DeviceSshSession::drop(SshClient* client)
 {
     m_pending.removeAll(client);
     client->close();
     client->deleteLater();
 }
 
-void V3SshSession::close()
+void DeviceSshSession::close()
 {
     m_closed = true;
     if (m_current)
@@ -91,25 +107,25 @@ void V3SshSession::close()
             drop(client);
 }
 
-void V3SshSession::sendCommandTerminalSsh(const QString& command)
+void DeviceSshSession::sendCommandTerminalSsh(const QString& command)
 {
     if (!m_current)
         return;
-    if (m_descriptor.sshLogsCommand)
+    if (m_values.logsCommand)
         debugLog(QStringLiteral("sendCommandTerminalSsh: ") + command);
     (void)run(command, Kind::Command);
 }
 
-void V3SshSession::sendCommandTerminalSshCheckTime()
+void DeviceSshSession::sendCommandTerminalSshCheckTime()
 {
     if (!m_current)
         return;
     (void)run(QStringLiteral("hwclock -u"), Kind::ClockCheck);
 }
 
-QCoro::Task<> V3SshSession::run(QString command, Kind kind)
+QCoro::Task<> DeviceSshSession::run(QString command, Kind kind)
 {
-    QPointer<V3SshSession> self(this);
+    QPointer<DeviceSshSession> self(this);
     // run() waits for the login; it resumes from the event loop, also when the client goes.
     auto request = m_current->run(command);
     const SshClient::ExecResult result = co_await request;
@@ -119,10 +135,10 @@ QCoro::Task<> V3SshSession::run(QString command, Kind kind)
     if (!output)
         co_return;
     if (kind == Kind::ClockCheck) {
-        debugLog(m_descriptor.sshClockLogPrefix + *output);
+        debugLog(m_values.clockLogPrefix + *output);
     } else {
-        if (m_descriptor.sshOutputLogPrefix)
-            debugLog(*m_descriptor.sshOutputLogPrefix + *output);
+        if (m_values.outputLogPrefix)
+            debugLog(*m_values.outputLogPrefix + *output);
         if (output->contains(QLatin1String("Delete")))
             m_bloc.sinkSaveInfoStatus(true);
     }

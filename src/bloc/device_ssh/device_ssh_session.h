@@ -1,7 +1,7 @@
 #pragma once
 
+#include "bloc/device_ssh/device_ssh_values.h"
 #include "bloc/stream.h"
-#include "bloc/v3_family/v3_family_descriptor.h"
 
 #include <QList>
 #include <QObject>
@@ -32,11 +32,11 @@ public:
 // one once its TCP connection stands, and the client it replaces is closed then. Commands run on
 // the current client, one channel each, without a pseudo-terminal; their output goes to the
 // bloc's streams. Nothing here waits: every operation returns at once.
-class V3SshSession : public QObject {
+class DeviceSshSession : public QObject {
     Q_OBJECT
 public:
-    V3SshSession(const V3FamilyDescriptor& descriptor, BlocSshCommands& bloc, QObject* parent);
-    ~V3SshSession() override;
+    DeviceSshSession(DeviceSshValues values, BlocSshCommands& bloc, QObject* parent);
+    ~DeviceSshSession() override;
 
     // Connects to the host part of `deviceAddress` (a URL). A device that cannot be reached
     // logs "Exception log: " + the reason, pushes false and the family's failure toast, and
@@ -52,6 +52,7 @@ public:
     void close();
 
     SshClient* current() const { return m_current; }
+    const DeviceSshValues& values() const { return m_values; }
 
 private:
     enum class Kind { Command, ClockCheck };
@@ -59,7 +60,7 @@ private:
     void drop(SshClient* client);
     QCoro::Task<> run(QString command, Kind kind);
 
-    const V3FamilyDescriptor& m_descriptor;
+    const DeviceSshValues m_values;
     BlocSshCommands& m_bloc;
     QPointer<SshClient> m_current;
     QList<QPointer<SshClient>> m_pending;

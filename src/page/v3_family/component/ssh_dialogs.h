@@ -1,7 +1,6 @@
 #pragma once
 
-#include "bloc/v3_family/v3_family_descriptor.h"
-#include "bloc/v3_family/v3_ssh_session.h"
+#include "bloc/device_ssh/device_ssh_session.h"
 
 #include <QString>
 
@@ -16,7 +15,7 @@ namespace ssh_dialogs {
 
 // "ssh command": the status line, the "hwclock" and "hwclock -uw" cards, a free command field
 // and the output box.
-void dialogConnectSshAndHwClock(QWidget* context, V3SshSession* session, BlocSshCommands& bloc);
+void dialogConnectSshAndHwClock(QWidget* context, DeviceSshSession* session, BlocSshCommands& bloc);
 
 // What the save dialog asks of its page at the moment of a tap.
 struct SaveInfo {
@@ -27,8 +26,8 @@ struct SaveInfo {
 
 // "Lưu thông tin thiết bị": the status line (a login that succeeds while it is open shows the
 // device's clock), "Lưu", the output box and, once an output holding "Delete" arrives while it
-// is open, the family's print buttons.
-void dialogConnectSshAndSaveInfo(QWidget* context, const V3FamilyDescriptor& descriptor,
-    V3SshSession* session, BlocSshCommands& bloc, SaveInfo save);
+// is open, the family's print buttons. Its command, size and buttons are the session's values.
+void dialogConnectSshAndSaveInfo(
+    QWidget* context, DeviceSshSession* session, BlocSshCommands& bloc, SaveInfo save);
 
 } // namespace ssh_dialogs

@@ -1,0 +1,51 @@
+#include "page/v3_family/player_line.h"
+
+#include "widgets/palette_colors.h"
+
+#include <QStringList>
+#include <QVBoxLayout>
+
+namespace device_page {
+
+QWidget* playerLineBox(PlayerLabels& labels)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setAlignment(Qt::AlignCenter);
+    labels.first = new QLabel;
+    labels.second = new QLabel;
+    for (QLabel* label : { labels.first, labels.second }) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setTextFormat(Qt::PlainText);
+        QFont font = label->font();
+        font.setWeight(QFont::Light);
+        font.setPointSize(label == labels.first ? 14 : 12);
+        label->setFont(font);
+        column->addWidget(label);
+    }
+    return box;
+}
+
+void PlayerLabels::show(const std::optional<PlayerShown>& shown) const
+{
+    if (!shown) {
+        first->setText(QStringLiteral("không phát bản tin"));
+        first->setStyleSheet(QStringLiteral("color: ") + palette_colors::css(palette_colors::grey));
+        second->hide();
+        return;
+    }
+    const QString red = QStringLiteral("color: ") + palette_colors::css(palette_colors::red);
+    first->setText(QStringLiteral("đang phát bản tin: ") + shown->audio + QStringLiteral(" fm: ") + shown->fm
+        + QStringLiteral(" slience: ") + shown->silence);
+    first->setStyleSheet(red);
+    QStringList members;
+    for (auto it = shown->firstItem.begin(); it != shown->firstItem.end(); ++it)
+        members << QString::fromStdString(it.key()) + QStringLiteral(": ")
+                + QString::fromStdString(
+                    it.value().is_string() ? it.value().template get<std::string>() : it.value().dump());
+    second->setText(QLatin1Char('{') + members.join(QStringLiteral(", ")) + QLatin1Char('}'));
+    second->setStyleSheet(red);
+    second->show();
+}
+
+} // namespace device_page

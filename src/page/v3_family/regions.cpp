@@ -1,0 +1,184 @@
+#include "page/v3_family/regions.h"
+
+#include "page/v3_family/component/v3_panels.h"
+#include "page/v3_family/device_page_skeleton.h"
+#include "platform/debug_log.h"
+#include "platform/media_player.h"
+#include "utils/streamback_url.h"
+#include "widgets/buttons.h"
+#include "widgets/palette_colors.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <tuple>
+#include <utility>
+#include <vector>
+
+using namespace palette_colors;
+
+namespace device_page {
+
+QLabel* sectionTitle(const QString& text)
+{
+    auto* title = new QLabel(text);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSize(14);
+    title->setFont(font);
+    title->setStyleSheet(QStringLiteral("color: ") + css(blue));
+    return title;
+}
+
+QWidget* internetLine(Stream<bool>& internet)
+{
+    auto* line = new QLabel;
+    line->setAlignment(Qt::AlignCenter);
+    QFont font = line->font();
+    font.setBold(true);
+    font.setPointSize(14);
+    line->setFont(font);
+    auto show = [line](bool online) {
+        debugLog(
+            QStringLiteral("snapshot.data: ") + (online ? QStringLiteral("true") : QStringLiteral("false")));
+        line->setText(
+            online ? QStringLiteral("thiết bị có kết nối mạng") : QStringLiteral("thiết bị đang mất mạng"));
+        line->setStyleSheet(online ? QStringLiteral("color: ") + css(green) : QString());
+    };
+    show(false);
+    internet.listen(line, show);
+    return line;
+}
+
+QWidget* addressLine(Stream<int>& mqttStatus, const QString& address)
+{
+    auto* line = new QLabel(address);
+    line->setTextFormat(Qt::PlainText);
+    line->setAlignment(Qt::AlignCenter);
+    QFont font = line->font();
+    font.setPointSize(30);
+    font.setWeight(QFont::ExtraLight);
+    line->setFont(font);
+    auto show = [line](int state) {
+        line->setStyleSheet(QStringLiteral("color: ") + css(state == 1 ? green : black));
+    };
+    show(0);
+    mqttStatus.listen(line, show);
+    return line;
+}
+
+QWidget* streambackRow(Stream<int>& btnStep, std::function<void(int value, int cmd)> tap)
+{
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(sectionTitle(QStringLiteral("> Steamback")));
+    row->addStretch();
+    std::vector<std::pair<ButtonAction*, int>> buttons;
+    for (const auto& [caption, value, cmd] :
+        { std::tuple { QStringLiteral("Bật"), 21, 0 }, std::tuple { QStringLiteral("Tắt"), 22, 2 } }) {
+        auto* button = new ButtonAction(caption, grey, 30, 50, [tap, value, cmd] { tap(value, cmd); });
+        row->addWidget(button);
+        buttons.emplace_back(button, value);
+    }
+    auto show = [buttons](int step) {
+        for (const auto& [button, value] : buttons)
+            button->setColor(step == value ? green : withOpacity(grey, 0.2));
+    };
+    show(0);
+    btnStep.listen(box, show);
+    return box;
+}
+
+QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()> refresh)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 10, 0, 10);
+    auto* header = new QHBoxLayout;
+    QLabel* title = sectionTitle(
+        heading == GsmHeading::Gateway ? QStringLiteral("> 3G/4G") : QStringLiteral(">>>3G/4G"));
+    if (heading == GsmHeading::Edition) {
+        QFont font = title->font();
+        font.setPointSize(16);
+        title->setFont(font);
+    }
+    header->addWidget(title);
+    header->addStretch();
+    header->addWidget(v3panels::refreshIcon(std::move(refresh), QStringLiteral("refresh gsm")));
+    column->addLayout(header);
+    column->addWidget(v3panels::itemInfo(
+        QStringLiteral("model/imei"), record.model + QLatin1Char('/') + record.imei, false));
+    column->addWidget(v3panels::itemInfo(QStringLiteral("imsi"), record.imsi, true));
+    column->addWidget(
+        v3panels::itemInfo(QStringLiteral("gsm"), record.data + QStringLiteral(" - ") + record.gsm, false));
+    return box;
+}
+
+QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int command)> control)
+{
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setAlignment(Qt::AlignCenter);
+    auto draw = [box, row, control](const QList<Port>& list) {
+        DevicePageSkeleton::clearLayout(row);
+        box->setVisible(!list.isEmpty());
+        for (const Port& port : list) {
+            auto* name = new QLabel(port.name);
+            name->setTextFormat(Qt::PlainText);
+            name->setContentsMargins(5, 3, 5, 3);
+            name->setStyleSheet(QStringLiteral("background: ") + css(withOpacity(grey, 0.2)));
+            row->addWidget(name);
+            const bool on = port.value == 1;
+            const int addr = int(port.addr);
+            const int command = port.value == 0 ? 1 : 0;
+            row->addWidget(new ButtonAction(on ? QStringLiteral("ON") : QStringLiteral("OFF"),
+                on ? green : grey, 30, 50, [control, addr, command] { control(addr, command); }));
+            row->addSpacing(10);
+        }
+    };
+    draw({});
+    ports.listen(box, draw);
+    return box;
+}
+
+QWidget* streambackTools(std::function<QString()> currentUrl, std::function<QString()> pageUrl,
+    std::function<void(const QString& listenerUrl)> visualise)
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("streambackTools"));
+    box->setStyleSheet(QStringLiteral("#streambackTools { border: 1px solid ") + css(withOpacity(grey, 0.5))
+        + QStringLiteral("; }"));
+    auto* column = new QVBoxLayout(box);
+    column->setAlignment(Qt::AlignCenter);
+    auto* label = new QLabel(QStringLiteral("STREAMBACK"));
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+
+    QPointer<MediaPlayer> player;
+    try {
+        player = new MediaPlayer(box);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("streamback player: ") + QString::fromUtf8(e.what()));
+    }
+    auto play = [player, currentUrl] {
+        if (!player)
+            return;
+        player->open(streamback::listenerUrl(currentUrl()));
+        player->play();
+    };
+    auto stop = [player] {
+        if (player)
+            player->stop();
+    };
+    auto virtualization = [pageUrl, visualise] { visualise(streamback::listenerUrl(pageUrl())); };
+    for (const auto& [caption, tap] :
+        { std::pair<QString, std::function<void()>> { QStringLiteral("play"), play },
+            { QStringLiteral("stop"), stop }, { QStringLiteral("virtualization"), virtualization } })
+        column->addWidget(new ButtonAction(caption, blueGrey, 40, 100, tap));
+    return box;
+}
+
+} // namespace device_page

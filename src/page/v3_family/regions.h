@@ -1,0 +1,49 @@
+#pragma once
+
+#include "bloc/stream.h"
+#include "entity/v3/device_ioct.h"
+#include "entity/v3/v3_gsm.h"
+
+#include <QLabel>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// The regions of a device page that are not device panels, each over the few streams and
+// operations it needs, so any device page can draw them whatever its bloc.
+namespace device_page {
+
+// A bold blue 14 pt section title ("> 3G/4G", "> Steamback").
+QLabel* sectionTitle(const QString& text);
+
+// "thiết bị có kết nối mạng" in bold green, or "thiết bị đang mất mạng"; each drawing logs
+// "snapshot.data: " + the value.
+QWidget* internetLine(Stream<bool>& internet);
+
+// The device address, 30 pt light, green while the last MQTT state is 1 (connected).
+QWidget* addressLine(Stream<int>& mqttStatus, const QString& address);
+
+// "> Steamback" with "Bật" (21, cmd 0) and "Tắt" (22, cmd 2), each green while it is the current
+// step; `tap` gets the value and the command.
+QWidget* streambackRow(Stream<int>& btnStep, std::function<void(int value, int cmd)> tap);
+
+// The 3G/4G block: its heading, a refresh icon and the model/imei, imsi and gsm rows.
+enum class GsmHeading {
+    Gateway, // "> 3G/4G", bold blue 14 pt
+    Edition, // ">>>3G/4G", bold blue 16 pt
+};
+QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()> refresh);
+
+// One item per io port, its name and an ON/OFF switch; a tap sends 1 to a port at 0 and 0 to a
+// port at any other value.
+QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int command)> control);
+
+// The "STREAMBACK" box: "play" opens the listener form of `currentUrl()` in the box's own
+// player, "stop" stops it, "virtualization" hands the listener form of `pageUrl()` to
+// `visualise` (the external player with its volume meter). The player goes with the box.
+QWidget* streambackTools(std::function<QString()> currentUrl, std::function<QString()> pageUrl,
+    std::function<void(const QString& listenerUrl)> visualise);
+
+} // namespace device_page

@@ -1,0 +1,110 @@
+#include "page/v3_family/steps_row.h"
+
+#include "widgets/buttons.h"
+#include "widgets/palette_colors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace device_page {
+
+QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
+    std::function<void(const QString&)> refuse, StepsRowSpec spec)
+{
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setAlignment(Qt::AlignCenter);
+    auto stepTile
+        = [](const StepTile& tile) { return new ButtonStep(tile.title, tile.body, tile.tap, 0, tile.value); };
+    ButtonStep* step1 = stepTile(spec.one);
+    ButtonStep* step3 = stepTile(spec.three);
+    ButtonStep* step4 = stepTile(spec.four);
+
+    auto* two = new QWidget;
+    two->setFixedSize(spec.stepTwoWidth, 110);
+    auto* twoColumn = new QVBoxLayout(two);
+    twoColumn->setContentsMargins(0, 0, 0, 0);
+    twoColumn->setSpacing(0);
+    auto* header = new QLabel(QStringLiteral("Bước 2"));
+    header->setFixedHeight(30);
+    header->setAlignment(Qt::AlignCenter);
+    twoColumn->addWidget(header);
+    auto* groups = new QHBoxLayout;
+    std::vector<ButtonStepInner*> inner;
+    int low = 0;
+    int high = 0;
+    for (const StepTwoGroup& group : spec.stepTwo) {
+        auto* groupBox = new QWidget;
+        if (group.width > 0)
+            groupBox->setFixedWidth(group.width);
+        auto* groupColumn = new QVBoxLayout(groupBox);
+        groupColumn->setContentsMargins(0, 0, 0, 0);
+        groupColumn->setSpacing(0);
+        if (!group.caption.isEmpty()) {
+            auto* caption = new QLabel(group.caption);
+            caption->setAlignment(Qt::AlignCenter);
+            groupColumn->addWidget(caption);
+        }
+        auto* tiles = new QHBoxLayout;
+        for (const ChoiceTile& tile : group.tiles) {
+            low = low == 0 ? tile.value : std::min(low, tile.value);
+            high = std::max(high, tile.value);
+            auto* button = new ButtonStepInner(
+                tile.caption,
+                [push, refuse, tile] {
+                    push(tile.value);
+                    const QString refusal = tile.check ? tile.check() : QString();
+                    if (!refusal.isEmpty())
+                        refuse(refusal);
+                    else if (tile.action)
+                        tile.action();
+                },
+                0, tile.value);
+            inner.push_back(button);
+            tiles->addWidget(button);
+        }
+        groupColumn->addLayout(tiles);
+        groups->addWidget(groupBox);
+    }
+    twoColumn->addLayout(groups);
+
+    auto arrow = [] {
+        auto* label = new QLabel(QStringLiteral("»"));
+        label->setFixedWidth(30);
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    row->addWidget(step1);
+    row->addWidget(arrow());
+    row->addWidget(two);
+    row->addWidget(arrow());
+    row->addWidget(step3);
+    row->addWidget(arrow());
+    row->addWidget(step4);
+
+    auto current = spec.stepTwoCurrent
+        ? spec.stepTwoCurrent
+        : std::function<bool(int)>([low, high](int step) { return step >= low && step <= high; });
+    auto show = [=, onDraw = spec.onDraw](int step) {
+        if (onDraw)
+            onDraw(step);
+        for (ButtonStep* tile : { step1, step3, step4 })
+            tile->setCurrentStep(step);
+        for (ButtonStepInner* tile : inner)
+            tile->setCurrentValue(step);
+        header->setStyleSheet(
+            QStringLiteral("color: white; font-size: 14pt; background: %1;"
+                           " border-top-left-radius: 5px; border-top-right-radius: 5px;")
+                .arg(palette_colors::css(current(step) ? palette_colors::green : palette_colors::blueGrey)));
+    };
+    show(0);
+    btnStep.listen(box, show);
+    return box;
+}
+
+} // namespace device_page

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "bloc/stream.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// The four-step test flow of a device page: step tiles 1, 3 and 4 around the step-2 box of
+// choice tiles, drawn from the bloc's step stream. What each tile checks and does is the family
+// page's; the row only draws and dispatches.
+namespace device_page {
+
+// A step tile: its title, body and number; `tap` does everything the step does.
+struct StepTile {
+    QString title;
+    QString body;
+    int value = 0;
+    std::function<void()> tap;
+};
+
+// A step-2 choice tile: a tap pushes `value` into the step stream, then runs `action`, unless
+// `check` gives a refusal text, which goes to the message stream instead.
+struct ChoiceTile {
+    QString caption;
+    int value = 0;
+    std::function<QString()> check;
+    std::function<void()> action;
+};
+
+// One group of choice tiles in the step-2 box, under its caption when it has one.
+struct StepTwoGroup {
+    QString caption;
+    int width = 0; // 0: as wide as its tiles
+    QList<ChoiceTile> tiles;
+};
+
+struct StepsRowSpec {
+    StepTile one;
+    StepTile three;
+    StepTile four;
+    int stepTwoWidth = 280;
+    QList<StepTwoGroup> stepTwo;
+    // Whether the "Bước 2" header shows as the current step; none: while the step is within the
+    // range of the choice tiles' values.
+    std::function<bool(int step)> stepTwoCurrent;
+    // Runs every time the row is drawn for a step, before the tiles show it.
+    std::function<void(int step)> onDraw;
+};
+
+QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
+    std::function<void(const QString&)> refuse, StepsRowSpec spec);
+
+} // namespace device_page

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "page/v3_family/component/v3_panels.h"
+#include "page/v3_family/regions.h"
+#include "page/v3_family/steps_row.h"
+
+#include <QHBoxLayout>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct AppSetting;
+
+// How one v3-family page looks: its title, which regions it shows, the copy of the panels it
+// draws and its numbers. Plain data; what the family does its own way comes as V3FamilyParts.
+struct V3FamilyLayout {
+    QString title;
+    bool titleShowsTester = true;
+    // Whether the page follows every change of the stored settings, or reads them once.
+    bool followSettings = true;
+    v3panels::PanelCopy copy = v3panels::PanelCopy::Gateway;
+
+    bool internetLine = false; // under the settings row
+    bool classDBox = true; // in the info column
+    std::optional<device_page::GsmHeading> gsmBlock = device_page::GsmHeading::Gateway;
+    bool statusStreambackRow = false; // "> Steamback" at the end of the status column
+    bool streambackTools = false; // the STREAMBACK box at the end of the tools column
+    bool ioStrip = true;
+    bool playerLine = true;
+
+    int infoWidth = 250;
+    int statusWidth = 450;
+    int toolWidth = 70;
+};
+
+// What a family page hands to the shared page body: its drawing pieces and actions. Everything
+// here is called by the body at build or at a tap; none of it is a call by name from shared code.
+struct V3FamilyParts {
+    // The identity box of the info column and the player line (the record types are the family's).
+    std::function<QWidget*()> identityBox;
+    std::function<QWidget*()> playerLine;
+    // The settings row, drawn anew at each settings change into the emptied row; none: the
+    // device address line coloured by the MQTT state.
+    std::function<void(QHBoxLayout* row, const AppSetting& setting)> settingsRow;
+    std::vector<std::function<QWidget*()>> titleExtras;
+    std::vector<std::function<QWidget*()>> toolExtras; // after the shared tools, before STREAMBACK
+    int stepTwoWidth = 280;
+    QList<device_page::StepTwoGroup> stepTwo;
+    std::function<bool(int step)> stepTwoCurrent; // none: the tiles' value range
+    // Runs first when step 4 is tapped (a family that resets its identity panel there).
+    std::function<void()> beforeStepFour;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "bloc/device_ssh/device_ssh_session.h"
+#include "bloc/v3_family/v3_family_bloc_core.h"
+#include "bloc/v3_family/v3_family_descriptor.h"
+#include "bloc/v3_family/v3_page_state.h"
+#include "entity/app_setting.h"
+#include "page/v3_family/device_page_skeleton.h"
+#include "page/v3_family/v3_family_layout.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+// The body of every v3-family test page, compiled once over the family bloc's core: the title
+// row, the settings row, the info, status and tools columns, the io strip, the player line, the
+// steps row, the SSH session and its dialogs, label printing and the reads. A family page gives
+// its layout and its parts; the identity box and the player line come from V3FamilyPage<Bloc>.
+class V3FamilyPageBody : public DevicePageSkeleton {
+    Q_OBJECT
+public:
+    V3FamilyBlocCore* blocCore() const { return m_bloc; }
+    DeviceSshSession* sshSession() const { return m_ssh; }
+    V3PageState& state() { return m_state; }
+    const AppSetting& setting() const { return m_setting; }
+    const V3FamilyDescriptor& descriptor() const { return m_descriptor; }
+    const V3FamilyLayout& layout() const { return m_layout; }
+
+    // The "ssh" tool: a new session, then the "ssh command" dialog over it.
+    void dialogConnectSshAndHwClock();
+    // Step 3's dialog: saving the identity with the tester's name, then the labels.
+    void dialogConnectSshAndSaveInfo();
+
+    // The step-2 checks the families share: an empty text when the tile may act.
+    QString needsIdAndFile() const; // "ID, file-url empty"
+    QString needsIdAndFm() const; // "tarnId, fmFreq empty"
+    QString needsStreamback() const; // "streamback error"
+    // The device's streamback: cmd 0 starts it, 2 stops it, with the settings' URL and duration.
+    void startStreamback(int cmd);
+
+protected:
+    V3FamilyPageBody(
+        V3FamilyBlocCore* bloc, const V3FamilyDescriptor& descriptor, V3FamilyLayout layout, QWidget* parent);
+    // Draws the page; called once by the family page's constructor.
+    void build(V3FamilyParts parts);
+
+private:
+    bool takeSetting();
+    QWidget* settingsRow();
+    QWidget* infoColumn();
+    QWidget* statusColumn();
+    QWidget* toolsColumn();
+    QWidget* steps();
+    void printLabels(int count);
+
+    V3FamilyBlocCore* m_bloc;
+    const V3FamilyDescriptor& m_descriptor;
+    const V3FamilyLayout m_layout;
+    V3FamilyParts m_parts;
+    V3PageState m_state;
+    AppSetting m_setting;
+    DeviceSshSession* m_ssh = nullptr;
+    QVBoxLayout* m_column = nullptr;
+};
