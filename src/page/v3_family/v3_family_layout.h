@@ -29,8 +29,6 @@ struct V3FamilyLayout {
     std::optional<device_page::GsmHeading> gsmBlock = device_page::GsmHeading::Gateway;
     bool statusStreambackRow = false; // "> Steamback" at the end of the status column
     bool streambackTools = false; // the STREAMBACK box at the end of the tools column
-    bool ioStrip = true;
-    bool playerLine = true;
 
     int infoWidth = 250;
     int statusWidth = 450;

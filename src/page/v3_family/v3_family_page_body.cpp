@@ -78,11 +78,10 @@ void V3FamilyPageBody::build(V3FamilyParts parts)
     main->addStretch();
     m_column->addLayout(main);
     m_column->addSpacing(5);
-    if (m_layout.ioStrip)
-        m_column->addWidget(device_page::ioStrip(
-            bloc.streamIoct(), [this](int addr, int command) { m_bloc->ioctControl(addr, command); }));
+    m_column->addWidget(device_page::ioStrip(
+        bloc.streamIoct(), [this](int addr, int command) { m_bloc->ioctControl(addr, command); }));
     m_column->addSpacing(30);
-    if (m_layout.playerLine && m_parts.playerLine)
+    if (m_parts.playerLine)
         m_column->addWidget(m_parts.playerLine());
     m_column->addSpacing(10);
     m_column->addWidget(steps());
