@@ -38,6 +38,7 @@ QWidget* DevicePageSkeleton::titleRow(
 
     if (tester) {
         auto* testerLabel = new QLabel(QStringLiteral("Tester: ") + *tester);
+        testerLabel->setTextFormat(Qt::PlainText);
         QFont bold = testerLabel->font();
         bold.setBold(true);
         testerLabel->setFont(bold);

@@ -2,6 +2,8 @@
 #include "fakes/gui_find.h"
 #include "fakes/test_env.h"
 #include "page/v3_family/component/v3_panels.h"
+#include "entity/v3/v3_player.h"
+#include "page/v3_family/player_line.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -175,6 +177,28 @@ private slots:
         QVERIFY(gui_find::label(panel.get(), "channel")
                     ->styleSheet()
                     .contains(QStringLiteral("%1, %2, %3").arg(0x9E).arg(0x9E).arg(0x9E)));
+    }
+
+    // What a device sends is shown as text, never as markup: the panels' values and the player line.
+    void deviceTextIsPlain()
+    {
+        RecordingBloc bloc;
+        V3Info record = GlobalVariable::v3infoDefault();
+        record.tarnId = QStringLiteral("<b>x</b>");
+        record.version = QStringLiteral("<img src=\"x\">");
+        auto panel = shown(v3panels::wV3Info(record, bloc, PanelCopy::Edition));
+        Stream<V3Player> players;
+        auto line = shown(device_page::playerLine(players));
+        V3Player playing;
+        playing.audio = QStringLiteral("<i>a</i>");
+        playing.playlist = { Playlist {} };
+        players.sink(playing);
+        QTRY_VERIFY(line->findChild<QLabel*>()->text().startsWith(QStringLiteral("đang phát bản tin: <i>a</i>")));
+        for (const QWidget* root : { panel.get(), line.get() })
+            for (const QLabel* label : root->findChildren<QLabel*>())
+                if (label->text().contains(QLatin1Char('<')))
+                    QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
+        QCOMPARE(valueOf(panel.get(), QStringLiteral("tarnid")), QStringLiteral("<b>x</b>"));
     }
 };
 

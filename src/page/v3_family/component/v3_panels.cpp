@@ -125,6 +125,8 @@ QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wr
     auto* name = new QLabel(label);
     name->setStyleSheet(QStringLiteral("color: %1;").arg(palette_colors::css(palette_colors::grey)));
     auto* shown = new QLabel(value);
+    // Device text is shown as it came, never as markup.
+    shown->setTextFormat(Qt::PlainText);
     shown->setAccessibleName(label);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
