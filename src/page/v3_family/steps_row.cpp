@@ -98,7 +98,7 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
         for (ButtonStepInner* tile : inner)
             tile->setCurrentValue(step);
         header->setStyleSheet(
-            QStringLiteral("color: white; font-size: 14pt; background: %1;"
+            QStringLiteral("color: white; font-size: 14px; background: %1;"
                            " border-top-left-radius: 5px; border-top-right-radius: 5px;")
                 .arg(palette_colors::css(current(step) ? palette_colors::green : palette_colors::blueGrey)));
     };

@@ -46,6 +46,9 @@ void V3FamilyPageBody::build(V3FamilyParts parts)
     auto* content = new QWidget;
     scroll->setWidget(content);
     m_column = new QVBoxLayout(content);
+    // Room below the steps row, so it never meets the window's edge; a smaller window scrolls.
+    const QMargins margins = m_column->contentsMargins();
+    m_column->setContentsMargins(margins.left(), margins.top(), margins.right(), 20);
 
     // The device the reads go to is the one of the settings record when the page opens.
     takeSetting();
