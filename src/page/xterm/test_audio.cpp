@@ -2,7 +2,7 @@
 
 #include "page/xterm/terminal_session.h"
 #include "platform/debug_log.h"
-#include "utils/deployment_config.h"
+#include "platform/deployment_config.h"
 #include "widgets/palette_colors.h"
 #include "widgets/terminal_widget.h"
 #include "widgets/toast.h"

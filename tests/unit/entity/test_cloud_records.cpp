@@ -3,8 +3,8 @@
 #include "entity/playlist.h"
 #include "entity/user_login.h"
 #include "entity/v3/bootstrap.h"
+#include "platform/cloud_urls.h"
 #include "record_table.h"
-#include "utils/cloud_urls.h"
 
 namespace {
 
