@@ -2,7 +2,7 @@
 
 #include "bloc/bloc_base.h"
 #include "bloc/stream.h"
-#include "entity/mqtt_client.h"
+#include "entity/mqtt_client_info.h"
 #include "platform/mqtt_client.h"
 
 #include <QElapsedTimer>

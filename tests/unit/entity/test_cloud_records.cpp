@@ -1,5 +1,5 @@
 #include "entity/media_response.h"
-#include "entity/mqtt_client.h"
+#include "entity/mqtt_client_info.h"
 #include "entity/playlist.h"
 #include "entity/user_login.h"
 #include "entity/v3/bootstrap.h"
