@@ -1,4 +1,4 @@
-#include "page/xterm/test_audio.h"
+#include "page/test_audio/test_audio.h"
 
 #include "page/xterm/terminal_session.h"
 #include "platform/debug_log.h"

@@ -1,6 +1,6 @@
 // The audio test's command texts and output watcher, without a device.
 
-#include "page/xterm/test_audio.h"
+#include "page/test_audio/test_audio.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -5,11 +5,11 @@
 #include "fakes/gui_find.h"
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
-#include "page/xterm/test_audio.h"
+#include "gui/xterm/xterm_test_support.h"
+#include "page/test_audio/test_audio.h"
 #include "platform/ssh_client.h"
 #include "platform/store.h"
 #include "widgets/toast.h"
-#include "xterm_test_support.h"
 
 #include <QDateTime>
 #include <QPointer>
