@@ -1,6 +1,6 @@
 #include "bloc/v3_family/v3_page_state.h"
 
-#include <algorithm>
+#include "platform/shell_quote.h"
 
 V3PageState::V3PageState(const V3FamilyDescriptor& descriptor)
     : model(descriptor.startingModel)
@@ -41,17 +41,7 @@ namespace v3family {
 
 QString saveInfoCommand(const V3FamilyDescriptor& descriptor, const QString& tester)
 {
-    const bool plain = std::all_of(tester.cbegin(), tester.cend(), [](QChar c) {
-        return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')
-            || c == QLatin1Char('_') || c == QLatin1Char('-');
-    });
-    if (plain)
-        return descriptor.saveCommand + tester;
-    QString quoted = tester;
-    quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
-    return descriptor.saveCommand + QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return descriptor.saveCommand + shellQuote(tester);
 }
 
 } // namespace v3family

@@ -184,8 +184,8 @@ private slots:
         const QString guarded = test_audio::guardedStart(kDigest).chopped(1);
         QVERIFY(receivedLine(guarded, 10'000));
         QCOMPARE(lines(),
-            (QStringList { "cd /mnt/mmcblk0p1/", "wget https://127.0.0.1:8443/file/classd.pyc", guarded }));
-        const qint64 wget = offsetOf(QStringLiteral("wget https://127.0.0.1:8443/file/classd.pyc"));
+            (QStringList { "cd /mnt/mmcblk0p1/", "wget 'https://127.0.0.1:8443/file/classd.pyc'", guarded }));
+        const qint64 wget = offsetOf(QStringLiteral("wget 'https://127.0.0.1:8443/file/classd.pyc'"));
         const qint64 start = offsetOf(guarded);
         QVERIFY2(offsetOf(QStringLiteral("cd /mnt/mmcblk0p1/")) <= 700, "cd");
         QVERIFY2(wget >= 1980 && wget <= 2700, qPrintable(QString::number(wget)));
