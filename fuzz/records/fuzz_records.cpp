@@ -9,7 +9,7 @@
 #include "entity/enc/device_status_enc.h"
 #include "entity/enc/enc_v3_info.h"
 #include "entity/media_response.h"
-#include "entity/mqtt_client.h"
+#include "entity/mqtt_client_info.h"
 #include "entity/playlist.h"
 #include "entity/user_login.h"
 #include "entity/v2/device_about.h"

@@ -2,7 +2,7 @@
 
 #include "entity/app_setting.h"
 #include "platform/debug_log.h"
-#include "utils/deployment_config.h"
+#include "platform/deployment_config.h"
 #include "utils/global_variable.h"
 #include "utils/my_http_overrides.h"
 

@@ -2,12 +2,12 @@
 
 #include "bloc/mqtt_profile_password.h"
 #include "entity/json/json_model.h"
+#include "entity/mqtt_message_record.h"
 #include "platform/debug_log.h"
 #include "platform/store.h"
 #include "utils/global_variable.h"
 
 #include <QDateTime>
-#include <QStringDecoder>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,12 +19,6 @@ QString trustedCaFileForTesting;
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString jsonString(const QString& text)
-{
-    const OrderedJson value = text.toStdString();
-    return QString::fromStdString(value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
 }
 
 } // namespace
@@ -287,24 +281,6 @@ void BlocMqtt::doPublish(const QString& topic, const QString& message)
     m_mqttClient->publishText(topic, message);
 }
 
-QString BlocMqtt::payloadText(const QByteArray& payload)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(payload);
-    if (decoder.hasError())
-        return QString::fromLatin1(payload);
-    return text;
-}
-
-QString BlocMqtt::messageRecord(const QString& topic, const QString& payloadText, qint64 time)
-{
-    const QByteArray utf8 = payloadText.toUtf8();
-    const bool isJson = OrderedJson::accept(utf8.cbegin(), utf8.cend());
-    return QStringLiteral("{\"topic\": ") + jsonString(topic) + QStringLiteral(", \"msg\": ")
-        + (isJson ? payloadText : jsonString(payloadText)) + QStringLiteral(", \"time\": ")
-        + QString::number(time) + QLatin1Char('}');
-}
-
 void BlocMqtt::onMessage(const MqttMessage& message)
 {
     const qint64 now = m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
@@ -314,7 +290,8 @@ void BlocMqtt::onMessage(const MqttMessage& message)
     m_lastKey = key;
     ++m_receivedCount;
     sinkReceivedCount(m_receivedCount);
-    const QString record = messageRecord(message.topic, payloadText(message.payload), now);
+    const QString record
+        = mqtt_message_record::write(message.topic, mqtt_message_record::payloadText(message.payload), now);
     debugLog(QStringLiteral("MQTT MESSAGE ") + record);
     m_pending.append({ QString::number(key), record });
     if (m_flushTimer->isActive())

@@ -2,7 +2,7 @@
 
 #include "bloc/bloc_base.h"
 #include "bloc/stream.h"
-#include "entity/mqtt_client.h"
+#include "entity/mqtt_client_info.h"
 #include "platform/mqtt_client.h"
 
 #include <QElapsedTimer>
@@ -66,12 +66,6 @@ public:
     // Writes the profile whole under its client identifier, its password protected.
     void storeProfile(const MqttClientInfo& profile);
     void removeProfile(const QString& clientId);
-
-    // The compact record text of one received message ("msg" is the payload itself when it is
-    // JSON, else the payload as a JSON string).
-    static QString messageRecord(const QString& topic, const QString& payloadText, qint64 time);
-    // The payload as text: UTF-8 when the bytes are valid UTF-8, else one character per byte.
-    static QString payloadText(const QByteArray& payload);
 
     MqttClient* mqttClient() const { return m_mqttClient; }
     int receivedCount() const { return m_receivedCount; }

@@ -1,8 +1,8 @@
 #include "bloc/media_library.h"
 
 #include "platform/debug_log.h"
+#include "platform/deployment_config.h"
 #include "platform/http_client.h"
-#include "utils/deployment_config.h"
 #include "utils/global_variable.h"
 #include "utils/my_http_overrides.h"
 

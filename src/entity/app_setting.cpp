@@ -2,7 +2,7 @@
 
 #include "platform/credential_protection.h"
 #include "platform/store.h"
-#include "utils/streamback_url.h"
+#include "platform/streamback_url.h"
 
 using namespace jsonmodel;
 

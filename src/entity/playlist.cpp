@@ -1,7 +1,7 @@
 #include "entity/playlist.h"
 
 #include "entity/v3/media.h"
-#include "utils/cloud_urls.h"
+#include "platform/cloud_urls.h"
 
 using namespace jsonmodel;
 

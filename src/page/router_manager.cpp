@@ -1,13 +1,13 @@
 #include "page/router_manager.h"
 
 #include "bloc/bloc_home.h"
-#include "bloc/bloc_tarn_v3.h"
 #include "bloc/bloc_mqtt.h"
+#include "bloc/bloc_tarn_v3.h"
 #include "page/home/home_page.h"
 #include "page/mqtt/mqtt.h"
 #include "page/placeholder_page.h"
+#include "page/test_audio/test_audio.h"
 #include "page/v3/tarn_v3_page.h"
-#include "page/xterm/test_audio.h"
 #include "page/xterm/xterm_page.h"
 #include "platform/debug_log.h"
 #include "widgets/bloc_provider.h"
@@ -20,6 +20,17 @@ Route placeholder(const QString& path)
 {
     return Route { path, [path](const RouteState&) -> QWidget* { return new PlaceholderPage(path); }, {},
         {} };
+}
+
+// A page over its own bloc: the provider builds the bloc, then the page.
+template <typename Bloc, typename Page> Route withBloc(const QString& path, std::vector<Route> children = {})
+{
+    return Route { path,
+        [](const RouteState&) -> QWidget* {
+            return new BlocProvider<Bloc>(
+                [] { return std::make_unique<Bloc>(); }, [](QWidget* parent) { return new Page(parent); });
+        },
+        {}, std::move(children) };
 }
 
 template <typename Page> Route withDeviceAddress(const QString& path)
@@ -49,36 +60,21 @@ std::unique_ptr<Router> routerManager(QObject* parent)
     std::vector<Route> children {
         placeholder(QStringLiteral("tarnENC")),
         placeholder(QStringLiteral("tarnV2")),
-        Route { QStringLiteral("tarnV3"),
-            [](const RouteState&) -> QWidget* {
-                return new BlocProvider<BlocTarnV3>([] { return std::make_unique<BlocTarnV3>(); },
-                    [](QWidget* parent) { return new TarnV3Page(parent); });
-            },
-            {}, {} },
+        withBloc<BlocTarnV3, TarnV3Page>(QStringLiteral("tarnV3")),
         placeholder(QStringLiteral("tarnV2ToV3")),
         placeholder(QStringLiteral("tarnV4")),
         placeholder(QStringLiteral("htnBrask")),
         placeholder(QStringLiteral("encV3")),
         placeholder(QStringLiteral("htnObel")),
         placeholder(QStringLiteral("htnSarn")),
-        Route { QStringLiteral("mqtt-page"),
-            [](const RouteState&) -> QWidget* {
-                return new BlocProvider<BlocMqtt>([] { return std::make_unique<BlocMqtt>(); },
-                    [](QWidget* parent) { return new MQTTPage(parent); });
-            },
-            {}, {} },
+        withBloc<BlocMqtt, MQTTPage>(QStringLiteral("mqtt-page")),
         withDeviceAddress<XtermPage>(QStringLiteral("xterm")),
         withDeviceAddress<TestAudio>(QStringLiteral("test-audio")),
     };
     std::vector<Route> routes {
         Route { QStringLiteral("/"), {},
             [](const RouteState&) { return std::optional<QString>(QStringLiteral("/home")); }, {} },
-        Route { QStringLiteral("/home"),
-            [](const RouteState&) -> QWidget* {
-                return new BlocProvider<BlocHome>([] { return std::make_unique<BlocHome>(); },
-                    [](QWidget* parent) { return new HomePage(parent); });
-            },
-            {}, std::move(children) },
+        withBloc<BlocHome, HomePage>(QStringLiteral("/home"), std::move(children)),
     };
     auto router = std::make_unique<Router>(std::move(routes), parent);
     router->setRedirectHook(_checkValidateToken);

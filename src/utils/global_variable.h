@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/cloud_urls.h"
 #include "platform/http_client.h"
-#include "utils/cloud_urls.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "utils/my_http_overrides.h"
 
 #include "platform/certificate_pinning.h"
-#include "utils/deployment_config.h"
+#include "platform/deployment_config.h"
 #include "utils/global_variable.h"
 
 http::HttpClient MyHttpOverrides::createHttpClient()

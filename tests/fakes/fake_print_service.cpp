@@ -1,5 +1,7 @@
 #include "fakes/fake_print_service.h"
 
+#include "entity/json/json_model.h"
+
 FakePrintService::FakePrintService()
     : m_server(std::make_unique<FakeHttpServer>())
 {
@@ -25,4 +27,20 @@ void FakePrintService::setStatusReplies(const QList<FakeHttpReply>& replies)
 bool FakePrintService::waitForRequests(int count, int timeoutMs)
 {
     return m_server && m_server->waitForRequests(count, timeoutMs);
+}
+
+QList<FakeHttpRequest> FakePrintService::jobsOf(const QList<FakeHttpRequest>& requests)
+{
+    QList<FakeHttpRequest> jobs;
+    for (const auto& request : requests) {
+        if (request.path == jobPath)
+            jobs.append(request);
+    }
+    return jobs;
+}
+
+QString FakePrintService::rowText(const FakeHttpRequest& job, const char* key)
+{
+    const OrderedJson body = decodeJsonObject(job.body);
+    return QString::fromStdString(body.at("functions").at(key).begin().value().at(0).get<std::string>());
 }

@@ -32,6 +32,11 @@ public:
     }
     bool waitForRequests(int count, int timeoutMs = 5000);
 
+    // The job posts among `requests`, in arrival order.
+    static QList<FakeHttpRequest> jobsOf(const QList<FakeHttpRequest>& requests);
+    // The text a job prints in its row `key` ("func2", "func11", ...).
+    static QString rowText(const FakeHttpRequest& job, const char* key);
+
 private:
     std::unique_ptr<FakeHttpServer> m_server;
     QString m_url;

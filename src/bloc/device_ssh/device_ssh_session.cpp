@@ -1,6 +1,7 @@
 #include "bloc/device_ssh/device_ssh_session.h"
 
 #include "platform/debug_log.h"
+#include "platform/shell_quote.h"
 #include "platform/ssh_client.h"
 #include "utils/device_ssh.h"
 #include "utils/ssh_password.h"
@@ -8,7 +9,6 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -27,17 +27,7 @@ std::optional<QString> decodeStrict(const QByteArray& bytes)
 
 QString saveInfoCommand(const DeviceSshValues& values, const QString& tester)
 {
-    const bool plain = std::all_of(tester.cbegin(), tester.cend(), [](QChar c) {
-        return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')
-            || c == QLatin1Char('_') || c == QLatin1Char('-');
-    });
-    if (plain)
-        return values.saveCommand + tester;
-    QString quoted = tester;
-    quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
-    return values.saveCommand + QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    return values.saveCommand + shellQuote(tester);
 }
 
 DeviceSshSession::DeviceSshSession(DeviceSshValues values, BlocSshCommands& bloc, QObject* parent)

@@ -1,7 +1,7 @@
 #include "bloc/v3_family/v3_links.h"
 
 #include "bloc/admin_login.h"
-#include "utils/deployment_config.h"
+#include "platform/deployment_config.h"
 #include "utils/global_variable.h"
 #include "utils/my_http_overrides.h"
 

@@ -1,5 +1,6 @@
 #include "page/mqtt/message_list.h"
 
+#include "entity/mqtt_message_record.h"
 #include "platform/store.h"
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
@@ -77,16 +78,10 @@ Qt::ItemFlags MqttMessageModel::flags(const QModelIndex& index) const
 
 QString MqttMessageModel::timeText(const QString& record)
 {
-    // The record ends with its arrival time; a payload holding the same words comes before it.
-    static const QLatin1String member(", \"time\": ");
-    const qsizetype at = record.lastIndexOf(member);
-    if (at < 0)
+    const std::optional<qint64> ms = mqtt_message_record::arrivalTime(record);
+    if (!ms)
         return {};
-    bool ok = false;
-    const qint64 ms = record.mid(at + member.size()).chopped(1).toLongLong(&ok);
-    if (!ok)
-        return {};
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return QDateTime::fromMSecsSinceEpoch(*ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 void MqttMessageModel::onChanged(const BoxEvent& event)

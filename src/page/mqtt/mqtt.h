@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bloc/stream.h"
-#include "entity/mqtt_client.h"
+#include "entity/mqtt_client_info.h"
 
 #include <QAbstractButton>
 #include <QStringList>

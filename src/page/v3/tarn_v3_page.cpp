@@ -2,7 +2,7 @@
 
 #include "entity/default_records.h"
 #include "page/v3_family/component/v3_panels.h"
-#include "utils/deployment_config.h"
+#include "platform/deployment_config.h"
 #include "utils/util.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"

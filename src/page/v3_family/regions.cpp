@@ -4,7 +4,7 @@
 #include "page/v3_family/device_page_skeleton.h"
 #include "platform/debug_log.h"
 #include "platform/media_player.h"
-#include "utils/streamback_url.h"
+#include "platform/streamback_url.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
 

@@ -1,6 +1,5 @@
 // The home print dialog: device types, one-device print, spreadsheet import and list print.
 #include "bloc/bloc_home.h"
-#include "entity/json/json_model.h"
 #include "fakes/fake_print_service.h"
 #include "fakes/gui_find.h"
 #include "fakes/test_env.h"
@@ -20,22 +19,6 @@
 #include <QTest>
 
 namespace {
-
-QString rowText(const FakeHttpRequest& request, const char* key)
-{
-    const OrderedJson job = decodeJsonObject(request.body);
-    return QString::fromStdString(job.at("functions").at(key).begin().value().at(0).get<std::string>());
-}
-
-QList<FakeHttpRequest> jobsOf(const QList<FakeHttpRequest>& requests)
-{
-    QList<FakeHttpRequest> jobs;
-    for (const auto& request : requests) {
-        if (request.path == FakePrintService::jobPath)
-            jobs.append(request);
-    }
-    return jobs;
-}
 
 QByteArray inlineCell(const char* ref, const char* text)
 {
@@ -102,15 +85,15 @@ private slots:
         QVERIFY(!gui_find::button(dialog, QStringLiteral("VIREL"))->styleSheet().contains(green));
         gui_find::click(printButtons().at(0));
         QVERIFY(service->waitForRequests(2));
-        const auto jobs = jobsOf(service->requests());
+        const auto jobs = FakePrintService::jobsOf(service->requests());
         QCOMPARE(jobs.size(), 1);
         for (const char* key : { "func3", "func14" })
-            QCOMPARE(rowText(jobs[0], key), QStringLiteral("Model: VIREL-ENC"));
+            QCOMPARE(FakePrintService::rowText(jobs[0], key), QStringLiteral("Model: VIREL-ENC"));
         for (const char* key : { "func4", "func15" })
-            QCOMPARE(rowText(jobs[0], key), QStringLiteral("Input: 12VDC/1A"));
-        QCOMPARE(rowText(jobs[0], "func5"), QStringLiteral("https://192.168.11.102"));
-        QCOMPARE(rowText(jobs[0], "func2"), QStringLiteral("QUILLA"));
-        QCOMPARE(rowText(jobs[0], "func11"), QStringLiteral("TARN0001"));
+            QCOMPARE(FakePrintService::rowText(jobs[0], key), QStringLiteral("Input: 12VDC/1A"));
+        QCOMPARE(FakePrintService::rowText(jobs[0], "func5"), QStringLiteral("https://192.168.11.102"));
+        QCOMPARE(FakePrintService::rowText(jobs[0], "func2"), QStringLiteral("QUILLA"));
+        QCOMPARE(FakePrintService::rowText(jobs[0], "func11"), QStringLiteral("TARN0001"));
         QTRY_COMPARE(toastText(), QStringLiteral("OK"));
     }
 
@@ -157,12 +140,12 @@ private slots:
         field("manufacture")->clear(); // the list prints with an empty title
         gui_find::click(printButtons().at(1));
         QVERIFY(service->waitForRequests(8));
-        const auto jobs = jobsOf(service->requests());
+        const auto jobs = FakePrintService::jobsOf(service->requests());
         QStringList ids;
         for (const auto& job : jobs) {
-            ids.append(rowText(job, "func11"));
-            QCOMPARE(rowText(job, "func2"), QString());
-            QCOMPARE(rowText(job, "func16"), QStringLiteral("192.168.11.9"));
+            ids.append(FakePrintService::rowText(job, "func11"));
+            QCOMPARE(FakePrintService::rowText(job, "func2"), QString());
+            QCOMPARE(FakePrintService::rowText(job, "func16"), QStringLiteral("192.168.11.9"));
         }
         QCOMPARE(ids,
             (QStringList { QStringLiteral("TARN0001"), QStringLiteral("TARN0002"), QStringLiteral("TARN0001"),

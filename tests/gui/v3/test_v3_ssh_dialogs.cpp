@@ -276,10 +276,7 @@ void TestV3SshDialogs::saveFlowChecksTheClockSavesAndPrints()
     tap(content, QStringLiteral("In 4 nhãn"));
     QVERIFY(printer->waitForRequests(2));
     QTest::qWait(300);
-    QList<FakeHttpRequest> jobs;
-    for (const FakeHttpRequest& request : printer->requests())
-        if (request.path == FakePrintService::jobPath)
-            jobs << request;
+    const QList<FakeHttpRequest> jobs = FakePrintService::jobsOf(printer->requests());
     QCOMPARE(jobs.size(), 2);
     QCOMPARE(jobs[0].body, jobs[1].body);
     const QByteArray job = jobs[0].body;
@@ -292,10 +289,7 @@ void TestV3SshDialogs::saveFlowChecksTheClockSavesAndPrints()
     tap(content, QStringLiteral("In 2 nhãn"));
     QTRY_VERIFY(printer->requests().size() > before);
     QTest::qWait(300);
-    int more = 0;
-    for (const FakeHttpRequest& request : printer->requests().mid(before))
-        more += request.path == FakePrintService::jobPath ? 1 : 0;
-    QCOMPARE(more, 1);
+    QCOMPARE(FakePrintService::jobsOf(printer->requests().mid(before)).size(), 1);
 }
 
 void TestV3SshDialogs::printRowNeedsThisDialogsSaveAndTheDeviceData()

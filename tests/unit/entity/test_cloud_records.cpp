@@ -1,10 +1,10 @@
 #include "entity/media_response.h"
-#include "entity/mqtt_client.h"
+#include "entity/mqtt_client_info.h"
 #include "entity/playlist.h"
 #include "entity/user_login.h"
 #include "entity/v3/bootstrap.h"
+#include "platform/cloud_urls.h"
 #include "record_table.h"
-#include "utils/cloud_urls.h"
 
 namespace {
 

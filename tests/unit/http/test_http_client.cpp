@@ -1,8 +1,8 @@
 #include "fakes/await_task.h"
 #include "fakes/fake_http_server.h"
 #include "fakes/test_env.h"
+#include "platform/deployment_config.h"
 #include "platform/http_client.h"
-#include "utils/deployment_config.h"
 #include "utils/my_http_overrides.h"
 
 #include <QElapsedTimer>

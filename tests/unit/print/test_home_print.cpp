@@ -1,6 +1,5 @@
 // The home bloc's prints: one device, and the imported rows one after the other.
 #include "bloc/bloc_home.h"
-#include "entity/json/json_model.h"
 #include "fakes/await_task.h"
 #include "fakes/fake_print_service.h"
 #include "fakes/test_env.h"
@@ -13,22 +12,6 @@
 using test_support::awaitTask;
 
 namespace {
-
-QString rowText(const FakeHttpRequest& request, const char* key)
-{
-    const OrderedJson job = decodeJsonObject(request.body);
-    return QString::fromStdString(job.at("functions").at(key).begin().value().at(0).get<std::string>());
-}
-
-QList<FakeHttpRequest> jobsOf(const QList<FakeHttpRequest>& requests)
-{
-    QList<FakeHttpRequest> jobs;
-    for (const auto& request : requests) {
-        if (request.path == FakePrintService::jobPath)
-            jobs.append(request);
-    }
-    return jobs;
-}
 
 } // namespace
 
@@ -61,12 +44,12 @@ private slots:
             QStringLiteral("452040123456789"), QStringLiteral("VIREL-ENC"), QStringLiteral("12VDC/1A"),
             QStringLiteral("https://192.168.11.102"), QStringLiteral("QUILLA")));
         QTRY_COMPARE(messages, QStringList { QStringLiteral("OK") });
-        const auto jobs = jobsOf(service.requests());
+        const auto jobs = FakePrintService::jobsOf(service.requests());
         QCOMPARE(jobs.size(), 1);
-        QCOMPARE(rowText(jobs[0], "func2"), QStringLiteral("QUILLA"));
-        QCOMPARE(rowText(jobs[0], "func3"), QStringLiteral("Model: VIREL-ENC"));
-        QCOMPARE(rowText(jobs[0], "func15"), QStringLiteral("Input: 12VDC/1A"));
-        QCOMPARE(rowText(jobs[0], "func5"), QStringLiteral("https://192.168.11.102"));
+        QCOMPARE(FakePrintService::rowText(jobs[0], "func2"), QStringLiteral("QUILLA"));
+        QCOMPARE(FakePrintService::rowText(jobs[0], "func3"), QStringLiteral("Model: VIREL-ENC"));
+        QCOMPARE(FakePrintService::rowText(jobs[0], "func15"), QStringLiteral("Input: 12VDC/1A"));
+        QCOMPARE(FakePrintService::rowText(jobs[0], "func5"), QStringLiteral("https://192.168.11.102"));
         // The home screen logs the replies but neither the job nor its fonts.
         QVERIFY(log.anyStartsWith(QStringLiteral("printInformation 200 ")));
         QVERIFY(!log.anyStartsWith(QStringLiteral("{\"id\":1")));
@@ -91,13 +74,14 @@ private slots:
             { QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("11") } };
         awaitTask(bloc->printFromFile(
             rows, QStringLiteral("VIREL"), QStringLiteral("220VAC/50Hz"), QStringLiteral("ip"), QString()));
-        const auto jobs = jobsOf(service.requests());
+        const auto jobs = FakePrintService::jobsOf(service.requests());
         QCOMPARE(jobs.size(), 3);
         QStringList ids;
         for (const auto& job : jobs)
-            ids.append(rowText(job, "func11"));
+            ids.append(FakePrintService::rowText(job, "func11"));
         QCOMPARE(ids, (QStringList { QStringLiteral("A1"), QStringLiteral("B2"), QStringLiteral("A1") }));
-        QCOMPARE(rowText(jobs[0], "func2"), QString()); // an empty manufacturer prints an empty title
+        QCOMPARE(FakePrintService::rowText(jobs[0], "func2"),
+            QString()); // an empty manufacturer prints an empty title
         QCOMPARE(arrivals.size(), 3);
         QVERIFY2(arrivals[1] - arrivals[0] >= 140 && arrivals[2] - arrivals[1] >= 140, "jobs overlapped");
         QTRY_COMPARE(messages.size(), 3);

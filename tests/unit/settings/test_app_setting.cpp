@@ -4,7 +4,7 @@
 #include "platform/credential_protection.h"
 #include "platform/debug_log.h"
 #include "platform/store.h"
-#include "utils/streamback_url.h"
+#include "platform/streamback_url.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
-#include "utils/deployment_config.h"
+#include "platform/deployment_config.h"
 #include "utils/global_variable.h"
 
 #include <QFile>

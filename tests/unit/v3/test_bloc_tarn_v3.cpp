@@ -1,12 +1,9 @@
 #include "bloc/bloc_tarn_v3.h"
 #include "entity/app_setting.h"
-#include "fakes/fake_http_server.h"
-#include "fakes/fake_v3_device.h"
-#include "fakes/test_deployment.h"
-#include "fakes/test_env.h"
 #include "platform/debug_log.h"
 #include "platform/store.h"
 #include "utils/global_variable.h"
+#include "v3_bloc_fixture.h"
 
 #include <QDateTime>
 #include <QUrlQuery>
@@ -38,22 +35,12 @@ void settle(int ms = 200)
 
 // The fake device on 127.0.0.2, a fake administration server, and the settings record with a
 // device password, in a private HOME.
-struct Fixture {
-    TestHome home;
-    TestStore store;
-    TestDeployment deployment;
-    FakeHttpServer admin;
-    FakeV3Device device;
-
+struct Fixture : V3BlocFixture {
     explicit Fixture(bool storeSetting = true)
+        : V3BlocFixture(QHostAddress(QStringLiteral("127.0.0.2")))
     {
-        GlobalVariable::setHttpHeadersVirelAdmin({});
-        if (!admin.listen() || !device.listen(QHostAddress(QStringLiteral("127.0.0.2"))))
-            qFatal("no port for the fakes");
-        deployment.set(QStringLiteral("servers/admin_base_url"), admin.baseUrl());
         admin.route("POST", "/admin/login", FakeHttpReply::json(200, R"({"token":"tok-1"})"));
         admin.route("POST", "/admin/devices", FakeHttpReply::json(201, R"({"id":1})"));
-        GlobalVariable::deviceAddress = device.baseUrl();
         if (storeSetting) {
             AppSetting setting = AppSetting::defaultRecord();
             setting.setCredential(Credential::DeviceWebPassword, QStringLiteral("pw-device"));

@@ -1,12 +1,9 @@
 #include "bloc/v3_family/v3_family_bloc.h"
 #include "entity/v3/v3_info.h"
 #include "entity/v3/v3_player.h"
-#include "fakes/fake_http_server.h"
-#include "fakes/fake_v3_device.h"
-#include "fakes/test_deployment.h"
-#include "fakes/test_env.h"
 #include "platform/debug_log.h"
 #include "utils/global_variable.h"
+#include "v3_bloc_fixture.h"
 
 #include <QtTest>
 
@@ -67,21 +64,8 @@ public:
     }
 };
 
-struct Fixture {
-    TestHome home;
-    TestStore store;
-    TestDeployment deployment;
-    FakeHttpServer admin;
-    FakeV3Device device;
-    Fixture()
-    {
-        GlobalVariable::setHttpHeadersVirelAdmin({});
-        if (!admin.listen() || !device.listen())
-            qFatal("no port for the fakes");
-        deployment.set(QStringLiteral("servers/admin_base_url"), admin.baseUrl());
-        admin.route("POST", "/admin/devices", FakeHttpReply::json(201, "{}"));
-        GlobalVariable::deviceAddress = device.baseUrl();
-    }
+struct Fixture : V3BlocFixture {
+    Fixture() { admin.route("POST", "/admin/devices", FakeHttpReply::json(201, "{}")); }
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entity/mqtt_client.h"
+#include "entity/mqtt_client_info.h"
 
 #include <optional>
 

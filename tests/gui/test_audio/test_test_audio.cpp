@@ -5,11 +5,11 @@
 #include "fakes/gui_find.h"
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
-#include "page/xterm/test_audio.h"
+#include "gui/xterm/xterm_test_support.h"
+#include "page/test_audio/test_audio.h"
 #include "platform/ssh_client.h"
 #include "platform/store.h"
 #include "widgets/toast.h"
-#include "xterm_test_support.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -184,8 +184,8 @@ private slots:
         const QString guarded = test_audio::guardedStart(kDigest).chopped(1);
         QVERIFY(receivedLine(guarded, 10'000));
         QCOMPARE(lines(),
-            (QStringList { "cd /mnt/mmcblk0p1/", "wget https://127.0.0.1:8443/file/classd.pyc", guarded }));
-        const qint64 wget = offsetOf(QStringLiteral("wget https://127.0.0.1:8443/file/classd.pyc"));
+            (QStringList { "cd /mnt/mmcblk0p1/", "wget 'https://127.0.0.1:8443/file/classd.pyc'", guarded }));
+        const qint64 wget = offsetOf(QStringLiteral("wget 'https://127.0.0.1:8443/file/classd.pyc'"));
         const qint64 start = offsetOf(guarded);
         QVERIFY2(offsetOf(QStringLiteral("cd /mnt/mmcblk0p1/")) <= 700, "cd");
         QVERIFY2(wget >= 1980 && wget <= 2700, qPrintable(QString::number(wget)));

@@ -1,4 +1,4 @@
-#include "utils/deployment_config.h"
+#include "platform/deployment_config.h"
 
 #include "platform/app_paths.h"
 #include "platform/debug_log.h"

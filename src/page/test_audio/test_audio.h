@@ -28,9 +28,6 @@ QString streamUrl();
 QString speakerWatchDigest();
 QString speakerWatchUrl();
 
-// A configured text as one word of the device's shell: unchanged when it holds only
-// A-Z a-z 0-9 and ":/._%-", single-quoted otherwise.
-QString shellWord(const QString& text);
 // Exactly 64 hexadecimal digits.
 bool isDigest(const QString& text);
 // Starts classd.pyc only when the downloaded file has the digest, checked by the device itself.

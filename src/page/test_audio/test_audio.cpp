@@ -1,8 +1,9 @@
-#include "page/xterm/test_audio.h"
+#include "page/test_audio/test_audio.h"
 
 #include "page/xterm/terminal_session.h"
 #include "platform/debug_log.h"
-#include "utils/deployment_config.h"
+#include "platform/deployment_config.h"
+#include "platform/shell_quote.h"
 #include "widgets/palette_colors.h"
 #include "widgets/terminal_widget.h"
 #include "widgets/toast.h"
@@ -35,16 +36,6 @@ QString speakerWatchUrl()
     return deployment::adminBaseUrl() + QStringLiteral("/file/classd.pyc");
 }
 
-QString shellWord(const QString& text)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9:/._%-]+$"));
-    if (plain.match(text).hasMatch())
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 bool isDigest(const QString& text)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
@@ -64,7 +55,7 @@ QList<TimedCommand> playCommands(const QString& streamUrl)
         { 1000, QStringLiteral("ps \n") },
         { 1000, QStringLiteral("mraa-gpio set 34 0\n") },
         { 1000, QStringLiteral("amixer sset -M Headphone 30%\n") },
-        { 1500, QStringLiteral("mpc add ") + shellWord(streamUrl) + QLatin1Char('\n') },
+        { 1500, QStringLiteral("mpc add ") + shellQuote(streamUrl) + QLatin1Char('\n') },
         { 2000, QStringLiteral("mpc play\n") },
     };
 }
@@ -78,7 +69,7 @@ QList<TimedCommand> speakerWatchCommands(const QString& downloadUrl, const QStri
 {
     return {
         { 0, QStringLiteral("cd /mnt/mmcblk0p1/\n") },
-        { 2000, QStringLiteral("wget ") + shellWord(downloadUrl) + QLatin1Char('\n') },
+        { 2000, QStringLiteral("wget ") + shellQuote(downloadUrl) + QLatin1Char('\n') },
         { 5000, guardedStart(digest) },
     };
 }

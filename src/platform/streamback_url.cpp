@@ -1,7 +1,7 @@
-#include "utils/streamback_url.h"
+#include "platform/streamback_url.h"
 
+#include "platform/deployment_config.h"
 #include "platform/http_client.h"
-#include "utils/deployment_config.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 // The audio test's command texts and output watcher, without a device.
 
-#include "page/xterm/test_audio.h"
+#include "page/test_audio/test_audio.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -11,39 +11,6 @@
 class TestAudioCommands : public QObject {
     Q_OBJECT
 private slots:
-    void shellWordQuotesAllButPlainTexts_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("word");
-        QTest::newRow("plain url") << "https://admin.example:8443/file/classd.pyc"
-                                   << "https://admin.example:8443/file/classd.pyc";
-        QTest::newRow("percent and dash") << "http://r.example/a-b_c%20d"
-                                          << "http://r.example/a-b_c%20d";
-        QTest::newRow("query") << "http://r.example/s?x=1&y=2"
-                               << "'http://r.example/s?x=1&y=2'";
-        QTest::newRow("command") << "http://x; rm -rf /"
-                                 << "'http://x; rm -rf /'";
-        QTest::newRow("quote") << "it's"
-                               << "'it'\\''s'";
-        QTest::newRow("substitution") << "$(reboot)"
-                                      << "'$(reboot)'";
-        QTest::newRow("empty") << ""
-                               << "''";
-    }
-
-    void shellWordQuotesAllButPlainTexts()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, word);
-        QCOMPARE(test_audio::shellWord(text), word);
-        // And the shell reads it back as exactly the text, as one word.
-        QProcess sh;
-        sh.start(QStringLiteral("/bin/sh"),
-            { QStringLiteral("-c"), QStringLiteral("printf '%s|' ") + test_audio::shellWord(text) });
-        QVERIFY(sh.waitForFinished(5'000));
-        QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()), text + QLatin1Char('|'));
-    }
-
     void digestMustBe64HexDigits_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,4 +1,4 @@
-#include "entity/mqtt_client.h"
+#include "entity/mqtt_client_info.h"
 
 using namespace jsonmodel;
 

@@ -1,6 +1,6 @@
-#include "utils/cloud_urls.h"
+#include "platform/cloud_urls.h"
 
-#include "utils/deployment_config.h"
+#include "platform/deployment_config.h"
 
 namespace GlobalVariable {
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// One received MQTT message as the text "hive-subscription" keeps for it, written by the MQTT
+// bloc and read by the message list: {"topic": ..., "msg": ..., "time": ...} on one line, "msg"
+// the payload itself when it is JSON, else the payload as a JSON string, "time" the arrival in
+// milliseconds since the epoch. The text is stored and shown as written, never re-encoded.
+namespace mqtt_message_record {
+
+// The payload as text: UTF-8 when the bytes are valid UTF-8, else one character per byte.
+QString payloadText(const QByteArray& payload);
+
+QString write(const QString& topic, const QString& payloadText, qint64 time);
+
+// The record's "time" member; none when the text does not end with one.
+std::optional<qint64> arrivalTime(const QString& record);
+
+} // namespace mqtt_message_record
