@@ -1,6 +1,6 @@
 #include "bloc/admin_login.h"
 
-#include "entity/app_setting.h"
+#include "bloc/setting_record.h"
 #include "platform/debug_log.h"
 #include "platform/deployment_config.h"
 #include "utils/global_variable.h"
@@ -40,19 +40,15 @@ http::Headers tokenHeaders(const QString& token)
 
 QCoro::Task<> loginVirelAdmin(MessageSink sinkMessage)
 {
-    AppSetting setting; // the missing values ("superadmin", no password) when nothing is stored
-    try {
-        if (std::optional<AppSetting> stored = app_setting::load())
-            setting = std::move(*stored);
-    } catch (const std::exception& error) {
-        debugLog(QStringLiteral("loginVirelAdmin: settings record unreadable: ")
-            + QString::fromUtf8(error.what()));
+    const AppSetting* stored = SettingRecord::instance().readable();
+    if (!stored) {
+        debugLog(QStringLiteral("loginVirelAdmin: settings record unreadable"));
         co_return;
     }
 
     OrderedJson credentials = OrderedJson::object();
-    credentials["username"] = setting.credential(Credential::AdminUser).toStdString();
-    credentials["password"] = setting.credential(Credential::AdminPassword).toStdString();
+    credentials["username"] = stored->credential(Credential::AdminUser).toStdString();
+    credentials["password"] = stored->credential(Credential::AdminPassword).toStdString();
     const QByteArray body = encodeJson(credentials);
     const QString url = deployment::adminBaseUrl() + QStringLiteral("/admin/login");
     const http::HttpClient client = MyHttpOverrides::createHttpClient();

@@ -2,7 +2,7 @@
 
 #include "bloc/admin_login.h"
 #include "bloc/print/home_print.h"
-#include "entity/app_setting.h"
+#include "bloc/setting_record.h"
 #include "platform/debug_log.h"
 
 #include <QPointer>
@@ -24,24 +24,12 @@ void BlocHome::dispose()
 
 void BlocHome::initSetting()
 {
-    try {
-        if (std::optional<AppSetting> stored = app_setting::load()) {
-            printUrl = stored->print_url;
-            return;
-        }
-    } catch (const std::exception& error) {
-        // Left as it is for the technician to put right in the settings dialog.
-        debugLog(
-            QStringLiteral("BlocHome: stored settings cannot be read: ") + QString::fromUtf8(error.what()));
-        return;
-    }
-    printUrl = AppSetting::defaultRecord().print_url;
-    try {
-        app_setting::saveDefault();
-    } catch (const std::exception& error) {
-        // Not reported: the next start tries again.
-        debugLog(QStringLiteral("BlocHome: default settings not stored: ") + QString::fromUtf8(error.what()));
-    }
+    // A record that cannot be read is left as it is for the technician to put right in the
+    // settings dialog; the holder logged why.
+    if (const AppSetting* stored = SettingRecord::instance().readable())
+        printUrl = stored->print_url;
+    else
+        debugLog(QStringLiteral("BlocHome: stored settings cannot be read"));
 }
 
 QCoro::Task<> BlocHome::loginVirelAdmin()
@@ -55,7 +43,6 @@ QCoro::Task<> BlocHome::loginVirelAdmin()
     auto login = admin_login::loginVirelAdmin(std::move(sink));
     co_await login;
 }
-
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "bloc/bloc_tarn_v3.h"
 
-#include "bloc/v3_family/setting_record.h"
+#include "bloc/setting_record.h"
 #include "entity/v3/media_info.h"
 #include "platform/debug_log.h"
 
@@ -75,9 +75,9 @@ ClockReading readClock()
 BlocTarnV3::BlocTarnV3(V3Links links)
     : V3FamilyBloc(std::make_unique<TarnV3Strategy>(), std::move(links), label_print::LabelFamily::TarnV3)
 {
-    m_setting = v3family::loadOrStoreSetting();
-    debugLog(
-        QStringLiteral("Run BlocTarnV3 ") + (m_setting ? v3family::settingLogText(*m_setting) : QString()));
+    if (const AppSetting* stored = SettingRecord::instance().readable())
+        m_setting = *stored;
+    debugLog(QStringLiteral("Run BlocTarnV3 ") + (m_setting ? settingLogText(*m_setting) : QString()));
     startLoginVirelAdmin();
 }
 

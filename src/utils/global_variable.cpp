@@ -1,7 +1,6 @@
 #include "utils/global_variable.h"
 
-#include "entity/app_setting.h"
-#include "platform/debug_log.h"
+#include "bloc/setting_record.h"
 #include "platform/store.h"
 
 #include <QUuid>
@@ -44,32 +43,12 @@ Box* boxMqttSubs()
 
 QString deviceBasicCredential()
 {
-    // Decrypting at every device request would be wasted work: the result only changes with
-    // the stored text.
-    static std::optional<QString> cachedText;
-    static QString cachedCredential;
-    std::optional<QString> text;
-    try {
-        text = boxSetting()->get(QString::fromLatin1(app_setting::kKey));
-    } catch (const StoreError&) {
-    }
-    if (cachedText == text && !cachedCredential.isEmpty())
-        return cachedCredential;
-
-    AppSetting setting; // the missing values when nothing readable is stored
-    if (text) {
-        try {
-            setting = AppSetting::fromJson(decodeJsonObject(text->toUtf8()));
-        } catch (const std::exception& error) {
-            debugLog(QStringLiteral("settings: unreadable record, device credential left at its default: ")
-                + QString::fromUtf8(error.what()));
-        }
-    }
+    const AppSetting* stored = SettingRecord::instance().readable();
+    const AppSetting missing; // "admin" and the empty password
+    const AppSetting& setting = stored ? *stored : missing;
     const QString pair = setting.credential(Credential::DeviceWebUser) + QLatin1Char(':')
         + setting.credential(Credential::DeviceWebPassword);
-    cachedText = text;
-    cachedCredential = QString::fromLatin1(pair.toUtf8().toBase64());
-    return cachedCredential;
+    return QString::fromLatin1(pair.toUtf8().toBase64());
 }
 
 http::Headers httpHeaders()

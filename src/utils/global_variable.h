@@ -15,9 +15,8 @@ Box* boxSetting(); // "hive-setting"
 Box* boxMqttBroker(); // "hive-mqtt"
 Box* boxMqttSubs(); // "hive-subscription"
 
-// Base64 of the device web user, ":" and the device web password of the stored settings
-// record, read again whenever the stored record changed; "admin" and the empty password when
-// no record is stored or it cannot be read.
+// Base64 of the device web user, ":" and the device web password of the current settings
+// record (SettingRecord); "admin" and the empty password when it cannot be read.
 QString deviceBasicCredential();
 // Header sets of device reads and device form writes.
 http::Headers httpHeaders();

@@ -1,16 +1,16 @@
 #include "bloc/print/label_settings.h"
 
-#include "entity/app_setting.h"
+#include "bloc/setting_record.h"
+
+#include <stdexcept>
 
 namespace label_print {
 
 LabelSettings readLabelSettings()
 {
-    std::optional<AppSetting> stored = app_setting::load();
-    if (!stored) {
-        app_setting::saveDefault();
-        stored = AppSetting::defaultRecord();
-    }
+    const AppSetting* stored = SettingRecord::instance().readable();
+    if (!stored)
+        throw std::runtime_error("the settings record cannot be read");
     LabelSettings settings;
     settings.bodySize = stored->print_font_1;
     settings.modelSize = stored->print_font_2;

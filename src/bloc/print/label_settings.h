@@ -4,8 +4,8 @@
 
 namespace label_print {
 
-// The label values of the stored settings record, read afresh at every print. With no record
-// stored, the default record is stored and used. Throws when the stored text cannot be decoded.
+// The label values of the current settings record (SettingRecord), taken at every print. Throws
+// when the stored text cannot be read or the box is not open.
 LabelSettings readLabelSettings();
 
 } // namespace label_print

@@ -1,5 +1,6 @@
 #include "page/v3_family/v3_family_page_body.h"
 
+#include "bloc/setting_record.h"
 #include "entity/default_records.h"
 #include "page/v3_family/component/ssh_dialogs.h"
 #include "page/v3_family/component/v3_panels.h"
@@ -7,7 +8,6 @@
 #include "page/v3_family/regions.h"
 #include "page/v3_family/steps_row.h"
 #include "platform/debug_log.h"
-#include "platform/store.h"
 #include "utils/global_variable.h"
 #include "utils/util.h"
 #include "widgets/buttons.h"
@@ -50,8 +50,13 @@ void V3FamilyPageBody::build(V3FamilyParts parts)
     const QMargins margins = m_column->contentsMargins();
     m_column->setContentsMargins(margins.left(), margins.top(), margins.right(), 20);
 
-    // The device the reads go to is the one of the settings record when the page opens.
+    // The device the reads go to is the one of the settings record when the page opens; a page
+    // that follows the settings keeps the process-wide address and streamback URL with them.
     takeSetting();
+    if (m_layout.followSettings)
+        SettingRecord::instance().followProcessWide(this);
+    else
+        SettingRecord::instance().copyProcessWide();
     std::vector<QWidget*> extras;
     for (const auto& extra : m_parts.titleExtras)
         extras.push_back(extra());
@@ -161,21 +166,14 @@ void V3FamilyPageBody::printLabels(int count)
         m_bloc->links().deviceAddress(), held.model, count);
 }
 
-// Reads the stored settings record into the page and the process-wide device values; an
-// unreadable record leaves the last one in place.
+// The stored settings record into the page; an unreadable record leaves the last one in place.
 bool V3FamilyPageBody::takeSetting()
 {
-    try {
-        if (const std::optional<AppSetting> setting = app_setting::load()) {
-            m_setting = *setting;
-            GlobalVariable::deviceAddress = m_setting.device_ip;
-            GlobalVariable::currentStreambackUrl = m_setting.streamback_url;
-            return true;
-        }
-    } catch (const std::exception& error) {
-        debugLog(QStringLiteral("settings record unreadable: ") + QString::fromUtf8(error.what()));
-    }
-    return false;
+    const AppSetting* record = SettingRecord::instance().readable();
+    if (!record)
+        return false;
+    m_setting = *record;
+    return true;
 }
 
 // The settings row, drawn anew at every change of the stored settings on a page that follows
@@ -195,16 +193,12 @@ QWidget* V3FamilyPageBody::settingsRow()
     draw();
     if (!m_layout.followSettings)
         return box;
-    try {
-        QObject::connect(GlobalVariable::boxSetting(), &Box::changed, box, [this, draw] {
-            if (!takeSetting())
-                return;
-            showTester(m_setting.tester);
-            draw();
-        });
-    } catch (const StoreError& error) {
-        debugLog(QString::fromUtf8(error.what()));
-    }
+    QObject::connect(&SettingRecord::instance(), &SettingRecord::changed, box, [this, draw] {
+        if (!takeSetting())
+            return;
+        showTester(m_setting.tester);
+        draw();
+    });
     return box;
 }
 

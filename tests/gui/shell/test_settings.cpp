@@ -30,6 +30,7 @@ private slots:
 
     void firstStartStoresTheDefaultRecord();
     void plainOkOnTheDefaultRecord();
+    void everyFieldShowsItsMemberAndOkStoresItBack();
     void badNumberChangesNothing_data();
     void badNumberChangesNothing();
     void wholeFrequencyIsStoredAsReal();
@@ -126,6 +127,61 @@ void TestSettings::plainOkOnTheDefaultRecord()
     QCOMPARE(saved.serverPort, 11883);
     QCOMPARE(saved.iotToken, QString());
     QCOMPARE(GlobalVariable::deviceAddress, QStringLiteral("192.168.11.102"));
+}
+
+void TestSettings::everyFieldShowsItsMemberAndOkStoresItBack()
+{
+    // A value of its own in every member and credential, so a field wired to the wrong one shows.
+    AppSetting record = AppSetting::defaultRecord();
+    record.tester = QStringLiteral("t1");
+    record.device_ip = QStringLiteral("https://10.1.1.1");
+    record.fm_freq = 99.5;
+    record.fm_duration = 301;
+    record.streamback_url = QStringLiteral("icecast://source@s.example:1724/x");
+    record.streamback_duration = 302;
+    record.print_url = QStringLiteral("http://p.example/x");
+    record.print_font_1 = 11;
+    record.print_font_2 = 12;
+    record.print_font_3 = 13;
+    record.print_font_4 = QStringLiteral("Mono");
+    record.model = QStringLiteral("M7");
+    record.manufactor = QStringLiteral("Q7");
+    record.server = 1;
+    record.serverAddress = QStringLiteral("http://own.example");
+    record.serverPort = 1885;
+    record.iotToken = QStringLiteral("tk7");
+    const QList<QPair<const char*, Credential>> credentials { { "device user", Credential::DeviceWebUser },
+        { "device password", Credential::DeviceWebPassword }, { "ssh password", Credential::SshPassword },
+        { "sarn ssh password", Credential::SarnSshPassword }, { "admin user", Credential::AdminUser },
+        { "admin password", Credential::AdminPassword }, { "v4 user", Credential::CloudUser },
+        { "v4 password", Credential::CloudPassword }, { "v4 broker user", Credential::CloudBrokerUser },
+        { "v4 broker password", Credential::CloudBrokerPassword },
+        { "icecast password", Credential::IcecastSourcePassword },
+        { "morvan api user", Credential::MorvanApiUser },
+        { "morvan api password", Credential::MorvanApiPassword },
+        { "kestal api user", Credential::KestalApiUser },
+        { "kestal api password", Credential::KestalApiPassword } };
+    QList<QPair<const char*, QString>> shown { { "tester", "t1" }, { "device IP", "https://10.1.1.1" },
+        { "fm", "99.5" }, { "fm duration", "301" }, { "streamback", "icecast://source@s.example:1724/x" },
+        { "streamback duration", "302" }, { "print url", "http://p.example/x" }, { "print font 1", "11" },
+        { "print font 2", "12" }, { "print font 3", "13" }, { "print font 4", "Mono" }, { "model", "M7" },
+        { "Manu", "Q7" }, { "Address", "http://own.example" }, { "Port", "1885" }, { "Token", "tk7" } };
+    for (const auto& [label, which] : credentials) {
+        const QString value = QStringLiteral("c-") + QString::fromLatin1(label);
+        record.setCredential(which, value);
+        shown.append({ label, value });
+    }
+    app_setting::save(record);
+    const QString before = stored();
+
+    open();
+    for (const auto& [label, text] : shown) {
+        QVERIFY2(field(label), label);
+        QCOMPARE(field(label)->text(), text);
+    }
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    QCOMPARE(stored(), before);
 }
 
 void TestSettings::badNumberChangesNothing_data()

@@ -9,6 +9,7 @@
 #include "entity/v3/v3_player.h"
 #include "page/v3_family/v3_family_page.h"
 #include "platform/debug_log.h"
+#include "utils/global_variable.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
 
@@ -214,6 +215,8 @@ private slots:
         QTest::qWait(100);
         QVERIFY(gui_find::label(page, address));
         QVERIFY(gui_find::label(page, QStringLiteral("Tester: dorvik")));
+        // The page's reads still go to the device it opened with.
+        QCOMPARE(GlobalVariable::deviceAddress, address);
     }
 
 private:

@@ -1,12 +1,9 @@
 #include "page/home/component/settings.h"
 
 #include "bloc/bloc_home.h"
-#include "entity/app_setting.h"
+#include "bloc/setting_record.h"
 #include "page/home/component/d_media.h"
-#include "platform/debug_log.h"
-#include "platform/store.h"
 #include "platform/streamback_url.h"
-#include "utils/global_variable.h"
 #include "widgets/buttons.h"
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"
@@ -22,37 +19,102 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <variant>
 
 using namespace palette_colors;
 
 namespace settings {
 
+enum class FieldPart {
+    Person, // above the file line
+    Values, // between the file line and the server choice
+    OwnServer, // shown with the server choice 1 only
+    Credentials, // masked, stored protected
+};
+
 namespace {
 
 const QString formatError = QStringLiteral("Định dạng không đúng");
 
-// The credentials section: each credential of the record under the label of its field.
-struct CredentialRow {
-    Credential id;
-    const char* label;
+// Where a field's text comes from and goes to; the kind also decides how the text is read and
+// written: a text as it is, an integer or a decimal number checked on OK, a credential masked.
+using Target = std::variant<QString AppSetting::*, qint64 AppSetting::*, double AppSetting::*, Credential>;
+
+// When OK takes a field's text into the record.
+enum class Taken {
+    Always,
+    OnceShown, // the own-server texts: kept as stored unless shown during this opening
+    WhileOwnServer, // the port: read (and checked) only while choice 1 is on
 };
-constexpr CredentialRow credentialRows[] = {
-    { Credential::DeviceWebUser, "device user" },
-    { Credential::DeviceWebPassword, "device password" },
-    { Credential::SshPassword, "ssh password" },
-    { Credential::SarnSshPassword, "sarn ssh password" },
-    { Credential::AdminUser, "admin user" },
-    { Credential::AdminPassword, "admin password" },
-    { Credential::CloudUser, "v4 user" },
-    { Credential::CloudPassword, "v4 password" },
-    { Credential::CloudBrokerUser, "v4 broker user" },
-    { Credential::CloudBrokerPassword, "v4 broker password" },
-    { Credential::IcecastSourcePassword, "icecast password" },
-    { Credential::MorvanApiUser, "morvan api user" },
-    { Credential::MorvanApiPassword, "morvan api password" },
-    { Credential::KestalApiUser, "kestal api user" },
-    { Credential::KestalApiPassword, "kestal api password" },
+
+// One field of the form. A field with a caption opens a line of its own under that caption;
+// one without continues the line of the field before it, `gap` further on, with its own label
+// in front when `labelled`.
+struct FieldRow {
+    const char* label; // its accessible name
+    int width;
+    Target target;
+    FieldPart part;
+    const char* caption = nullptr;
+    int gap = 0;
+    bool labelled = false;
+    Taken taken = Taken::Always;
 };
+
+FieldRow line(const char* label, int width, Target target, FieldPart part = FieldPart::Values)
+{
+    return { label, width, target, part, label };
+}
+
+FieldRow beside(const char* label, int width, Target target, int gap = 10)
+{
+    return { label, width, target, FieldPart::Values, nullptr, gap };
+}
+
+FieldRow credential(const char* label, Credential which)
+{
+    return line(label, 250, which, FieldPart::Credentials);
+}
+
+// The form's fields in their order on screen.
+const std::vector<FieldRow>& fieldRows()
+{
+    using P = FieldPart;
+    static const std::vector<FieldRow> rows {
+        line("tester", 100, &AppSetting::tester, P::Person),
+        line("device IP", 200, &AppSetting::device_ip, P::Person),
+        line("fm", 120, &AppSetting::fm_freq),
+        beside("fm duration", 120, &AppSetting::fm_duration),
+        line("streamback", 350, &AppSetting::streamback_url),
+        beside("streamback duration", 120, &AppSetting::streamback_duration),
+        line("print url", 350, &AppSetting::print_url),
+        { "print font 1", 50, &AppSetting::print_font_1, P::Values, "print font" },
+        beside("print font 2", 50, &AppSetting::print_font_2),
+        beside("print font 3", 50, &AppSetting::print_font_3),
+        beside("print font 4", 120, &AppSetting::print_font_4),
+        line("model", 100, &AppSetting::model),
+        { "Manu", 100, &AppSetting::manufactor, P::Values, nullptr, 30, true },
+        { "Address", 200, &AppSetting::serverAddress, P::OwnServer, "Address", 0, false, Taken::OnceShown },
+        { "Port", 200, &AppSetting::serverPort, P::OwnServer, "Port", 0, false, Taken::WhileOwnServer },
+        { "Token", 300, &AppSetting::iotToken, P::OwnServer, "Token", 0, false, Taken::OnceShown },
+        credential("device user", Credential::DeviceWebUser),
+        credential("device password", Credential::DeviceWebPassword),
+        credential("ssh password", Credential::SshPassword),
+        credential("sarn ssh password", Credential::SarnSshPassword),
+        credential("admin user", Credential::AdminUser),
+        credential("admin password", Credential::AdminPassword),
+        credential("v4 user", Credential::CloudUser),
+        credential("v4 password", Credential::CloudPassword),
+        credential("v4 broker user", Credential::CloudBrokerUser),
+        credential("v4 broker password", Credential::CloudBrokerPassword),
+        credential("icecast password", Credential::IcecastSourcePassword),
+        credential("morvan api user", Credential::MorvanApiUser),
+        credential("morvan api password", Credential::MorvanApiPassword),
+        credential("kestal api user", Credential::KestalApiUser),
+        credential("kestal api password", Credential::KestalApiPassword),
+    };
+    return rows;
+}
 
 std::optional<qint64> parseInteger(const QString& text)
 {
@@ -109,15 +171,51 @@ QHBoxLayout* row(
     return line;
 }
 
-std::unique_ptr<AppSetting> readStored()
+// The field's text for the record's value.
+QString format(const AppSetting& record, const Target& target)
 {
-    try {
-        std::optional<AppSetting> stored = app_setting::load();
-        return stored ? std::make_unique<AppSetting>(std::move(*stored)) : nullptr;
-    } catch (const std::exception& error) {
-        debugLog(QStringLiteral("settings: stored record unreadable: ") + QString::fromUtf8(error.what()));
-        return nullptr;
-    }
+    struct Format {
+        const AppSetting& r;
+        QString operator()(QString AppSetting::*member) const { return r.*member; }
+        QString operator()(qint64 AppSetting::*member) const { return QString::number(r.*member); }
+        QString operator()(double AppSetting::*member) const { return jsonText(OrderedJson(r.*member)); }
+        QString operator()(Credential which) const { return r.credential(which); }
+    };
+    return std::visit(Format { record }, target);
+}
+
+// Puts the field's text into the record; false when a number is malformed.
+bool take(AppSetting& record, const Target& target, const QString& text)
+{
+    struct Take {
+        AppSetting& r;
+        const QString& text;
+        bool operator()(QString AppSetting::*member) const
+        {
+            r.*member = text;
+            return true;
+        }
+        bool operator()(qint64 AppSetting::*member) const
+        {
+            const std::optional<qint64> value = parseInteger(text);
+            if (value)
+                r.*member = *value;
+            return value.has_value();
+        }
+        bool operator()(double AppSetting::*member) const
+        {
+            const std::optional<double> value = parseReal(text);
+            if (value)
+                r.*member = *value;
+            return value.has_value();
+        }
+        bool operator()(Credential which) const
+        {
+            r.setCredential(which, text);
+            return true;
+        }
+    };
+    return std::visit(Take { record, text }, target);
 }
 
 } // namespace
@@ -157,9 +255,7 @@ SettingsContent::SettingsContent(BlocHome* bloc, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    row(column, QStringLiteral("tester"), m_form)->addWidget(addField(QStringLiteral("tester"), 100, m_form));
-    row(column, QStringLiteral("device IP"), m_form)
-        ->addWidget(addField(QStringLiteral("device IP"), 200, m_form));
+    addFields(FieldPart::Person, column, m_form);
     column->addSpacing(15);
 
     // The test file comes from the media library: "chọn" opens the picker.
@@ -189,29 +285,7 @@ SettingsContent::SettingsContent(BlocHome* bloc, QWidget* parent)
     file->addLayout(fileColumn);
     column->addSpacing(15);
 
-    QHBoxLayout* fm = row(column, QStringLiteral("fm"), m_form);
-    fm->addWidget(addField(QStringLiteral("fm"), 120, m_form));
-    fm->addSpacing(10);
-    fm->addWidget(addField(QStringLiteral("fm duration"), 120, m_form));
-    QHBoxLayout* streamback = row(column, QStringLiteral("streamback"), m_form);
-    streamback->addWidget(addField(QStringLiteral("streamback"), 350, m_form));
-    streamback->addSpacing(10);
-    streamback->addWidget(addField(QStringLiteral("streamback duration"), 120, m_form));
-    row(column, QStringLiteral("print url"), m_form)
-        ->addWidget(addField(QStringLiteral("print url"), 350, m_form));
-    QHBoxLayout* fonts = row(column, QStringLiteral("print font"), m_form);
-    for (int i = 1; i <= 4; ++i) {
-        if (i > 1)
-            fonts->addSpacing(10);
-        fonts->addWidget(addField(QStringLiteral("print font %1").arg(i), i < 4 ? 50 : 120, m_form));
-    }
-    QHBoxLayout* model = row(column, QStringLiteral("model"), m_form);
-    model->addWidget(addField(QStringLiteral("model"), 100, m_form));
-    model->addSpacing(30);
-    auto* manu = new QLabel(QStringLiteral("Manu"), m_form);
-    manu->setFixedWidth(50);
-    model->addWidget(manu);
-    model->addWidget(addField(QStringLiteral("Manu"), 100, m_form));
+    addFields(FieldPart::Values, column, m_form);
 
     QHBoxLayout* server = row(column, QStringLiteral("Server"), m_form);
     auto radio = [this](const QString& label, int value) {
@@ -235,12 +309,7 @@ SettingsContent::SettingsContent(BlocHome* bloc, QWidget* parent)
     m_ownServer = new QWidget(m_form);
     auto* own = new QVBoxLayout(m_ownServer);
     own->setContentsMargins(0, 0, 0, 0);
-    row(own, QStringLiteral("Address"), m_ownServer)
-        ->addWidget(addField(QStringLiteral("Address"), 200, m_ownServer));
-    row(own, QStringLiteral("Port"), m_ownServer)
-        ->addWidget(addField(QStringLiteral("Port"), 200, m_ownServer));
-    row(own, QStringLiteral("Token"), m_ownServer)
-        ->addWidget(addField(QStringLiteral("Token"), 300, m_ownServer));
+    addFields(FieldPart::OwnServer, own, m_ownServer);
     column->addWidget(m_ownServer);
 
     // The credentials the tool logs in with; masked, and stored protected.
@@ -251,10 +320,7 @@ SettingsContent::SettingsContent(BlocHome* bloc, QWidget* parent)
     headingFont.setBold(true);
     heading->setFont(headingFont);
     column->addWidget(heading);
-    for (const CredentialRow& credential : credentialRows) {
-        const QString label = QString::fromLatin1(credential.label);
-        row(column, label, m_form)->addWidget(addField(label, 250, m_form, true));
-    }
+    addFields(FieldPart::Credentials, column, m_form);
 
     column->addSpacing(20);
     auto* ok = new ButtonAction(QStringLiteral("OK"), green, 40, 120, [this] {
@@ -289,65 +355,63 @@ SettingsContent::SettingsContent(BlocHome* bloc, QWidget* parent)
         showNumbers();
     });
     m_bloc->streamServerSelect().listen(this, [this](const int& v) { showServer(v); });
-    connect(GlobalVariable::boxSetting(), &Box::changed, this, [this] { reload(); });
+    connect(&SettingRecord::instance(), &SettingRecord::changed, this, [this] { reload(); });
     reload();
 }
 
 SettingsContent::~SettingsContent() = default;
 
-QLineEdit* SettingsContent::addField(const QString& name, int width, QWidget* parent, bool secret)
+void SettingsContent::addFields(FieldPart part, QVBoxLayout* column, QWidget* parent)
 {
-    QLineEdit* edit = textFieldItem(name, QString(), width, parent);
-    if (secret)
-        edit->setEchoMode(QLineEdit::Password);
-    m_fields.insert(name, Field { edit, false, secret });
-    connect(edit, &QLineEdit::textEdited, this, [this, name] { m_fields[name].edited = true; });
-    return edit;
+    const std::vector<FieldRow>& rows = fieldRows();
+    m_fields.resize(rows.size());
+    QHBoxLayout* current = nullptr;
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const FieldRow& field = rows[index];
+        if (field.part != part)
+            continue;
+        const QString label = QString::fromLatin1(field.label);
+        if (field.caption) {
+            current = row(column, QString::fromLatin1(field.caption), parent);
+        } else {
+            Q_ASSERT(current); // the first field of a part opens a line
+            current->addSpacing(field.gap);
+            if (field.labelled) {
+                auto* own = new QLabel(label, parent);
+                own->setFixedWidth(50);
+                current->addWidget(own);
+            }
+        }
+        QLineEdit* edit = textFieldItem(label, QString(), field.width, parent);
+        if (std::holds_alternative<Credential>(field.target))
+            edit->setEchoMode(QLineEdit::Password);
+        connect(edit, &QLineEdit::textEdited, this, [this, index] { m_fields[index].edited = true; });
+        m_fields[index].edit = edit;
+        current->addWidget(edit);
+    }
 }
 
-QLineEdit* SettingsContent::field(const QString& name) const
+void SettingsContent::fill(size_t index, const AppSetting& record)
 {
-    const auto it = m_fields.find(name);
-    return it == m_fields.end() ? nullptr : it->edit;
-}
-
-QString SettingsContent::text(const QString& name) const
-{
-    return m_fields.value(name).edit->text();
-}
-
-void SettingsContent::fill(const QString& name, const QString& value)
-{
-    Field& field = m_fields[name];
+    Field& field = m_fields[index];
     if (!field.edited) {
-        field.edit->setText(value);
+        field.edit->setText(format(record, fieldRows()[index].target));
         field.edit->setCursorPosition(0); // long URLs show their start
     }
 }
 
 void SettingsContent::reload()
 {
-    m_record = readStored();
+    const AppSetting* current = SettingRecord::instance().readable();
+    m_record = current ? std::make_unique<AppSetting>(*current) : nullptr;
     m_form->setVisible(m_record != nullptr);
     m_unreadable->setVisible(m_record == nullptr);
     if (!m_record)
         return;
     const AppSetting& r = *m_record;
-    fill(QStringLiteral("tester"), r.tester);
-    fill(QStringLiteral("device IP"), r.device_ip);
-    fill(QStringLiteral("fm"), jsonText(OrderedJson(r.fm_freq)));
-    fill(QStringLiteral("fm duration"), QString::number(r.fm_duration));
-    fill(QStringLiteral("streamback"), r.streamback_url);
-    fill(QStringLiteral("streamback duration"), QString::number(r.streamback_duration));
-    fill(QStringLiteral("print url"), r.print_url);
-    fill(QStringLiteral("print font 1"), QString::number(r.print_font_1));
-    fill(QStringLiteral("print font 2"), QString::number(r.print_font_2));
-    fill(QStringLiteral("print font 3"), QString::number(r.print_font_3));
-    fill(QStringLiteral("print font 4"), r.print_font_4);
-    fill(QStringLiteral("model"), r.model);
-    fill(QStringLiteral("Manu"), r.manufactor);
-    for (const CredentialRow& credential : credentialRows)
-        fill(QString::fromLatin1(credential.label), r.credential(credential.id));
+    for (size_t index = 0; index < m_fields.size(); ++index)
+        if (fieldRows()[index].part != FieldPart::OwnServer)
+            fill(index, r);
     if (!m_picked) {
         m_size = r.file_size;
         m_crc = r.file_crc;
@@ -390,11 +454,10 @@ void SettingsContent::showServer(int server)
     m_qlf->setChecked(server == 0);
     m_dvk->setChecked(server == 1);
     const bool own = server == 1;
-    if (own && m_record) {
-        fill(QStringLiteral("Address"), m_record->serverAddress);
-        fill(QStringLiteral("Port"), QString::number(m_record->serverPort));
-        fill(QStringLiteral("Token"), m_record->iotToken);
-    }
+    if (own && m_record)
+        for (size_t index = 0; index < m_fields.size(); ++index)
+            if (fieldRows()[index].part == FieldPart::OwnServer)
+                fill(index, *m_record);
     m_ownServerShown = m_ownServerShown || own;
     m_ownServer->setVisible(own);
 }
@@ -404,47 +467,26 @@ bool SettingsContent::confirm()
     if (!m_record)
         return false;
     AppSetting record = *m_record;
-    record.tester = text(QStringLiteral("tester"));
-    record.device_ip = text(QStringLiteral("device IP"));
     record.file_local_path = QString();
     record.file_server_path = m_url;
     record.file_size = m_size;
     record.file_crc = m_crc;
     record.file_duration = m_duration;
-
-    // Every number first: a malformed one changes nothing at all.
-    const auto fmFreq = parseReal(text(QStringLiteral("fm")));
-    const auto fmDuration = parseInteger(text(QStringLiteral("fm duration")));
-    const auto streambackDuration = parseInteger(text(QStringLiteral("streamback duration")));
-    const auto font1 = parseInteger(text(QStringLiteral("print font 1")));
-    const auto font2 = parseInteger(text(QStringLiteral("print font 2")));
-    const auto font3 = parseInteger(text(QStringLiteral("print font 3")));
-    const auto port = m_server == 1 ? parseInteger(text(QStringLiteral("Port")))
-                                    : std::optional<qint64>(record.serverPort);
-    if (!fmFreq || !fmDuration || !streambackDuration || !font1 || !font2 || !font3 || !port) {
+    record.server = m_server;
+    // Every field into this copy first: a malformed number changes nothing at all.
+    bool wellFormed = true;
+    for (size_t index = 0; index < m_fields.size(); ++index) {
+        const FieldRow& field = fieldRows()[index];
+        const bool taken = field.taken == Taken::Always
+            || (field.taken == Taken::OnceShown && m_ownServerShown)
+            || (field.taken == Taken::WhileOwnServer && m_server == 1);
+        if (taken && !take(record, field.target, m_fields[index].edit->text()))
+            wellFormed = false;
+    }
+    if (!wellFormed) {
         m_bloc->sinkMessage(formatError);
         return false;
     }
-    record.fm_freq = *fmFreq;
-    record.fm_duration = *fmDuration;
-    record.streamback_url = text(QStringLiteral("streamback"));
-    record.streamback_duration = *streambackDuration;
-    record.print_url = text(QStringLiteral("print url"));
-    record.print_font_1 = *font1;
-    record.print_font_2 = *font2;
-    record.print_font_3 = *font3;
-    record.print_font_4 = text(QStringLiteral("print font 4"));
-    record.model = text(QStringLiteral("model"));
-    record.manufactor = text(QStringLiteral("Manu"));
-    record.server = m_server;
-    // Own-server fields never shown in this opening keep their stored values.
-    if (m_ownServerShown) {
-        record.serverAddress = text(QStringLiteral("Address"));
-        record.iotToken = text(QStringLiteral("Token"));
-    }
-    record.serverPort = *port;
-    for (const CredentialRow& credential : credentialRows)
-        record.setCredential(credential.id, text(QString::fromLatin1(credential.label)));
     // A source password typed into the streamback URL belongs in its credential.
     const streamback::TypedUrl typed = streamback::takePassword(record.streamback_url);
     record.streamback_url = typed.url;
@@ -452,12 +494,11 @@ bool SettingsContent::confirm()
         record.setCredential(Credential::IcecastSourcePassword, typed.password);
 
     try {
-        app_setting::save(record);
+        SettingRecord::instance().save(record);
     } catch (const std::exception& error) {
         m_bloc->sinkMessage(QStringLiteral("fail ") + QString::fromUtf8(error.what()));
         return false;
     }
-    GlobalVariable::deviceAddress = record.device_ip;
     return true;
 }
 

@@ -1,17 +1,20 @@
 #pragma once
 
-#include <QMap>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class BlocHome;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QVBoxLayout;
 struct AppSetting;
 
 namespace settings {
+
+enum class FieldPart; // where a field of the table sits in the form
 
 // Opens the settings dialog over the home screen and starts the administration login without
 // waiting for it.
@@ -21,40 +24,38 @@ void dialogSettings(QWidget* context, BlocHome* bloc);
 // `value`. Its accessible name is the label it belongs to.
 QLineEdit* textFieldItem(const QString& accessibleName, const QString& value, int width, QWidget* parent);
 
-// The body of the settings dialog. It fills its fields from the stored record when it opens and
-// again on every change of the settings box, leaving alone what the technician has edited since
-// opening. OK checks every field first and changes nothing unless all of them are good.
+// The body of the settings dialog. It fills its fields from the current settings record when it
+// opens and again at every change of the stored record, leaving alone what the technician has
+// edited since opening. OK checks every field first and changes nothing unless all of them are good.
 class SettingsContent : public QWidget {
     Q_OBJECT
 public:
     explicit SettingsContent(BlocHome* bloc, QWidget* parent = nullptr);
     ~SettingsContent() override;
 
-    // Validates, stores the record and copies the device address. False when a number is
-    // malformed or the store refuses the write (a message goes to the home bloc either way).
+    // Validates and stores the record. False when a number is malformed or the store refuses the
+    // write (a message goes to the home bloc either way).
     bool confirm();
 
-    QLineEdit* field(const QString& name) const;
     bool hasRecord() const { return m_record != nullptr; }
 
 private:
+    // One per row of the field table, in its order.
     struct Field {
         QLineEdit* edit = nullptr;
         bool edited = false;
-        bool secret = false;
     };
 
-    QLineEdit* addField(const QString& name, int width, QWidget* parent, bool secret = false);
+    void addFields(FieldPart part, QVBoxLayout* column, QWidget* parent);
     void reload();
-    void fill(const QString& name, const QString& value);
+    void fill(size_t index, const AppSetting& record);
     void showUrl(const QString& url);
     void showNumbers();
     void showServer(int server);
-    QString text(const QString& name) const;
 
     BlocHome* m_bloc;
     std::unique_ptr<AppSetting> m_record; // as read at the last rebuild
-    QMap<QString, Field> m_fields;
+    std::vector<Field> m_fields;
     QWidget* m_form = nullptr;
     QLabel* m_unreadable = nullptr;
 

@@ -1,0 +1,131 @@
+#include "bloc/setting_record.h"
+
+#include "platform/debug_log.h"
+#include "platform/store.h"
+#include "utils/global_variable.h"
+
+namespace {
+
+QString settingKey()
+{
+    return QString::fromLatin1(app_setting::kKey);
+}
+
+void copyToProcess(const AppSetting& record)
+{
+    GlobalVariable::deviceAddress = record.device_ip;
+    GlobalVariable::currentStreambackUrl = record.streamback_url;
+}
+
+} // namespace
+
+SettingRecord::SettingRecord() = default;
+SettingRecord::~SettingRecord() = default;
+
+SettingRecord& SettingRecord::instance()
+{
+    static SettingRecord holder;
+    return holder;
+}
+
+const std::optional<AppSetting>& SettingRecord::current()
+{
+    attach();
+    return m_record;
+}
+
+const AppSetting* SettingRecord::readable()
+{
+    attach();
+    return m_record && !m_failed ? &*m_record : nullptr;
+}
+
+void SettingRecord::save(const AppSetting& record)
+{
+    app_setting::save(record);
+    copyToProcess(record);
+}
+
+void SettingRecord::copyProcessWide()
+{
+    if (const AppSetting* record = readable())
+        copyToProcess(*record);
+}
+
+void SettingRecord::followProcessWide(QObject* context)
+{
+    ++m_followers;
+    connect(context, &QObject::destroyed, this, [this] { --m_followers; });
+    copyProcessWide();
+}
+
+void SettingRecord::attach()
+{
+    Box* open = nullptr;
+    try {
+        open = store::box(QString::fromLatin1(app_setting::kBoxName));
+    } catch (const StoreError&) {
+    }
+    if (open && open == m_box)
+        return;
+    // The box we read is gone (the pointer cleared itself when it was deleted), or another one
+    // is open: what we hold belongs to the old one.
+    if (m_box)
+        disconnect(m_box, nullptr, this, nullptr);
+    m_box = open;
+    m_record.reset();
+    m_failed = false;
+    if (!open)
+        return;
+    connect(open, &Box::changed, this, &SettingRecord::boxChanged);
+    read();
+}
+
+void SettingRecord::boxChanged(const BoxEvent& event)
+{
+    if (m_storingDefault || event.key != settingKey())
+        return;
+    read();
+    emit changed();
+}
+
+void SettingRecord::read()
+{
+    std::optional<QString> text = m_box->get(settingKey());
+    if (!text) {
+        m_storingDefault = true; // its own change event is read below
+        try {
+            app_setting::saveDefault();
+        } catch (const std::exception& error) {
+            debugLog(
+                QStringLiteral("settings: default record not stored: ") + QString::fromUtf8(error.what()));
+        }
+        m_storingDefault = false;
+        text = m_box->get(settingKey());
+        if (!text)
+            return readGood(AppSetting::defaultRecord());
+    }
+    try {
+        readGood(AppSetting::fromJson(decodeJsonObject(text->toUtf8())));
+    } catch (const std::exception& error) {
+        m_failed = true;
+        debugLog(QStringLiteral("settings record unreadable: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void SettingRecord::readGood(AppSetting record)
+{
+    m_record = std::move(record);
+    m_failed = false;
+    if (m_followers > 0)
+        copyToProcess(*m_record);
+}
+
+QString settingLogText(const AppSetting& setting)
+{
+    // Without its credentials the record has nothing to protect, so writing it cannot fail.
+    AppSetting plain = setting;
+    for (int which = int(Credential::DeviceWebUser); which <= int(Credential::KestalApiPassword); ++which)
+        plain.clearCredential(Credential(which));
+    return jsonText(plain.toJson());
+}

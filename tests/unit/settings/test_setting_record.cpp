@@ -1,0 +1,289 @@
+// The settings record's holder: the default stored once, one read per store change, the changed
+// signal, an unreadable text after a good one, the process-wide copies, and the store opened
+// afresh between tests.
+
+#include "bloc/setting_record.h"
+#include "fakes/test_deployment.h"
+#include "fakes/test_env.h"
+#include "platform/credential_protection.h"
+#include "platform/debug_log.h"
+#include "platform/store.h"
+#include "utils/global_variable.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+Box* settingBox()
+{
+    return store::box(QStringLiteral("hive-setting"));
+}
+
+std::optional<QString> storedText()
+{
+    return settingBox()->get(QStringLiteral("hive-setting"));
+}
+
+void putText(const QString& text)
+{
+    settingBox()->put(QStringLiteral("hive-setting"), text);
+}
+
+AppSetting recordWithTester(const QString& tester)
+{
+    AppSetting record = AppSetting::defaultRecord();
+    record.tester = tester;
+    return record;
+}
+
+SettingRecord& holder()
+{
+    return SettingRecord::instance();
+}
+
+} // namespace
+
+class TestSettingRecord : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_store = std::make_unique<TestStore>();
+        GlobalVariable::deviceAddress.clear();
+        GlobalVariable::currentStreambackUrl.clear();
+    }
+    void cleanup()
+    {
+        store::testing::clearWriteFailure();
+        m_store.reset();
+        m_home.reset();
+    }
+
+    void firstUseStoresTheDefaultOnce()
+    {
+        QSignalSpy writes(settingBox(), &Box::changed);
+        QVERIFY(!storedText());
+        QCOMPARE(holder().current()->tester, QStringLiteral("dorvik"));
+        QCOMPARE(storedText(), jsonText(AppSetting::defaultJson()));
+        QVERIFY(holder().readable());
+        holder().current();
+        holder().readable();
+        QCOMPARE(writes.size(), 1);
+    }
+
+    void aStoredRecordIsReadNotReplaced()
+    {
+        app_setting::save(recordWithTester(QStringLiteral("kept")));
+        const std::optional<QString> before = storedText();
+        QCOMPARE(holder().current()->tester, QStringLiteral("kept"));
+        QCOMPARE(storedText(), before);
+    }
+
+    void decryptsOncePerStoreChange()
+    {
+        AppSetting record = AppSetting::defaultRecord();
+        record.setCredential(Credential::DeviceWebPassword, QStringLiteral("p"));
+        app_setting::save(record);
+        QCOMPARE(holder().current()->credential(Credential::DeviceWebPassword), QStringLiteral("p"));
+
+        // Without its key the stored password no longer opens: only a new read would notice.
+        QVERIFY(QFile::remove(credential_protection::keyFilePath()));
+        for (int use = 0; use < 3; ++use)
+            QCOMPARE(GlobalVariable::deviceBasicCredential(),
+                QString::fromLatin1(QByteArray("admin:p").toBase64()));
+
+        // Rewritten with the password sealed as it was read: the change is read, and the
+        // password now reads as missing.
+        QSignalSpy changed(&holder(), &SettingRecord::changed);
+        AppSetting again = *holder().current();
+        again.tester = QStringLiteral("again");
+        app_setting::save(again);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(holder().current()->tester, QStringLiteral("again"));
+        QVERIFY(!holder().current()->holdsCredential(Credential::DeviceWebPassword));
+        QCOMPARE(
+            GlobalVariable::deviceBasicCredential(), QString::fromLatin1(QByteArray("admin:").toBase64()));
+    }
+
+    void changedFollowsTheRecordKeyOnly()
+    {
+        holder().current();
+        QSignalSpy changed(&holder(), &SettingRecord::changed);
+        app_setting::save(recordWithTester(QStringLiteral("one")));
+        // Emitted inside the write: a listener sees the new record at once.
+        QCOMPARE(changed.size(), 1);
+        settingBox()->put(QStringLiteral("another key"), QStringLiteral("x"));
+        QCOMPARE(changed.size(), 1);
+
+        // A change nobody listened to is still what the next reader gets.
+        changed.clear();
+        app_setting::save(recordWithTester(QStringLiteral("two")));
+        QCOMPARE(holder().current()->tester, QStringLiteral("two"));
+    }
+
+    void unreadableTextKeepsTheLastGoodRecord_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not JSON") << QStringLiteral("{");
+        QTest::newRow("not an object") << QStringLiteral("[]");
+        QTest::newRow("a member of another kind") << QStringLiteral("{\"tester\":1}");
+        QTest::newRow("a required member missing") << QStringLiteral("{\"tester\":\"t\"}");
+    }
+    void unreadableTextKeepsTheLastGoodRecord()
+    {
+        QFETCH(QString, text);
+        app_setting::save(recordWithTester(QStringLiteral("good")));
+        QCOMPARE(holder().current()->tester, QStringLiteral("good"));
+
+        DebugLogCapture log;
+        QSignalSpy changed(&holder(), &SettingRecord::changed);
+        putText(text);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(log.anyStartsWith(QStringLiteral("settings record unreadable: ")));
+        QCOMPARE(holder().current()->tester, QStringLiteral("good"));
+        QVERIFY(!holder().readable());
+        QCOMPARE(storedText(), text); // left for the technician to put right, not replaced
+
+        app_setting::save(recordWithTester(QStringLiteral("mended")));
+        QCOMPARE(holder().readable()->tester, QStringLiteral("mended"));
+    }
+
+    void unreadableFromTheStartGivesNone()
+    {
+        putText(QStringLiteral("{"));
+        DebugLogCapture log;
+        QVERIFY(!holder().current());
+        QVERIFY(!holder().readable());
+        QVERIFY(log.anyStartsWith(QStringLiteral("settings record unreadable: ")));
+        QCOMPARE(storedText(), QStringLiteral("{"));
+    }
+
+    void defaultThatCannotBeStoredIsHeldUnstored()
+    {
+        DebugLogCapture log;
+        store::testing::failWrite(1);
+        QCOMPARE(holder().readable()->print_url, AppSetting::defaultRecord().print_url);
+        QVERIFY(!storedText());
+        QVERIFY(log.anyStartsWith(QStringLiteral("settings: default record not stored: ")));
+    }
+
+    void saveCopiesTheProcessWideValues()
+    {
+        AppSetting record = recordWithTester(QStringLiteral("t"));
+        record.device_ip = QStringLiteral("https://10.0.0.7");
+        record.streamback_url = QStringLiteral("icecast://source@s.example:1724/x");
+        holder().save(record);
+        QCOMPARE(holder().current()->device_ip, record.device_ip);
+        QCOMPARE(GlobalVariable::deviceAddress, record.device_ip);
+        QCOMPARE(GlobalVariable::currentStreambackUrl, record.streamback_url);
+    }
+
+    void followersGetTheCopiesAtEveryGoodRead()
+    {
+        const auto storeAt = [](const QString& address) {
+            AppSetting record = AppSetting::defaultRecord();
+            record.device_ip = address;
+            record.streamback_url = address + QStringLiteral("/stream");
+            app_setting::save(record);
+        };
+        storeAt(QStringLiteral("https://10.0.0.1"));
+        QVERIFY(holder().current());
+        QCOMPARE(GlobalVariable::deviceAddress, QString()); // a plain read copies nothing
+        {
+            QObject page;
+            holder().followProcessWide(&page);
+            QCOMPARE(GlobalVariable::deviceAddress, QStringLiteral("https://10.0.0.1"));
+            storeAt(QStringLiteral("https://10.0.0.2"));
+            QCOMPARE(GlobalVariable::deviceAddress, QStringLiteral("https://10.0.0.2"));
+            QCOMPARE(GlobalVariable::currentStreambackUrl, QStringLiteral("https://10.0.0.2/stream"));
+            putText(QStringLiteral("{")); // unreadable: the copies stay
+            QCOMPARE(GlobalVariable::deviceAddress, QStringLiteral("https://10.0.0.2"));
+        }
+        storeAt(QStringLiteral("https://10.0.0.3")); // nobody follows any more
+        QCOMPARE(GlobalVariable::deviceAddress, QStringLiteral("https://10.0.0.2"));
+    }
+
+    void failedSaveThrowsAndChangesNothing()
+    {
+        const AppSetting before = *holder().current();
+        GlobalVariable::deviceAddress = QStringLiteral("as set");
+        AppSetting record = before;
+        record.device_ip = QStringLiteral("https://10.0.0.8");
+        store::testing::failWrite(1);
+        QVERIFY_THROWS_EXCEPTION(StoreError, holder().save(record));
+        QCOMPARE(holder().current()->device_ip, before.device_ip); // the undone write was read too
+        QCOMPARE(GlobalVariable::deviceAddress, QStringLiteral("as set"));
+    }
+
+    void closedBoxGivesNone()
+    {
+        app_setting::save(recordWithTester(QStringLiteral("open")));
+        QVERIFY(holder().current());
+        store::closeBox(QStringLiteral("hive-setting"));
+        QVERIFY(!holder().current());
+        QVERIFY(!holder().readable());
+        QCOMPARE(
+            GlobalVariable::deviceBasicCredential(), QString::fromLatin1(QByteArray("admin:").toBase64()));
+
+        // Opened again: read afresh, and its changes followed again.
+        store::openBox(QStringLiteral("hive-setting"));
+        QCOMPARE(holder().current()->tester, QStringLiteral("open"));
+        QSignalSpy changed(&holder(), &SettingRecord::changed);
+        app_setting::save(recordWithTester(QStringLiteral("reopened")));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(holder().current()->tester, QStringLiteral("reopened"));
+    }
+
+    void storeOpenedAfreshIsReadAfresh()
+    {
+        AppSetting first = recordWithTester(QStringLiteral("first home"));
+        first.setCredential(Credential::SshPassword, QStringLiteral("first"));
+        app_setting::save(first);
+        QCOMPARE(holder().current()->tester, QStringLiteral("first home"));
+
+        // As the next test's init does: another HOME, its boxes opened, a record written there
+        // before anybody asks the holder.
+        m_store.reset();
+        m_home = std::make_unique<TestHome>();
+        m_store = std::make_unique<TestStore>();
+        app_setting::save(recordWithTester(QStringLiteral("second home")));
+        QCOMPARE(holder().current()->tester, QStringLiteral("second home"));
+        QVERIFY(!holder().current()->holdsCredential(Credential::SshPassword));
+        QSignalSpy changed(&holder(), &SettingRecord::changed);
+        app_setting::save(recordWithTester(QStringLiteral("changed there")));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(holder().current()->tester, QStringLiteral("changed there"));
+
+        // And an empty one gets the default.
+        m_store.reset();
+        m_home = std::make_unique<TestHome>();
+        m_store = std::make_unique<TestStore>();
+        QCOMPARE(holder().current()->tester, QStringLiteral("dorvik"));
+        QCOMPARE(storedText(), jsonText(AppSetting::defaultJson()));
+    }
+
+    void logTextHoldsNoCredential()
+    {
+        AppSetting record = recordWithTester(QStringLiteral("t"));
+        record.setCredential(Credential::DeviceWebPassword, QStringLiteral("pw-device"));
+        record.setCredential(Credential::AdminUser, QStringLiteral("boss"));
+        const QString text = settingLogText(record);
+        QVERIFY(text.startsWith(QStringLiteral("{\"tester\":\"t\",")));
+        QVERIFY(!text.contains(QStringLiteral("pw-device")));
+        QVERIFY(!text.contains(QStringLiteral("boss")));
+        QVERIFY(
+            !text.contains(QString::fromLatin1(AppSetting::credentialKey(Credential::DeviceWebPassword))));
+    }
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<TestStore> m_store;
+};
+
+QTEST_GUILESS_MAIN(TestSettingRecord)
+#include "test_setting_record.moc"
