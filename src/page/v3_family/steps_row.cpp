@@ -13,7 +13,7 @@
 namespace device_page {
 
 QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
-    std::function<void(const QString&)> refuse, StepsRowSpec spec)
+    std::function<void(const QString&)> refuse, StepsRowPlan plan)
 {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
@@ -21,12 +21,12 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
     row->setAlignment(Qt::AlignCenter);
     auto stepTile
         = [](const StepTile& tile) { return new ButtonStep(tile.title, tile.body, tile.tap, 0, tile.value); };
-    ButtonStep* step1 = stepTile(spec.one);
-    ButtonStep* step3 = stepTile(spec.three);
-    ButtonStep* step4 = stepTile(spec.four);
+    ButtonStep* step1 = stepTile(plan.one);
+    ButtonStep* step3 = stepTile(plan.three);
+    ButtonStep* step4 = stepTile(plan.four);
 
     auto* two = new QWidget;
-    two->setFixedSize(spec.stepTwoWidth, 110);
+    two->setFixedSize(plan.stepTwoWidth, 110);
     auto* twoColumn = new QVBoxLayout(two);
     twoColumn->setContentsMargins(0, 0, 0, 0);
     twoColumn->setSpacing(0);
@@ -38,7 +38,7 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
     std::vector<ButtonStepInner*> inner;
     int low = 0;
     int high = 0;
-    for (const StepTwoGroup& group : spec.stepTwo) {
+    for (const StepTwoGroup& group : plan.stepTwo) {
         auto* groupBox = new QWidget;
         if (group.width > 0)
             groupBox->setFixedWidth(group.width);
@@ -87,10 +87,10 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
     row->addWidget(arrow());
     row->addWidget(step4);
 
-    auto current = spec.stepTwoCurrent
-        ? spec.stepTwoCurrent
+    auto current = plan.stepTwoCurrent
+        ? plan.stepTwoCurrent
         : std::function<bool(int)>([low, high](int step) { return step >= low && step <= high; });
-    auto show = [=, onDraw = spec.onDraw](int step) {
+    auto show = [=, onDraw = plan.onDraw](int step) {
         if (onDraw)
             onDraw(step);
         for (ButtonStep* tile : { step1, step3, step4 })

@@ -37,7 +37,7 @@ struct StepTwoGroup {
     QList<ChoiceTile> tiles;
 };
 
-struct StepsRowSpec {
+struct StepsRowPlan {
     StepTile one;
     StepTile three;
     StepTile four;
@@ -51,6 +51,6 @@ struct StepsRowSpec {
 };
 
 QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
-    std::function<void(const QString&)> refuse, StepsRowSpec spec);
+    std::function<void(const QString&)> refuse, StepsRowPlan plan);
 
 } // namespace device_page

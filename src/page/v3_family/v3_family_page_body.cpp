@@ -293,12 +293,12 @@ QWidget* V3FamilyPageBody::steps()
 {
     using device_page::StepTile;
     V3FamilyBlocCore& bloc = *m_bloc;
-    device_page::StepsRowSpec spec;
-    spec.one = StepTile { QStringLiteral("Bước 1"), QStringLiteral("Chuyển\nethernet/eSim"), 1, [this] {
+    device_page::StepsRowPlan plan;
+    plan.one = StepTile { QStringLiteral("Bước 1"), QStringLiteral("Chuyển\nethernet/eSim"), 1, [this] {
                              m_bloc->sinkBtnStep(1);
                              m_bloc->changeSettings(0, 1);
                          } };
-    spec.three = StepTile { QStringLiteral("Bước 3"), QStringLiteral("Lưu thông tin\n/In nhãn"), 3, [this] {
+    plan.three = StepTile { QStringLiteral("Bước 3"), QStringLiteral("Lưu thông tin\n/In nhãn"), 3, [this] {
                                const QString refusal = m_state.stepThreeRefusal();
                                if (!refusal.isEmpty()) {
                                    m_bloc->sinkMessage(refusal);
@@ -308,18 +308,18 @@ QWidget* V3FamilyPageBody::steps()
                                dialogConnectSshAndSaveInfo();
                                m_ssh->initTerminalSSH(m_bloc->links().deviceAddress());
                            } };
-    spec.four = StepTile { QStringLiteral("Bước 4"), QStringLiteral("Reset\nmobile-esim"), 4, [this] {
+    plan.four = StepTile { QStringLiteral("Bước 4"), QStringLiteral("Reset\nmobile-esim"), 4, [this] {
                               if (m_parts.beforeStepFour)
                                   m_parts.beforeStepFour();
                               m_state.forgetDevice();
                               m_bloc->sinkBtnStep(4);
                               m_bloc->changeSettings(1, 1);
                           } };
-    spec.stepTwoWidth = m_parts.stepTwoWidth;
-    spec.stepTwo = m_parts.stepTwo;
-    spec.stepTwoCurrent = m_parts.stepTwoCurrent;
-    spec.onDraw = [this](int) { debugLog(QStringLiteral(">>> STEP3 ") + m_state.model); };
+    plan.stepTwoWidth = m_parts.stepTwoWidth;
+    plan.stepTwo = m_parts.stepTwo;
+    plan.stepTwoCurrent = m_parts.stepTwoCurrent;
+    plan.onDraw = [this](int) { debugLog(QStringLiteral(">>> STEP3 ") + m_state.model); };
     return device_page::stepsRow(
         bloc.streamBtnStep(), [this](int step) { m_bloc->sinkBtnStep(step); },
-        [this](const QString& text) { m_bloc->sinkMessage(text); }, std::move(spec));
+        [this](const QString& text) { m_bloc->sinkMessage(text); }, std::move(plan));
 }
