@@ -180,7 +180,10 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
             const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
             switch (policy->check(url.host(), port, certificate)) {
             case CertificatePolicy::Verdict::Accept:
-                reply->ignoreSslErrors();
+                // Exactly these errors of this certificate: Qt keeps what a reply ignores for every
+                // later connection to the host and port, and a plain ignore-all would let another
+                // device's certificate through there unasked.
+                reply->ignoreSslErrors(errors);
                 break;
             case CertificatePolicy::Verdict::Changed:
                 state->changedCertificate = certificate;
