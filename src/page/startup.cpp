@@ -78,6 +78,8 @@ bool applyTheme(QApplication& app)
 Result start()
 {
     Result result;
+    // The application's name only: a display name would be appended to the window title by the
+    // window system ("TARN Tool 1.7.4 — TARN Tool"); the display name falls back to this one.
     QCoreApplication::setApplicationName(QString::fromLatin1(MyApp::applicationTitleText));
     const QString documents = app_paths::documentsDirectory();
     debugLog(QStringLiteral("hive path ") + documents);
