@@ -4,7 +4,9 @@
 #include "platform/app_paths.h"
 #include "platform/debug_log.h"
 #include "platform/media_player.h"
+#include "platform/ssh_client.h"
 #include "platform/store.h"
+#include "utils/deployment_config.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,6 +113,9 @@ Result start()
             + MpvLibrary::instance().errorString();
         return result;
     }
+
+    // An SSH peer gets as long for its handshake and login as an HTTP request for its answer.
+    SshClient::setHandshakeTimeout([] { return deployment::requestTimeoutMs(); });
 
     result.app = std::make_unique<MyApp>();
     result.app->setWindowTitle(QString::fromLatin1(MyApp::windowTitleText));

@@ -13,6 +13,7 @@
 #include <libssh/libssh.h>
 #include <libssh/server.h> // ssh_send_keepalive is declared here, for clients too
 
+#include <algorithm>
 #include <coroutine>
 #include <cstring>
 #include <sys/socket.h>
@@ -23,6 +24,14 @@ QString& testUserName()
 {
     static QString user;
     return user;
+}
+
+constexpr int kDefaultHandshakeTimeoutMs = 30'000;
+
+std::function<int()>& handshakeTimeout()
+{
+    static std::function<int()> milliseconds;
+    return milliseconds;
 }
 
 constexpr const char* kTerminalType = "xterm-256color";
@@ -263,6 +272,9 @@ SshClient::SshClient(const QString& host, PasswordCallback password, QObject* pa
     m_keepAlive = new QTimer(this);
     m_keepAlive->setInterval(kKeepAliveMs);
     connect(m_keepAlive, &QTimer::timeout, this, &SshClient::sendKeepAlive);
+    m_handshakeTimer = new QTimer(this);
+    m_handshakeTimer->setSingleShot(true);
+    connect(m_handshakeTimer, &QTimer::timeout, this, &SshClient::handshakeStalled);
 }
 
 SshClient::~SshClient()
@@ -278,6 +290,11 @@ SshClient::~SshClient()
 void SshClient::setUserNameForTests(const QString& user)
 {
     testUserName() = user;
+}
+
+void SshClient::setHandshakeTimeout(std::function<int()> milliseconds)
+{
+    handshakeTimeout() = std::move(milliseconds);
 }
 
 void SshClient::post(std::function<void()> emitter)
@@ -417,10 +434,8 @@ void SshClient::stepConnect()
         const socket_t fd = ssh_get_fd(m_session);
         sockaddr_storage peer {};
         socklen_t length = sizeof(peer);
-        if (fd != SSH_INVALID_SOCKET && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
-            m_tcpConnected = true;
-            post([this] { emit tcpConnected(); });
-        }
+        if (fd != SSH_INVALID_SOCKET && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+            noteTcpConnected();
     };
     noteTcp();
     const int rc = ssh_connect(m_session);
@@ -433,16 +448,39 @@ void SshClient::stepConnect()
         fail(m_tcpConnected ? &SshClient::loginRefused : &SshClient::connectFailed, error);
         return;
     }
-    if (!m_tcpConnected) {
-        m_tcpConnected = true;
-        post([this] { emit tcpConnected(); });
-    }
+    if (!m_tcpConnected)
+        noteTcpConnected();
     if (!checkHostKey())
         return;
     m_state = State::Authenticating;
     m_passwordBytes.clear();
     m_passwordAsked = false;
     stepAuthenticate();
+}
+
+// From here on the peer has the handshake time-out to finish the key exchange and the login.
+void SshClient::noteTcpConnected()
+{
+    m_tcpConnected = true;
+    post([this] { emit tcpConnected(); });
+    const int timeoutMs = handshakeTimeout() ? handshakeTimeout()() : kDefaultHandshakeTimeoutMs;
+    m_handshakeTimer->start(std::max(1, timeoutMs));
+}
+
+void SshClient::handshakeStalled()
+{
+    if (m_state != State::Connecting && m_state != State::Authenticating)
+        return;
+    const QString stage = m_state == State::Authenticating ? QStringLiteral("login")
+        : m_session && ssh_get_serverbanner(m_session)     ? QStringLiteral("key exchange")
+                                                           : QStringLiteral("server's banner");
+    const int timeoutMs = m_handshakeTimer->interval();
+    debugLog(QStringLiteral("ssh %1:%2: no answer during the %3 within %4 ms")
+                 .arg(m_host)
+                 .arg(m_port)
+                 .arg(stage)
+                 .arg(timeoutMs));
+    fail(&SshClient::loginRefused, QStringLiteral("SSH %1 timed out after %2 ms").arg(stage).arg(timeoutMs));
 }
 
 bool SshClient::checkHostKey()
@@ -540,6 +578,7 @@ void SshClient::stepAuthenticate()
     m_passwordBytes.clear();
     if (rc == SSH_AUTH_SUCCESS) {
         m_state = State::Authenticated;
+        m_handshakeTimer->stop();
         m_serverVersion = QString::fromUtf8(ssh_get_serverbanner(m_session));
         m_event = ssh_event_new();
         ssh_event_add_session(m_event, m_session);
@@ -581,6 +620,7 @@ void SshClient::endChannels(const QString& failure)
 void SshClient::teardown()
 {
     m_keepAlive->stop();
+    m_handshakeTimer->stop();
     dropNotifiers();
     for (const QPointer<SshChannel>& channel : std::as_const(m_channels)) {
         if (channel)
