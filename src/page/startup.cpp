@@ -7,6 +7,7 @@
 #include "platform/ssh_client.h"
 #include "platform/store.h"
 #include "utils/deployment_config.h"
+#include "widgets/trust_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,6 +120,9 @@ Result start()
 
     result.app = std::make_unique<MyApp>();
     result.app->setWindowTitle(QString::fromLatin1(MyApp::windowTitleText));
+    // Before the event loop runs, so before any page can connect: a changed device key or
+    // certificate is put to the technician over this window.
+    trust_dialog::install(result.app.get());
     return result;
 }
 

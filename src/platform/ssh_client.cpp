@@ -1,6 +1,7 @@
 #include "platform/ssh_client.h"
 
 #include "platform/debug_log.h"
+#include "platform/deferred_result.h"
 #include "platform/trust_prompt.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <libssh/server.h> // ssh_send_keepalive is declared here, for clients too
 
 #include <algorithm>
-#include <coroutine>
 #include <cstring>
 #include <sys/socket.h>
 
@@ -38,31 +38,8 @@ constexpr const char* kTerminalType = "xterm-256color";
 constexpr int kKeepAliveMs = 10'000;
 constexpr qsizetype kWriteSlice = 32 * 1024;
 
-// Waits for one run() to end; the waiting coroutine is resumed from the event loop.
-struct RunWaiter {
-    SshClient::ExecResult result;
-    bool done = false;
-    std::coroutine_handle<> handle;
-
-    void complete()
-    {
-        if (done)
-            return;
-        done = true;
-        if (handle) {
-            auto h = handle;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-        }
-    }
-};
-
-struct RunAwaiter {
-    std::shared_ptr<RunWaiter> waiter;
-    bool await_ready() const noexcept { return waiter->done; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { waiter->handle = h; }
-    SshClient::ExecResult await_resume() { return std::move(waiter->result); }
-};
+// Waits for one run() to end.
+using RunWaiter = DeferredResult<SshClient::ExecResult>;
 
 } // namespace
 
@@ -532,6 +509,7 @@ void SshClient::askReplacedDevice(known_hosts::HostKey fresh, QString recordedFi
     question.port = m_port;
     question.recordedFingerprint = recordedFingerprint;
     question.newFingerprint = fresh.fingerprint();
+    question.asker = this;
     // Whatever the prompt does, no exception reaches the event loop: a failure counts as "no".
     auto ask = [](trust_prompt::Question q) -> QCoro::Task<bool> {
         try {
@@ -723,26 +701,24 @@ QCoro::Task<SshClient::ExecResult> SshClient::run(const QString& command, bool w
     auto waiter = std::make_shared<RunWaiter>();
     SshChannel* channel = exec(command, withPty);
     connect(channel, &SshChannel::output, channel,
-        [waiter](const QByteArray& data, bool) { waiter->result.output += data; });
+        [waiter](const QByteArray& data, bool) { waiter->value.output += data; });
     connect(channel, &SshChannel::finished, channel, [waiter, channel](int status) {
-        waiter->result.ok = true;
-        waiter->result.exitStatus = status;
+        waiter->value.ok = true;
+        waiter->value.exitStatus = status;
         waiter->complete();
         channel->deleteLater();
     });
     connect(channel, &SshChannel::failed, channel, [waiter, channel](const QString& reason) {
-        waiter->result.error = reason;
+        waiter->value.error = reason;
         waiter->complete();
         channel->deleteLater();
     });
     connect(channel, &QObject::destroyed, [waiter] {
         if (!waiter->done)
-            waiter->result.error = QStringLiteral("closed");
+            waiter->value.error = QStringLiteral("closed");
         waiter->complete();
     });
     // Nothing of this client is touched after the wait: it may be gone by then.
-    // A named awaiter: GCC 12 destroys a braced temporary inside co_await twice, which would
-    // release `waiter` once too often.
-    RunAwaiter awaiter { waiter };
+    RunWaiter::Awaiter awaiter { waiter };
     co_return co_await awaiter;
 }
