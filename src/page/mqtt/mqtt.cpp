@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -215,7 +216,7 @@ MQTTPage::MQTTPage(QWidget* parent)
         m_topics = topics;
         redrawTopics();
     });
-    m_blocMqtt->streamReceivedCount().listen(this, [this](const int& count) { m_badge->setNum(count); });
+    m_blocMqtt->streamReceivedCount().listen(this, [this](const int& count) { showReceivedCount(count); });
     // Profile writes come in bursts (a callback rewrites and selects); one redraw per turn.
     m_brokerRedraw = new QTimer(this);
     m_brokerRedraw->setSingleShot(true);
@@ -297,6 +298,17 @@ QWidget* MQTTPage::wBrokerList()
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
     return column;
+}
+
+// The count stays whole: when it no longer fits beside the button, it moves under it, still at
+// the line's right end.
+void MQTTPage::showReceivedCount(int count)
+{
+    m_badge->setNum(count);
+    const int room = kTopicWidth - m_newSubscription->sizeHint().width() - m_topLine->horizontalSpacing();
+    const int row = m_badge->sizeHint().width() <= room ? 0 : 1;
+    m_topLine->removeWidget(m_badge);
+    m_topLine->addWidget(m_badge, row, row == 0 ? 2 : 0, 1, row == 0 ? 1 : 3, Qt::AlignRight);
 }
 
 void MQTTPage::redrawBrokers()
@@ -416,8 +428,13 @@ QWidget* MQTTPage::wSubscribe()
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    auto* top = new QHBoxLayout;
+    m_topLine = new QGridLayout;
+    m_topLine->setContentsMargins(0, 0, 0, 0);
+    m_topLine->setHorizontalSpacing(6);
+    m_topLine->setVerticalSpacing(4);
+    m_topLine->setColumnStretch(1, 1);
     auto* add = new QPushButton(QStringLiteral("+ New Subscription"), column);
+    m_newSubscription = add;
     add->setStyleSheet(framedGreen("QPushButton"));
     connect(add, &QPushButton::clicked, this, [this] {
         if (m_status)
@@ -425,18 +442,20 @@ QWidget* MQTTPage::wSubscribe()
         else
             m_blocMqtt->sinkMessage(QStringLiteral("MQTT not connect"));
     });
-    top->addWidget(add);
-    top->addStretch();
+    m_topLine->addWidget(add, 0, 0, Qt::AlignLeft);
     m_badge = new QLabel(QStringLiteral("0"), column);
     m_badge->setObjectName(QStringLiteral("receivedCount"));
     m_badge->setAccessibleName(QStringLiteral("received count"));
-    m_badge->setFixedSize(26, 26);
+    // A circle 26 across that grows into a pill as long as the count needs.
+    m_badge->setFixedHeight(26);
+    m_badge->setMinimumWidth(26);
+    m_badge->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: white; border-radius: 13px; font-size: 11px; }")
-            .arg(css(red)));
-    top->addWidget(m_badge);
-    stack->addLayout(top);
+    m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 13px; "
+                                          "font-size: 11px; padding: 0 6px; }")
+                               .arg(css(red)));
+    m_topLine->addWidget(m_badge, 0, 2, Qt::AlignRight);
+    stack->addLayout(m_topLine);
     stack->addSpacing(10);
 
     auto* scroll = new QScrollArea(column);
