@@ -11,6 +11,7 @@
 #include "widgets/buttons.h"
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 #include "widgets/router.h"
 #include "widgets/toast.h"
 
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,7 +49,7 @@ QString framedGreen(const char* type)
 
 QLabel* greyLine(const QString& text, QWidget* parent, const QColor& color = grey)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
     return label;
 }
@@ -69,7 +71,8 @@ BrokerRow::BrokerRow(const MqttClientInfo& profile, QWidget* parent)
 {
     setText(profile.Name);
     setAccessibleName(profile.Name);
-    setToolTip(profile.Name);
+    // A tool tip takes markup as markup: the technician's name for the profile goes in as plain text.
+    setToolTip(Qt::convertFromPlainText(profile.Name, Qt::WhiteSpaceNoWrap));
     setFixedHeight(40);
     setCursor(Qt::PointingHandCursor);
 }
@@ -103,7 +106,7 @@ TopicRow::TopicRow(const QString& topic, QWidget* parent)
     setMinimumHeight(50);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(topic);
-    m_label = new QLabel(topic, this);
+    m_label = plainLabel(topic, this);
     m_label->setWordWrap(true);
     m_label->setContentsMargins(5, 0, 5, 0);
     auto* layout = new QHBoxLayout(this);

@@ -1,4 +1,5 @@
-// What the MQTT page writes from its counts: the badge holds any count whole. No broker is needed.
+// What the MQTT page writes from its profiles, topics and counts: the badge holds any count whole,
+// and texts the technician typed show as typed, markup and all. No broker is needed.
 
 #include "bloc/bloc_mqtt.h"
 #include "fakes/gui_find.h"
@@ -10,6 +11,7 @@
 #include "platform/store.h"
 #include "widgets/router.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QTest>
 
@@ -19,6 +21,11 @@ class TestMqttPageTexts : public QObject {
     std::unique_ptr<TestDeployment> m_deployment;
     std::unique_ptr<MyApp> m_app;
     QPointer<MQTTPage> m_page;
+
+    static QString spoken(QWidget* widget)
+    {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    }
 
 private slots:
     void init()
@@ -70,6 +77,33 @@ private slots:
         QAbstractButton* add = gui_find::button(m_page, QStringLiteral("+ New Subscription"));
         QVERIFY(!add->geometry().intersects(badge->geometry()));
         QVERIFY(add->width() >= add->sizeHint().width());
+    }
+
+    void typedTextsShowAsTyped()
+    {
+        MqttClientInfo profile;
+        profile.Name = QStringLiteral("<i>bench</i>");
+        profile.ClientId = QStringLiteral("<b>id</b>");
+        profile.Host = QStringLiteral("<img src=\"h.png\">");
+        profile.Port = 1883;
+        profile.Username = QStringLiteral("<u>tech</u>");
+        m_page->blocMqtt()->storeProfile(profile);
+        QAbstractButton* row = nullptr;
+        QTRY_VERIFY((row = gui_find::button(m_page, profile.Name)));
+        QVERIFY(!row->toolTip().contains(QLatin1String("<i>")));
+        gui_find::click(row);
+        for (const QString& line :
+            { QStringLiteral("clientID: <b>id</b>"), QStringLiteral("host: <img src=\"h.png\">:1883"),
+                QStringLiteral("username: <u>tech</u>") }) {
+            QLabel* label = nullptr;
+            QTRY_VERIFY2((label = gui_find::label(m_page, line)), qPrintable(line));
+            QCOMPARE(spoken(label), line);
+        }
+
+        m_page->blocMqtt()->sinkSubscriptions({ QStringLiteral("<b>x</b>") });
+        QLabel* topic = nullptr;
+        QTRY_VERIFY((topic = gui_find::label(m_page, QStringLiteral("<b>x</b>"))));
+        QCOMPARE(spoken(topic), QStringLiteral("<b>x</b>"));
     }
 };
 

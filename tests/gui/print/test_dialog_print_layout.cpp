@@ -1,17 +1,21 @@
 // The home print dialog at the tool's default window size: every control whole inside the box,
-// and field names kept once filled.
+// field names kept once filled, and imported texts shown as the characters they are.
 
 #include "fakes/gui_find.h"
 #include "fakes/test_env.h"
+#include "fakes/xlsx_parts.h"
 #include "page/home/component/dialog_print.h"
 #include "page/my_app.h"
 #include "page/startup.h"
 #include "platform/store.h"
 #include "widgets/dialog_overlay.h"
 
+#include <QAccessible>
+#include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestDialogPrintLayout : public QObject {
@@ -94,6 +98,31 @@ private slots:
             // Above the text, not over it.
             const QRect cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
             QVERIFY2(label->geometry().bottom() < cursor.top(), name);
+        }
+    }
+
+    // A spreadsheet cell that looks like markup lists as the characters it holds.
+    void importedTextIsPlain()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/devices.xlsx");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(makeZip(workbookParts({ { QStringLiteral("data"),
+            "<row r=\"2\"><c r=\"C2\" t=\"inlineStr\"><is><t>&lt;b&gt;x&lt;/b&gt;</t></is></c>"
+            "<c r=\"D2\" t=\"inlineStr\"><is><t>111111</t></is></c>"
+            "<c r=\"E2\" t=\"inlineStr\"><is><t>&lt;img src=\"q.png\"&gt;</t></is></c></row>" } })));
+        file.close();
+        QWidget* dialog = open();
+        QVERIFY(dialog);
+        dialog_print::setFilePicker([&](QWidget*) { return path; });
+        gui_find::click(gui_find::button(dialog, QStringLiteral("chọn file")));
+        for (const QString& text : { QStringLiteral("<b>x</b>"), QStringLiteral("<img src=\"q.png\">") }) {
+            QLabel* label = nullptr;
+            QTRY_VERIFY2((label = gui_find::label(dialog, text)), qPrintable(text));
+            // What is drawn is what a screen reader reads: the text itself, not its rendering.
+            QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), text);
+            QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text));
         }
     }
 };

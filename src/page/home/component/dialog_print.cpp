@@ -8,6 +8,7 @@
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -68,7 +69,7 @@ QLineEdit* textFieldItem(const QString& name, const QString& text, QWidget* pare
 
 QLabel* selectable(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -181,10 +182,10 @@ void DialogPrint::drawRows(const QList<DeviceExcel>& rows)
         delete item;
     }
     for (int i = 0; i < rows.size(); ++i) {
-        m_rowList->addWidget(new QLabel(QString::number(i + 1), this), i, 0);
+        m_rowList->addWidget(plainLabel(QString::number(i + 1), this), i, 0);
         m_rowList->addWidget(selectable(rows[i].deviceId, this), i, 1);
         m_rowList->addWidget(selectable(rows[i].vCode, this), i, 2);
-        m_rowList->addWidget(new QLabel(rows[i].imsi, this), i, 3);
+        m_rowList->addWidget(plainLabel(rows[i].imsi, this), i, 3);
     }
 }
 
