@@ -9,7 +9,6 @@ int main(int argc, char* argv[])
 {
     installDebugLogHandler();
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromLatin1(MyApp::applicationTitleText));
     startup::applyTheme(app);
 
     startup::Result started = startup::start();

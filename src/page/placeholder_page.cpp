@@ -2,6 +2,7 @@
 
 #include "widgets/buttons.h"
 #include "widgets/icons.h"
+#include "widgets/plain_label.h"
 #include "widgets/router.h"
 
 #include <QHBoxLayout>
@@ -41,6 +42,6 @@ void PlaceholderPage::build()
     title->addStretch();
     layout->addLayout(title);
     if (m_hasAddress)
-        layout->addWidget(new QLabel(QStringLiteral("device: ") + m_deviceAddress, this));
+        layout->addWidget(plainLabel(QStringLiteral("device: ") + m_deviceAddress, this));
     layout->addStretch();
 }

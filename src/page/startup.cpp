@@ -3,8 +3,11 @@
 #include "page/my_app.h"
 #include "platform/app_paths.h"
 #include "platform/debug_log.h"
+#include "platform/deployment_config.h"
 #include "platform/media_player.h"
+#include "platform/ssh_client.h"
 #include "platform/store.h"
+#include "widgets/trust_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,6 +81,8 @@ bool applyTheme(QApplication& app)
 Result start()
 {
     Result result;
+    // The application's name only: a display name would be appended to the window title by the
+    // window system ("TARN Tool 1.7.4 — TARN Tool"); the display name falls back to this one.
     QCoreApplication::setApplicationName(QString::fromLatin1(MyApp::applicationTitleText));
     const QString documents = app_paths::documentsDirectory();
     debugLog(QStringLiteral("hive path ") + documents);
@@ -110,8 +115,14 @@ Result start()
         return result;
     }
 
+    // An SSH peer gets as long for its handshake and login as an HTTP request for its answer.
+    SshClient::setHandshakeTimeout([] { return deployment::requestTimeoutMs(); });
+
     result.app = std::make_unique<MyApp>();
     result.app->setWindowTitle(QString::fromLatin1(MyApp::windowTitleText));
+    // Before the event loop runs, so before any page can connect: a changed device key or
+    // certificate is put to the technician over this window.
+    trust_dialog::install(result.app.get());
     return result;
 }
 

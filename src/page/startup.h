@@ -22,8 +22,9 @@ struct Result {
 };
 
 // The start-up sequence: log the documents directory, open the local store and its three boxes,
-// load the media player library, set the window title, and build the application window. When
-// a step fails it has written a console line; the caller shows `error` in a message window.
+// load the media player library, set the window title and the SSH handshake time-out of the
+// deployment, build the application window and put the trust dialog over it. When a step fails
+// it has written a console line; the caller shows `error` in a message window.
 Result start();
 
 } // namespace startup

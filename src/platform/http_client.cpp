@@ -1,5 +1,7 @@
 #include "platform/http_client.h"
 
+#include "platform/debug_log.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -66,6 +68,32 @@ QByteArray joinFields(const Fields& fields, bool blankAsPlus)
     return out;
 }
 
+// Control characters (C0, DEL, C1) end or split a header on the wire; a value may hold a tab.
+bool holdsControl(const QString& text, bool tabAllowed)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control && !(tabAllowed && c == QLatin1Char('\t')))
+            return true;
+    }
+    return false;
+}
+
+// The name of the first header that cannot go out as given, its control characters shown as
+// "?" so the text stays on one line. Its value is never shown: it may be a credential.
+std::optional<QString> unsafeHeader(const Headers& headers)
+{
+    for (const auto& [name, value] : headers) {
+        if (holdsControl(name, false) || holdsControl(value, true)) {
+            QString shown = name;
+            for (QChar& c : shown)
+                if (c.category() == QChar::Other_Control)
+                    c = QLatin1Char('?');
+            return shown;
+        }
+    }
+    return std::nullopt;
+}
+
 // What happened to one reply besides what QNetworkReply itself tells.
 struct ReplyState {
     bool timedOut = false;
@@ -122,6 +150,14 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
     QByteArray method, QString url, Headers headers, QByteArray body, ContentType contentType)
 {
     const QUrl target(url);
+    if (const std::optional<QString> refused = unsafeHeader(headers)) {
+        const QString text
+            = QStringLiteral("The header \"%1\" holds a control character; the request was not sent")
+                  .arg(*refused);
+        debugLog(QStringLiteral("http: ") + QString::fromLatin1(method) + QLatin1Char(' ')
+            + target.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery) + QStringLiteral(": ") + text);
+        throw HeaderRefused(text.toStdString());
+    }
     // The unconfigured deployment points at ".invalid" hosts: answer as a lookup would,
     // without asking any name server.
     if (target.host().endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive)
@@ -180,7 +216,10 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
             const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
             switch (policy->check(url.host(), port, certificate)) {
             case CertificatePolicy::Verdict::Accept:
-                reply->ignoreSslErrors();
+                // Exactly these errors of this certificate: Qt keeps what a reply ignores for every
+                // later connection to the host and port, and a plain ignore-all would let another
+                // device's certificate through there unasked.
+                reply->ignoreSslErrors(errors);
                 break;
             case CertificatePolicy::Verdict::Changed:
                 state->changedCertificate = certificate;

@@ -32,6 +32,13 @@ public:
     QString text() const { return QString::fromUtf8(what()); }
 };
 
+// A request refused before anything was sent: a header name or value holds CR, LF or another
+// control character, which would end the header early (and start another) on the wire.
+class HeaderRefused : public HttpFailure {
+public:
+    using HttpFailure::HttpFailure;
+};
+
 struct Response {
     int statusCode = 0;
     QString reasonPhrase; // as the server wrote it after the status code

@@ -1,6 +1,7 @@
 #include "platform/ssh_client.h"
 
 #include "platform/debug_log.h"
+#include "platform/deferred_result.h"
 #include "platform/trust_prompt.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,7 @@
 #include <libssh/libssh.h>
 #include <libssh/server.h> // ssh_send_keepalive is declared here, for clients too
 
-#include <coroutine>
+#include <algorithm>
 #include <cstring>
 #include <sys/socket.h>
 
@@ -25,35 +26,20 @@ QString& testUserName()
     return user;
 }
 
+constexpr int kDefaultHandshakeTimeoutMs = 30'000;
+
+std::function<int()>& handshakeTimeout()
+{
+    static std::function<int()> milliseconds;
+    return milliseconds;
+}
+
 constexpr const char* kTerminalType = "xterm-256color";
 constexpr int kKeepAliveMs = 10'000;
 constexpr qsizetype kWriteSlice = 32 * 1024;
 
-// Waits for one run() to end; the waiting coroutine is resumed from the event loop.
-struct RunWaiter {
-    SshClient::ExecResult result;
-    bool done = false;
-    std::coroutine_handle<> handle;
-
-    void complete()
-    {
-        if (done)
-            return;
-        done = true;
-        if (handle) {
-            auto h = handle;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-        }
-    }
-};
-
-struct RunAwaiter {
-    std::shared_ptr<RunWaiter> waiter;
-    bool await_ready() const noexcept { return waiter->done; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { waiter->handle = h; }
-    SshClient::ExecResult await_resume() { return std::move(waiter->result); }
-};
+// Waits for one run() to end.
+using RunWaiter = DeferredResult<SshClient::ExecResult>;
 
 } // namespace
 
@@ -263,6 +249,9 @@ SshClient::SshClient(const QString& host, PasswordCallback password, QObject* pa
     m_keepAlive = new QTimer(this);
     m_keepAlive->setInterval(kKeepAliveMs);
     connect(m_keepAlive, &QTimer::timeout, this, &SshClient::sendKeepAlive);
+    m_handshakeTimer = new QTimer(this);
+    m_handshakeTimer->setSingleShot(true);
+    connect(m_handshakeTimer, &QTimer::timeout, this, &SshClient::handshakeStalled);
 }
 
 SshClient::~SshClient()
@@ -278,6 +267,11 @@ SshClient::~SshClient()
 void SshClient::setUserNameForTests(const QString& user)
 {
     testUserName() = user;
+}
+
+void SshClient::setHandshakeTimeout(std::function<int()> milliseconds)
+{
+    handshakeTimeout() = std::move(milliseconds);
 }
 
 void SshClient::post(std::function<void()> emitter)
@@ -417,10 +411,8 @@ void SshClient::stepConnect()
         const socket_t fd = ssh_get_fd(m_session);
         sockaddr_storage peer {};
         socklen_t length = sizeof(peer);
-        if (fd != SSH_INVALID_SOCKET && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
-            m_tcpConnected = true;
-            post([this] { emit tcpConnected(); });
-        }
+        if (fd != SSH_INVALID_SOCKET && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+            noteTcpConnected();
     };
     noteTcp();
     const int rc = ssh_connect(m_session);
@@ -433,16 +425,39 @@ void SshClient::stepConnect()
         fail(m_tcpConnected ? &SshClient::loginRefused : &SshClient::connectFailed, error);
         return;
     }
-    if (!m_tcpConnected) {
-        m_tcpConnected = true;
-        post([this] { emit tcpConnected(); });
-    }
+    if (!m_tcpConnected)
+        noteTcpConnected();
     if (!checkHostKey())
         return;
     m_state = State::Authenticating;
     m_passwordBytes.clear();
     m_passwordAsked = false;
     stepAuthenticate();
+}
+
+// From here on the peer has the handshake time-out to finish the key exchange and the login.
+void SshClient::noteTcpConnected()
+{
+    m_tcpConnected = true;
+    post([this] { emit tcpConnected(); });
+    const int timeoutMs = handshakeTimeout() ? handshakeTimeout()() : kDefaultHandshakeTimeoutMs;
+    m_handshakeTimer->start(std::max(1, timeoutMs));
+}
+
+void SshClient::handshakeStalled()
+{
+    if (m_state != State::Connecting && m_state != State::Authenticating)
+        return;
+    const QString stage = m_state == State::Authenticating ? QStringLiteral("login")
+        : m_session && ssh_get_serverbanner(m_session)     ? QStringLiteral("key exchange")
+                                                           : QStringLiteral("server's banner");
+    const int timeoutMs = m_handshakeTimer->interval();
+    debugLog(QStringLiteral("ssh %1:%2: no answer during the %3 within %4 ms")
+                 .arg(m_host)
+                 .arg(m_port)
+                 .arg(stage)
+                 .arg(timeoutMs));
+    fail(&SshClient::loginRefused, QStringLiteral("SSH %1 timed out after %2 ms").arg(stage).arg(timeoutMs));
 }
 
 bool SshClient::checkHostKey()
@@ -494,6 +509,7 @@ void SshClient::askReplacedDevice(known_hosts::HostKey fresh, QString recordedFi
     question.port = m_port;
     question.recordedFingerprint = recordedFingerprint;
     question.newFingerprint = fresh.fingerprint();
+    question.asker = this;
     // Whatever the prompt does, no exception reaches the event loop: a failure counts as "no".
     auto ask = [](trust_prompt::Question q) -> QCoro::Task<bool> {
         try {
@@ -540,6 +556,7 @@ void SshClient::stepAuthenticate()
     m_passwordBytes.clear();
     if (rc == SSH_AUTH_SUCCESS) {
         m_state = State::Authenticated;
+        m_handshakeTimer->stop();
         m_serverVersion = QString::fromUtf8(ssh_get_serverbanner(m_session));
         m_event = ssh_event_new();
         ssh_event_add_session(m_event, m_session);
@@ -581,6 +598,7 @@ void SshClient::endChannels(const QString& failure)
 void SshClient::teardown()
 {
     m_keepAlive->stop();
+    m_handshakeTimer->stop();
     dropNotifiers();
     for (const QPointer<SshChannel>& channel : std::as_const(m_channels)) {
         if (channel)
@@ -683,26 +701,24 @@ QCoro::Task<SshClient::ExecResult> SshClient::run(const QString& command, bool w
     auto waiter = std::make_shared<RunWaiter>();
     SshChannel* channel = exec(command, withPty);
     connect(channel, &SshChannel::output, channel,
-        [waiter](const QByteArray& data, bool) { waiter->result.output += data; });
+        [waiter](const QByteArray& data, bool) { waiter->value.output += data; });
     connect(channel, &SshChannel::finished, channel, [waiter, channel](int status) {
-        waiter->result.ok = true;
-        waiter->result.exitStatus = status;
+        waiter->value.ok = true;
+        waiter->value.exitStatus = status;
         waiter->complete();
         channel->deleteLater();
     });
     connect(channel, &SshChannel::failed, channel, [waiter, channel](const QString& reason) {
-        waiter->result.error = reason;
+        waiter->value.error = reason;
         waiter->complete();
         channel->deleteLater();
     });
     connect(channel, &QObject::destroyed, [waiter] {
         if (!waiter->done)
-            waiter->result.error = QStringLiteral("closed");
+            waiter->value.error = QStringLiteral("closed");
         waiter->complete();
     });
     // Nothing of this client is touched after the wait: it may be gone by then.
-    // A named awaiter: GCC 12 destroys a braced temporary inside co_await twice, which would
-    // release `waiter` once too often.
-    RunAwaiter awaiter { waiter };
+    RunWaiter::Awaiter awaiter { waiter };
     co_return co_await awaiter;
 }

@@ -125,6 +125,10 @@ public:
 
     // The tool always logs in as "root"; the sshd test fixture has its own user.
     static void setUserNameForTests(const QString& user);
+    // How long the handshake and the login may take once TCP is connected, read at each
+    // connection (30 s unless set); a stall ends the login with loginRefused. TCP connect itself
+    // keeps the system's time-out.
+    static void setHandshakeTimeout(std::function<int()> milliseconds);
 
 signals:
     void tcpConnected();
@@ -142,6 +146,8 @@ private:
     void drive();
     void scheduleDrive();
     void stepConnect();
+    void noteTcpConnected();
+    void handshakeStalled();
     void stepAuthenticate();
     void stepChannels();
     bool checkHostKey();
@@ -165,6 +171,7 @@ private:
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     QTimer* m_keepAlive = nullptr;
+    QTimer* m_handshakeTimer = nullptr;
     bool m_tcpConnected = false;
     bool m_driving = false;
     bool m_driveAgain = false;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +21,9 @@ struct Question {
     int port = 0;
     QString recordedFingerprint; // SHA-256, colon-separated upper-case hex
     QString newFingerprint;
+    // What the answer is for (the SSH client that asked, say). Once it is gone nobody waits for
+    // the answer, and the question may be dropped unanswered. Null when the asker cannot tell.
+    QPointer<QObject> asker;
 };
 
 using Handler = std::function<QCoro::Task<bool>(Question)>;

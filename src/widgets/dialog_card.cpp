@@ -1,6 +1,7 @@
 #include "widgets/dialog_card.h"
 
 #include "widgets/dialog_overlay.h"
+#include "widgets/plain_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -30,7 +31,7 @@ DialogCard::DialogCard(int radius, const QString& title, int titleSize, QWidget*
 void showNoticeDialog(QWidget* context, const QString& title, const QString& text)
 {
     auto* card = new DialogCard(16, title, 16);
-    auto* note = new QLabel(text, card);
+    auto* note = plainLabel(text, card);
     note->setMinimumWidth(320);
     card->body()->addWidget(note);
     DialogOverlay::open(context, card);

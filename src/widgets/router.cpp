@@ -1,5 +1,7 @@
 #include "widgets/router.h"
 
+#include "widgets/plain_label.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -22,7 +24,7 @@ QWidget* defaultErrorPage(const RouteState& state)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Page not found: ") + state.location), 0, Qt::AlignCenter);
+    layout->addWidget(plainLabel(QStringLiteral("Page not found: ") + state.location), 0, Qt::AlignCenter);
     return page;
 }
 

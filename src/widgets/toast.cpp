@@ -10,6 +10,7 @@
 namespace {
 
 const char* const toastName = "toast";
+const char* const keepClearProperty = "toastKeepsClear";
 constexpr int sideMargin = 50;
 
 // The "linear to ease out" cubic: a quick start that settles gently.
@@ -48,12 +49,23 @@ Toast* Toast::show(QWidget* context, const QString& text)
             old->deleteLater();
         }
     }
-    return new Toast(host, text);
+    return new Toast(host, context, text);
 }
 
-Toast::Toast(QWidget* host, const QString& text)
+void Toast::keepClearOf(QWidget* region)
+{
+    region->setProperty(keepClearProperty, true);
+}
+
+Toast::Toast(QWidget* host, const QWidget* context, const QString& text)
     : QLabel(host)
 {
+    QList<const QWidget*> regions { context };
+    for (const QWidget* w : context->findChildren<QWidget*>())
+        regions.append(w);
+    for (const QWidget* region : regions)
+        if (region->property(keepClearProperty).toBool() && region->isVisible())
+            m_clearBelow = qMax(m_clearBelow, region->mapTo(host, QPoint(0, region->height())).y());
     setObjectName(QLatin1String(toastName));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -103,7 +115,7 @@ QPoint Toast::restingPlace() const
     const QWidget* host = parentWidget();
     const int x = (host->width() - width()) / 2;
     const int y = int((host->height() - height()) * (1.0 - 0.9) / 2.0);
-    return QPoint(x, y);
+    return QPoint(x, qMax(y, m_clearBelow));
 }
 
 void util::toastSlideFromRight(QWidget* context, const QString& text)

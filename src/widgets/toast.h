@@ -17,9 +17,17 @@ public:
     // The toast on screen over the window of `context`, or null.
     static Toast* current(const QWidget* context);
 
-private:
-    Toast(QWidget* host, const QString& text);
+    // Marks a region of a page (its address line, say) that a toast shown from that page must not
+    // cover: the toast then rests just below it.
+    static void keepClearOf(QWidget* region);
+
+    // Where the toast stops sliding, in its window.
     QPoint restingPlace() const;
+
+private:
+    Toast(QWidget* host, const QWidget* context, const QString& text);
+
+    int m_clearBelow = 0; // the lowest bottom edge of the regions to keep clear, in the window
 };
 
 namespace util {

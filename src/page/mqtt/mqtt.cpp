@@ -11,11 +11,13 @@
 #include "widgets/buttons.h"
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 #include "widgets/router.h"
 #include "widgets/toast.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,7 +49,7 @@ QString framedGreen(const char* type)
 
 QLabel* greyLine(const QString& text, QWidget* parent, const QColor& color = grey)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
     return label;
 }
@@ -68,7 +71,8 @@ BrokerRow::BrokerRow(const MqttClientInfo& profile, QWidget* parent)
 {
     setText(profile.Name);
     setAccessibleName(profile.Name);
-    setToolTip(profile.Name);
+    // A tool tip takes markup as markup: the technician's name for the profile goes in as plain text.
+    setToolTip(Qt::convertFromPlainText(profile.Name, Qt::WhiteSpaceNoWrap));
     setFixedHeight(40);
     setCursor(Qt::PointingHandCursor);
 }
@@ -102,7 +106,7 @@ TopicRow::TopicRow(const QString& topic, QWidget* parent)
     setMinimumHeight(50);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(topic);
-    m_label = new QLabel(topic, this);
+    m_label = plainLabel(topic, this);
     m_label->setWordWrap(true);
     m_label->setContentsMargins(5, 0, 5, 0);
     auto* layout = new QHBoxLayout(this);
@@ -215,7 +219,7 @@ MQTTPage::MQTTPage(QWidget* parent)
         m_topics = topics;
         redrawTopics();
     });
-    m_blocMqtt->streamReceivedCount().listen(this, [this](const int& count) { m_badge->setNum(count); });
+    m_blocMqtt->streamReceivedCount().listen(this, [this](const int& count) { showReceivedCount(count); });
     // Profile writes come in bursts (a callback rewrites and selects); one redraw per turn.
     m_brokerRedraw = new QTimer(this);
     m_brokerRedraw->setSingleShot(true);
@@ -297,6 +301,17 @@ QWidget* MQTTPage::wBrokerList()
     scroll->setWidget(list);
     layout->addWidget(scroll, 1);
     return column;
+}
+
+// The count stays whole: when it no longer fits beside the button, it moves under it, still at
+// the line's right end.
+void MQTTPage::showReceivedCount(int count)
+{
+    m_badge->setNum(count);
+    const int room = kTopicWidth - m_newSubscription->sizeHint().width() - m_topLine->horizontalSpacing();
+    const int row = m_badge->sizeHint().width() <= room ? 0 : 1;
+    m_topLine->removeWidget(m_badge);
+    m_topLine->addWidget(m_badge, row, row == 0 ? 2 : 0, 1, row == 0 ? 1 : 3, Qt::AlignRight);
 }
 
 void MQTTPage::redrawBrokers()
@@ -416,8 +431,13 @@ QWidget* MQTTPage::wSubscribe()
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    auto* top = new QHBoxLayout;
+    m_topLine = new QGridLayout;
+    m_topLine->setContentsMargins(0, 0, 0, 0);
+    m_topLine->setHorizontalSpacing(6);
+    m_topLine->setVerticalSpacing(4);
+    m_topLine->setColumnStretch(1, 1);
     auto* add = new QPushButton(QStringLiteral("+ New Subscription"), column);
+    m_newSubscription = add;
     add->setStyleSheet(framedGreen("QPushButton"));
     connect(add, &QPushButton::clicked, this, [this] {
         if (m_status)
@@ -425,18 +445,20 @@ QWidget* MQTTPage::wSubscribe()
         else
             m_blocMqtt->sinkMessage(QStringLiteral("MQTT not connect"));
     });
-    top->addWidget(add);
-    top->addStretch();
+    m_topLine->addWidget(add, 0, 0, Qt::AlignLeft);
     m_badge = new QLabel(QStringLiteral("0"), column);
     m_badge->setObjectName(QStringLiteral("receivedCount"));
     m_badge->setAccessibleName(QStringLiteral("received count"));
-    m_badge->setFixedSize(26, 26);
+    // A circle 26 across that grows into a pill as long as the count needs.
+    m_badge->setFixedHeight(26);
+    m_badge->setMinimumWidth(26);
+    m_badge->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: white; border-radius: 13px; font-size: 11px; }")
-            .arg(css(red)));
-    top->addWidget(m_badge);
-    stack->addLayout(top);
+    m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 13px; "
+                                          "font-size: 11px; padding: 0 6px; }")
+                               .arg(css(red)));
+    m_topLine->addWidget(m_badge, 0, 2, Qt::AlignRight);
+    stack->addLayout(m_topLine);
     stack->addSpacing(10);
 
     auto* scroll = new QScrollArea(column);

@@ -11,10 +11,12 @@
 
 class BlocMqtt;
 class MqttMessageList;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
 class QTimer;
 class QToolButton;
@@ -91,6 +93,7 @@ private:
     void redrawBrokers();
     void redrawCard();
     void redrawTopics();
+    void showReceivedCount(int count);
     void applySizes();
 
     BlocMqtt* m_blocMqtt;
@@ -104,6 +107,8 @@ private:
     QWidget* m_card = nullptr;
     QWidget* m_subscribeRow = nullptr;
     QVBoxLayout* m_topicRows = nullptr;
+    QGridLayout* m_topLine = nullptr;
+    QPushButton* m_newSubscription = nullptr;
     QLabel* m_badge = nullptr;
     MqttMessageList* m_messages = nullptr;
     QLineEdit* m_topicController = nullptr;

@@ -73,7 +73,10 @@ void V3FamilyPageBody::build(V3FamilyParts parts)
     // Every text of the bloc's message stream shows as a toast while this page lives.
     bloc.streamMessage().listen(this, [this](const QString& text) { util::toastSlideFromRight(this, text); });
 
-    m_column->addWidget(settingsRow());
+    QWidget* settings = settingsRow();
+    // The device's address stays readable while a message shows.
+    Toast::keepClearOf(settings);
+    m_column->addWidget(settings);
     if (m_layout.internetLine)
         m_column->addWidget(device_page::internetLine(bloc.streamInternet()));
     m_column->addSpacing(15);

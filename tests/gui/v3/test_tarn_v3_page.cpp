@@ -40,6 +40,7 @@ private slots:
     void settingsChangeRedrawsTheRow();
     void testShowsFromStepTwo();
     void registrationAfterTheLogin();
+    void toastsLeaveTheAddressReadable();
 
 private:
     TarnV3Page* open() { return f.open<TarnV3Page>(QStringLiteral("v3")); }
@@ -391,6 +392,22 @@ void TestTarnV3Page::registrationAfterTheLogin()
     refresh->click();
     QVERIFY(f.admin->waitForRequests(3));
     QTRY_COMPARE(toastText(page), QStringLiteral("thêm thiết bị lỗi 409:exists"));
+}
+
+// At the window's default size a message rests below the device address, never over it.
+void TestTarnV3Page::toastsLeaveTheAddressReadable()
+{
+    f.app->resize(1280, 800);
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    QLabel* address = gui_find::label(page, f.device->baseUrl());
+    QVERIFY(address);
+    tap(page, QStringLiteral("Phát"));
+    QTRY_COMPARE(toastText(page), QStringLiteral("ID, file-url empty"));
+    Toast* toast = Toast::current(page);
+    const int addressBottom = address->mapTo(f.app.get(), QPoint(0, address->height())).y();
+    QVERIFY(toast->restingPlace().y() >= addressBottom);
+    QTRY_COMPARE(toast->pos(), toast->restingPlace());
 }
 
 QTEST_MAIN(TestTarnV3Page)

@@ -102,6 +102,44 @@ private slots:
         QCOMPARE(outcome(url), QString());
     }
 
+    // Qt keeps what a request ignored for the later connections to the same host and port: the
+    // device that stood there before must not open the way for another one's certificate.
+    void anotherCertificateNeverRidesOnAnEarlierAcceptance()
+    {
+        TestHome home;
+        ScriptedPrompt prompt;
+        FakeHttpServer device;
+        QVERIFY(device.listenTls(makeSelfSignedCertificate(QStringLiteral("127.0.0.1"))));
+        device.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
+        GlobalVariable::deviceAddress = device.baseUrl();
+        const QString url = device.baseUrl() + QStringLiteral("/index.json");
+        QCOMPARE(outcome(url), QString());
+
+        device.setCertificate(makeSelfSignedCertificate(QStringLiteral("127.0.0.1")));
+        device.dropConnections();
+        device.clearRequests();
+        // Several at once, as a page's first reads go: every connection of the pool is met.
+        QList<QString> failures;
+        for (int i = 0; i < 4; ++i) {
+            QCoro::connect(
+                [](QString url) -> QCoro::Task<QString> {
+                    try {
+                        co_await MyHttpOverrides::createHttpClient().get(url, {});
+                    } catch (const http::HttpFailure& failure) {
+                        co_return failure.text();
+                    }
+                    co_return QString();
+                }(url),
+                &device, [&failures](const QString& failure) { failures << failure; });
+        }
+        QTRY_COMPARE(failures.size(), 4);
+        // Requests that shared a refused connection fail with its handshake.
+        for (const QString& failure : std::as_const(failures))
+            QVERIFY(!failure.isEmpty());
+        QVERIFY(failures.join(QLatin1Char('\n')).contains(QLatin1String("differs")));
+        QCOMPARE(device.requestCount(), 0);
+    }
+
     void bareDeviceAddressIsPinnedToo()
     {
         TestHome home;

@@ -8,6 +8,7 @@
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -44,23 +45,31 @@ QLabel* caption(const QString& text, QWidget* parent)
     return label;
 }
 
-// One labelled field: 40 high, light grey, no border, 12-point text; its name is its label.
+// One labelled field: 40 high, light grey, no border, 12-point text. Its name stays on it as a small
+// label over the text, so a filled field still says what it holds.
 QLineEdit* textFieldItem(const QString& name, const QString& text, QWidget* parent)
 {
     auto* field = new QLineEdit(text, parent);
-    field->setPlaceholderText(name);
     field->setAccessibleName(name);
     field->setToolTip(name);
     field->setFixedHeight(40);
+    field->setMinimumWidth(60);
     field->setStyleSheet(
-        u"QLineEdit { background: %1; border: none; font-size: 12pt; padding: 0 8px; }"_s.arg(
+        u"QLineEdit { background: %1; border: none; font-size: 12px; padding: 0 8px; }"_s.arg(
             palette_colors::css(palette_colors::lightGrey)));
+    auto* label = new QLabel(name, field);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setStyleSheet(u"QLabel { color: %1; font-size: 10px; background: transparent; }"_s.arg(
+        palette_colors::css(palette_colors::blueGrey)));
+    label->move(8, 3);
+    label->adjustSize();
+    field->setTextMargins(0, 12, 0, 0);
     return field;
 }
 
 QLabel* selectable(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -98,8 +107,9 @@ DialogPrint::DialogPrint(BlocHome* bloc, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
 
+    // The caption over the chips, as over the other rows: beside them the row would not fit.
+    layout->addWidget(caption(u"LOẠI THIẾT BỊ"_s, this));
     auto* typeRow = new QHBoxLayout;
-    typeRow->addWidget(caption(u"LOẠI THIẾT BỊ"_s, this));
     for (const DeviceType& type : GlobalVariable::deviceTypes()) {
         auto* chip = new QPushButton(type.model, this);
         chip->setFlat(true);
@@ -158,7 +168,7 @@ void DialogPrint::drawTypes()
         const bool current = chip->text() == m_type.model;
         chip->setStyleSheet(
             u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
-            " padding: 4px 10px; font-size: 16pt; }"_s.arg(
+            " padding: 4px 10px; font-size: 16px; }"_s.arg(
                 palette_colors::css(current ? palette_colors::green : palette_colors::white),
                 palette_colors::css(current ? palette_colors::white : palette_colors::black),
                 palette_colors::css(palette_colors::lightGrey)));
@@ -172,10 +182,10 @@ void DialogPrint::drawRows(const QList<DeviceExcel>& rows)
         delete item;
     }
     for (int i = 0; i < rows.size(); ++i) {
-        m_rowList->addWidget(new QLabel(QString::number(i + 1), this), i, 0);
+        m_rowList->addWidget(plainLabel(QString::number(i + 1), this), i, 0);
         m_rowList->addWidget(selectable(rows[i].deviceId, this), i, 1);
         m_rowList->addWidget(selectable(rows[i].vCode, this), i, 2);
-        m_rowList->addWidget(new QLabel(rows[i].imsi, this), i, 3);
+        m_rowList->addWidget(plainLabel(rows[i].imsi, this), i, 3);
     }
 }
 

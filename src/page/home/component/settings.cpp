@@ -8,6 +8,7 @@
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -269,7 +270,7 @@ SettingsContent::SettingsContent(BlocHome* bloc, QWidget* parent)
             .arg(css(grey)));
     connect(choose, &QPushButton::clicked, this, [this] { d_media::dialogSelectMedia(this, m_bloc); });
     fileColumn->addWidget(choose);
-    m_urlLine = new QLabel(m_form);
+    m_urlLine = plainLabel(QString(), m_form);
     m_urlLine->setFixedWidth(500);
     m_urlLine->setWordWrap(true);
     fileColumn->addWidget(m_urlLine);
