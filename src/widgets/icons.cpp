@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QToolButton>
 #include <QtMath>
 
 namespace icons {
@@ -196,6 +197,36 @@ void drawSend(QPainter& p)
     p.fillPath(dart, p.pen().color());
 }
 
+void drawAdd(QPainter& p)
+{
+    p.fillRect(QRectF(11, 5, 2, 14), p.pen().color());
+    p.fillRect(QRectF(5, 11, 14, 2), p.pen().color());
+}
+
+void drawRemove(QPainter& p)
+{
+    p.fillRect(QRectF(5, 11, 14, 2), p.pen().color());
+}
+
+void drawClock(QPainter& p)
+{
+    QPen pen = p.pen();
+    pen.setWidthF(2);
+    p.setPen(pen);
+    p.drawEllipse(QRectF(3, 3, 18, 18));
+    p.drawLine(QPointF(12, 7), QPointF(12, 12));
+    p.drawLine(QPointF(12, 12), QPointF(15.5, 14));
+}
+
+void drawClose(QPainter& p)
+{
+    QPen pen = p.pen();
+    pen.setWidthF(2.2);
+    p.setPen(pen);
+    p.drawLine(QPointF(6, 6), QPointF(18, 18));
+    p.drawLine(QPointF(18, 6), QPointF(6, 18));
+}
+
 } // namespace
 
 QIcon icon(Kind kind, const QColor& color)
@@ -259,11 +290,35 @@ QIcon icon(Kind kind, const QColor& color)
         case Kind::Send:
             drawSend(p);
             break;
+        case Kind::Add:
+            drawAdd(p);
+            break;
+        case Kind::Remove:
+            drawRemove(p);
+            break;
+        case Kind::Clock:
+            drawClock(p);
+            break;
+        case Kind::Close:
+            drawClose(p);
+            break;
         }
         p.end();
         result.addPixmap(pixmap);
     }
     return result;
+}
+
+QToolButton* iconButton(Kind kind, const QString& name, QWidget* parent, int size, const QColor& color)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(icon(kind, color));
+    button->setIconSize(QSize(size, size));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(name);
+    button->setObjectName(name);
+    return button;
 }
 
 } // namespace icons

@@ -25,8 +25,23 @@ enum class Kind {
     Copy,
     AddBox,
     Send, // a paper dart pointing right
+    Add, // a plus sign
+    Remove, // a minus sign
+    Clock,
+    Close, // a cross
 };
 
 QIcon icon(Kind kind, const QColor& color = Qt::black);
+
+} // namespace icons
+
+class QToolButton;
+class QWidget;
+
+namespace icons {
+
+// A flat tappable icon of `size` with a pointing cursor, named for screen readers and tests.
+QToolButton* iconButton(
+    Kind kind, const QString& name, QWidget* parent, int size = 20, const QColor& color = Qt::black);
 
 } // namespace icons

@@ -96,6 +96,9 @@ MediaLibraryBrowser::MediaLibraryBrowser(MediaLibraryBloc* bloc, SourceFactory m
     m_listArea = new QVBoxLayout;
     m_loading = new QLabel(QStringLiteral("loading"), content);
     m_listArea->addWidget(m_loading);
+    m_empty = new QLabel(QStringLiteral("empty"), content);
+    m_empty->hide();
+    m_listArea->addWidget(m_empty);
     column->addLayout(m_listArea);
 
     // Pager.
@@ -116,7 +119,12 @@ MediaLibraryBrowser::MediaLibraryBrowser(MediaLibraryBloc* bloc, SourceFactory m
     // The pager asks with the search as it stands when a page with items arrives.
     m_bloc->streamTotalMediaInfo().listen(
         this, [this](qint64 total) { m_pager->setTotal(total, m_nameField->text(), m_chosenType); });
-    m_bloc->streamPageMedia().listen(this, [this](int page) { m_pager->setPageNumber(page); });
+    m_bloc->streamPageMedia().listen(this, [this](int page) {
+        m_pager->setPageNumber(page);
+        // Page 0 comes back only for a first page without items.
+        if (page == 0 && m_showsEmptyResult)
+            showEmptyResult();
+    });
     m_bloc->streamColumnIndex().listen(this, [this](int column) {
         m_sortColumnIndex = column;
         if (m_table)
@@ -151,6 +159,7 @@ void MediaLibraryBrowser::showPage(const MediaResponse& page)
     m_source = m_makeSource(m_items, this);
     const QList<DataColumn> columns
         = MediaLibrarySource::columns([this](int column, bool ascending) { sortByName(column, ascending); });
+    m_empty->hide();
     if (!m_table) {
         m_loading->hide();
         m_table = new PaginatedDataTableCustom(
@@ -159,9 +168,19 @@ void MediaLibraryBrowser::showPage(const MediaResponse& page)
         m_table->show();
     } else {
         m_table->setArguments(columns, int(m_items->size()), m_sortAscending, m_sortColumnIndex, m_source);
+        m_table->show();
     }
     if (old)
         old->deleteLater();
+}
+
+void MediaLibraryBrowser::showEmptyResult()
+{
+    m_loading->hide();
+    if (m_table)
+        m_table->hide();
+    m_empty->show();
+    m_pager->hide();
 }
 
 void MediaLibraryBrowser::sortByName(int column, bool ascending)

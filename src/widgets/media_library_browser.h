@@ -28,6 +28,11 @@ public:
 
     MediaLibraryBrowser(MediaLibraryBloc* bloc, SourceFactory makeSource, QWidget* parent = nullptr);
 
+    // With it on, a search or type that finds nothing (the page number 0 comes back) shows
+    // "empty" in place of the list and hides the pager until a page with items arrives. Off, the
+    // list and pager keep the previous results.
+    void setShowsEmptyResult(bool on) { m_showsEmptyResult = on; }
+
     int chosenType() const { return m_chosenType; }
     QLineEdit* nameField() const { return m_nameField; }
     MediaPager* pager() const { return m_pager; }
@@ -38,6 +43,7 @@ private:
     void ask(qint64 offset, const QString& name, int type);
     void askFirstPage(const QString& name, int type);
     void showPage(const MediaResponse& page);
+    void showEmptyResult();
     void sortByName(int column, bool ascending);
 
     MediaLibraryBloc* m_bloc;
@@ -55,6 +61,8 @@ private:
     QLineEdit* m_nameField;
     QVBoxLayout* m_listArea;
     QLabel* m_loading;
+    QLabel* m_empty;
+    bool m_showsEmptyResult = false;
     PaginatedDataTableCustom* m_table = nullptr;
     MediaPager* m_pager;
 };

@@ -38,7 +38,7 @@ MediaLibrarySource::MediaLibrarySource(MediaItems items, QObject* parent)
 {
 }
 
-QString MediaLibrarySource::typeText(qint64 type)
+QString MediaLibrarySource::typeText(qint64 type, const QString& unknown)
 {
     switch (type) {
     case 1:
@@ -50,7 +50,7 @@ QString MediaLibrarySource::typeText(qint64 type)
     case 5:
         return QStringLiteral("HEADER");
     default:
-        return QStringLiteral("UNKNOW");
+        return unknown;
     }
 }
 

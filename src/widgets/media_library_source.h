@@ -33,7 +33,8 @@ public:
     static QList<DataColumn> columns(std::function<void(int column, bool ascending)> onSortName);
 
     // The cell texts.
-    static QString typeText(qint64 type);
+    // "FILE", "FM", "LINK", "HEADER", else `unknown`.
+    static QString typeText(qint64 type, const QString& unknown = QStringLiteral("UNKNOW"));
     static QString sizeText(const MediaFileInfo& item);
     static QString createdText(const DateTime& created);
 

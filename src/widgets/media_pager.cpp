@@ -30,13 +30,7 @@ MediaPager::MediaPager(Request request, QWidget* parent)
     row->addWidget(m_totalLabel);
 
     auto arrow = [this, row](icons::Kind kind, const QString& name, void (MediaPager::*move)()) {
-        auto* button = new QToolButton(this);
-        button->setIcon(icons::icon(kind, black));
-        button->setIconSize(QSize(20, 20));
-        button->setAutoRaise(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setAccessibleName(name);
-        button->setObjectName(name);
+        QToolButton* button = icons::iconButton(kind, name, this, 20, black);
         connect(button, &QToolButton::clicked, this, move);
         row->addWidget(button);
     };

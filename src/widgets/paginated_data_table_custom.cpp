@@ -4,6 +4,7 @@
 #include "widgets/palette_colors.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -211,7 +212,74 @@ void PaginatedDataTableCustom::handleDataSourceChanged()
 {
     m_rowCount = m_source ? m_source->rowCount() : 0;
     m_rowCache.clear();
+    // A paging table whose rows went stays on the last page that still has rows.
+    if (m_footer && m_rowsPerPage > 0 && m_firstRowIndex >= m_rowCount)
+        m_firstRowIndex = m_rowCount > 0 ? (m_rowCount - 1) / m_rowsPerPage * m_rowsPerPage : 0;
     rebuild();
+}
+
+void PaginatedDataTableCustom::setFooterVisible(bool visible)
+{
+    if (visible && !m_footer) {
+        m_footer = new QWidget(this);
+        auto* row = new QHBoxLayout(m_footer);
+        row->setContentsMargins(horizontalMargin, 0, horizontalMargin, 0);
+        row->addStretch();
+        m_footerLabel = new QLabel(m_footer);
+        QFont f = m_footerLabel->font();
+        f.setPixelSize(12);
+        m_footerLabel->setFont(f);
+        row->addWidget(m_footerLabel);
+        row->addSpacing(20);
+        auto arrow
+            = [this, row](icons::Kind kind, const QString& name, void (PaginatedDataTableCustom::*move)()) {
+                  QToolButton* button = icons::iconButton(kind, name, m_footer);
+                  connect(button, &QToolButton::clicked, this, move);
+                  row->addWidget(button);
+                  return button;
+              };
+        m_previous = arrow(icons::Kind::PreviousPage, QStringLiteral("previous page"),
+            &PaginatedDataTableCustom::previousPage);
+        m_next
+            = arrow(icons::Kind::NextPage, QStringLiteral("next page"), &PaginatedDataTableCustom::nextPage);
+        m_footer->setFixedHeight(headingRowHeight);
+        static_cast<QVBoxLayout*>(layout())->addWidget(m_footer);
+        updateFooter();
+    }
+    if (m_footer)
+        m_footer->setVisible(visible);
+}
+
+QString PaginatedDataTableCustom::footerText() const
+{
+    const int first = m_rowCount == 0 ? 0 : m_firstRowIndex + 1;
+    const int last = std::min(m_firstRowIndex + m_rowsPerPage, m_rowCount);
+    return QStringLiteral("%1\u2013%2 of %3").arg(first).arg(last).arg(m_rowCount);
+}
+
+void PaginatedDataTableCustom::previousPage()
+{
+    if (m_firstRowIndex <= 0)
+        return;
+    m_firstRowIndex = std::max(0, m_firstRowIndex - m_rowsPerPage);
+    rebuild();
+}
+
+void PaginatedDataTableCustom::nextPage()
+{
+    if (m_rowsPerPage <= 0 || m_firstRowIndex + m_rowsPerPage >= m_rowCount)
+        return;
+    m_firstRowIndex += m_rowsPerPage;
+    rebuild();
+}
+
+void PaginatedDataTableCustom::updateFooter()
+{
+    if (!m_footer)
+        return;
+    m_footerLabel->setText(footerText());
+    m_previous->setEnabled(m_firstRowIndex > 0);
+    m_next->setEnabled(m_firstRowIndex + m_rowsPerPage < m_rowCount);
 }
 
 QList<QWidget*> PaginatedDataTableCustom::rowWidgets(int row) const
@@ -256,7 +324,30 @@ QWidget* PaginatedDataTableCustom::buildHeading(int column)
 
 QWidget* PaginatedDataTableCustom::buildCell(const DataCell& cell, QWidget* parent) const
 {
-    return new CellLabel(cell, parent);
+    if (cell.icons.isEmpty())
+        return new CellLabel(cell, parent);
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(cell.iconSpacing);
+    auto* text = cell.text.isEmpty() ? nullptr : new CellLabel(cell, box);
+    if (text && cell.iconsAfterText)
+        row->addWidget(text);
+    for (const CellIcon& icon : cell.icons) {
+        auto* button = new QToolButton(box);
+        button->setIcon(icon.icon);
+        button->setIconSize(QSize(icon.size, icon.size));
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setAccessibleName(icon.name);
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+        if (icon.onTap)
+            connect(button, &QToolButton::clicked, box, icon.onTap);
+        row->addWidget(button);
+    }
+    if (text && !cell.iconsAfterText)
+        row->addWidget(text);
+    return box;
 }
 
 void PaginatedDataTableCustom::rebuild()
@@ -324,4 +415,5 @@ void PaginatedDataTableCustom::rebuild()
         old->deleteLater();
     // As high as the rows, plus the horizontal bar when the table is wider than the card.
     m_scroll->setFixedHeight(canvas->minimumHeight() + m_scroll->horizontalScrollBar()->sizeHint().height());
+    updateFooter();
 }

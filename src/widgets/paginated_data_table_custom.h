@@ -13,10 +13,21 @@
 #include <optional>
 
 class QGridLayout;
+class QLabel;
+class QToolButton;
 class QScrollArea;
 
+// A tappable icon inside a cell, named for screen readers ("add 1").
+struct CellIcon {
+    QIcon icon;
+    QString name;
+    int size = 16;
+    std::function<void()> onTap;
+};
+
 // One cell of a data row: an icon, or a text that ends with an ellipsis when it is wider than
-// maxWidth (0: never cut). A cell with a tap action reacts to a click anywhere on it.
+// maxWidth (0: never cut). A cell with a tap action reacts to a click anywhere on it. A cell may
+// also hold several tappable icons, iconSpacing apart, before its text or after it.
 struct DataCell {
     QString text;
     QIcon icon;
@@ -24,6 +35,9 @@ struct DataCell {
     int textSize = 12;
     int maxWidth = 0;
     std::function<void()> onTap;
+    QList<CellIcon> icons;
+    bool iconsAfterText = false;
+    int iconSpacing = 10;
 };
 
 struct DataRow {
@@ -83,6 +97,13 @@ public:
     void setArguments(QList<DataColumn> columns, int rowsPerPage, bool sortAscending, int sortColumnIndex,
         DataTableSource* source);
     void setSort(int sortColumnIndex, bool ascending);
+    // The footer under the rows: "1–5 of 7" with previous-page and next-page arrows. With it the
+    // table pages through its source itself and keeps its page across new sources, stepping
+    // back to the last page with rows when rows go. Off by default.
+    void setFooterVisible(bool visible);
+    QString footerText() const;
+    void previousPage();
+    void nextPage();
 
     DataTableSource* source() const { return m_source; }
     int rowsPerPage() const { return m_rowsPerPage; }
@@ -100,6 +121,7 @@ private:
     void attach(DataTableSource* source);
     void handleDataSourceChanged();
     void rebuild();
+    void updateFooter();
     QWidget* buildHeading(int column);
     QWidget* buildCell(const DataCell& cell, QWidget* parent) const;
 
@@ -116,6 +138,10 @@ private:
 
     QScrollArea* m_scroll;
     QWidget* m_canvas = nullptr;
+    QWidget* m_footer = nullptr;
+    QLabel* m_footerLabel = nullptr;
+    QToolButton* m_previous = nullptr;
+    QToolButton* m_next = nullptr;
     QList<RowKind> m_rowKinds;
     QList<QList<QWidget*>> m_rowWidgets;
 };
