@@ -490,17 +490,26 @@ void Box::clear()
 void Box::maybeCompact()
 {
     if (m_stale > 60 && double(m_stale) > 0.15 * double(m_entries.size()))
-        compact();
+        compactFile();
 }
 
 void Box::compact()
 {
+    if (m_bytes.size() != m_fileSize)
+        throw StoreError(QStringLiteral("box %1: cannot compact while a write is pending").arg(m_name));
+    if (const std::optional<QString> failure = compactFile())
+        throw StoreError(QStringLiteral("box %1: compaction failed: %2").arg(m_name, *failure));
+}
+
+std::optional<QString> Box::compactFile()
+{
     const QString compactionPath = basePath() + QLatin1String(kCompactionExtension);
-    const auto fail = [&](const QString& why, int fd) {
+    const auto fail = [&](const QString& why, int fd) -> std::optional<QString> {
         if (fd >= 0)
             ::close(fd);
         QFile::remove(compactionPath);
         debugLog(QStringLiteral("store: compaction of box %1 failed, data file kept: %2").arg(m_name, why));
+        return why;
     };
 
     // The current values' frames, in the order they lie in the data file.
@@ -545,6 +554,7 @@ void Box::compact()
     m_fileSize = offset;
     m_bytes = std::move(out);
     m_stale = 0;
+    return std::nullopt;
 }
 
 namespace store {

@@ -62,6 +62,11 @@ public:
     void putAll(const QList<QPair<QString, QString>>& entries);
     void remove(const QString& key);
     void clear();
+    // Rewrites the data file with the current values' frames only, as the stale thresholds do by
+    // themselves: afterwards nothing that a later write replaced or removed lies in the file.
+    // StoreError when it fails (the data file is then kept as it was) or when called from inside
+    // a change event, while frames are still unwritten.
+    void compact();
 
 signals:
     void changed(const BoxEvent& event);
@@ -98,7 +103,7 @@ private:
     void flush();
     void rollBack(std::vector<Undo> undo);
     void maybeCompact();
-    void compact();
+    std::optional<QString> compactFile(); // the failure, logged, with the data file kept
     BoxEvent eventFor(const BoxKey& key, const std::optional<Entry>& entry) const;
     QString textOf(const Entry& entry) const;
     static Entry entryOf(const store_frame::Frame& frame);

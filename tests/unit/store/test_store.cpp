@@ -387,6 +387,40 @@ private slots:
         QCOMPARE(readFile(dataFile(QStringLiteral("hive-setting"))), textFrame("k", "62"));
     }
 
+    // On request, below the thresholds: only the current frames stay, in file order; a failure
+    // throws and keeps the file; from inside a change event it refuses.
+    void compactOnRequest()
+    {
+        Box* box = store::openBox(QStringLiteral("req"));
+        box->put(QStringLiteral("a"), QStringLiteral("old"));
+        box->put(QStringLiteral("b"), QStringLiteral("2"));
+        box->put(QStringLiteral("a"), QStringLiteral("new"));
+        box->put(QStringLiteral("c"), QStringLiteral("3"));
+        box->remove(QStringLiteral("c"));
+        const QByteArray before = readFile(dataFile(QStringLiteral("req")));
+        store::testing::failWrite(1, 5);
+        QVERIFY_THROWS_EXCEPTION(StoreError, box->compact());
+        QCOMPARE(readFile(dataFile(QStringLiteral("req"))), before);
+
+        box->compact();
+        QCOMPARE(readFile(dataFile(QStringLiteral("req"))), textFrame("b", "2") + textFrame("a", "new"));
+        box->put(QStringLiteral("d"), QStringLiteral("4"));
+        QCOMPARE(reopen(QStringLiteral("req"))->keys(), (QStringList { "a", "b", "d" }));
+
+        box = store::box(QStringLiteral("req"));
+        bool refused = false;
+        connect(box, &Box::changed, box, [&](const BoxEvent&) {
+            try {
+                box->compact();
+            } catch (const StoreError&) {
+                refused = true;
+            }
+        });
+        box->put(QStringLiteral("e"), QStringLiteral("5"));
+        QVERIFY(refused);
+        QCOMPARE(reopen(QStringLiteral("req"))->get(QStringLiteral("e")), QStringLiteral("5"));
+    }
+
     void failedWriteRollsBack_data()
     {
         QTest::addColumn<QString>("op"); // p key value | a k=v,k=v | d key
