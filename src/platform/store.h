@@ -40,11 +40,15 @@ public:
     // Data and compaction file extensions; the lock file is "<name>.lock".
     static constexpr const char* kDataExtension = ".hive";
     static constexpr const char* kCompactionExtension = ".hivec";
+    // Added to the data file's name for the bytes the latest recovery cut off; an earlier such
+    // file is renamed with its time appended.
+    static constexpr const char* kDamagedExtension = ".damaged";
 
     ~Box() override;
 
     QString name() const { return m_name; }
     QString dataPath() const;
+    QString damagedPath() const;
 
     // None for an absent key, a value of type none, or a value of any non-text type.
     std::optional<QString> get(const QString& key) const;
@@ -95,6 +99,7 @@ private:
     void lock();
     void settleCompactionFile();
     void load();
+    QString keepDamaged(const QByteArray& dropped) const; // what became of them, for the log
 
     QString basePath() const;
     void commit(std::vector<Change>& changes);

@@ -2,7 +2,9 @@
 #include "platform/debug_log.h"
 #include "platform/store.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -250,11 +252,35 @@ private slots:
         Box* box = store::openBox(QStringLiteral("rec"));
         QCOMPARE(box->keys(), keys);
         QCOMPARE(readFile(dataFile(QStringLiteral("rec"))), file.left(goodLength));
+        // What was cut lies beside the box, and the note names it with its size.
+        const QString damaged = dataFile(QStringLiteral("rec")) + Box::kDamagedExtension;
+        QCOMPARE(readFile(damaged), file.mid(goodLength));
         QVERIFY(log.anyContains(QStringLiteral("recovering box rec")));
+        QVERIFY(log.anyContains(
+            QStringLiteral("kept in %1 (%2 bytes)").arg(damaged).arg(file.size() - goodLength)));
         // Appends continue at the cut.
         box->put(QStringLiteral("z"), QStringLiteral("9"));
         QCOMPARE(readFile(dataFile(QStringLiteral("rec"))), file.left(goodLength) + textFrame("z", "9"));
         QCOMPARE(reopen(QStringLiteral("rec"))->keys(), keys + QStringList { "z" });
+    }
+
+    // A second cut keeps the latest tail under the plain name and the earlier one under its time.
+    void laterRecoveryKeepsTheEarlierTail()
+    {
+        const QString data = dataFile(QStringLiteral("twice"));
+        const QString damaged = data + Box::kDamagedExtension;
+        const QByteArray a = textFrame("a", "1");
+        writeFile(data, a + QByteArray("first tail"));
+        store::openBox(QStringLiteral("twice"));
+        const QDateTime firstTime = QFileInfo(damaged).lastModified();
+        store::closeBox(QStringLiteral("twice"));
+        writeFile(data, a + QByteArray("second"));
+        QCOMPARE(reopen(QStringLiteral("twice"))->keys(), QStringList { "a" });
+        QCOMPARE(readFile(damaged), QByteArray("second"));
+        const QString earlier
+            = damaged + QLatin1Char('.') + firstTime.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QCOMPARE(readFile(earlier), QByteArray("first tail"));
+        QCOMPARE(readFile(data), a);
     }
 
     void emptyFileOpensEmptyWithoutNote()
