@@ -1,7 +1,6 @@
 #include "page/my_app.h"
 #include "page/startup.h"
 #include "platform/debug_log.h"
-#include "platform/media_player.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,9 +8,6 @@
 int main(int argc, char* argv[])
 {
     installDebugLogHandler();
-    // libmpv takes longer to load than everything else before the first paint; startup::start
-    // waits for it before the window is shown.
-    startLoadingMediaPlayerLibrary();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromLatin1(MyApp::applicationTitleText));
     startup::applyTheme(app);

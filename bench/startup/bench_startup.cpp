@@ -9,7 +9,6 @@
 #include "page/my_app.h"
 #include "page/startup.h"
 #include "platform/debug_log.h"
-#include "platform/media_player.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +28,6 @@ constexpr double kTarget = 1.5;
 int runTool(int argc, char** argv, qint64 started)
 {
     installDebugLogHandler();
-    startLoadingMediaPlayerLibrary();
     QApplication app(argc, argv);
     bench::FirstPaint probe(started);
     app.installEventFilter(&probe);

@@ -92,12 +92,7 @@ bool initializeMediaPlayerLibrary()
 
 QFuture<bool> startLoadingMediaPlayerLibrary()
 {
-    // main starts the load before the application object exists and start-up asks again: a load
-    // still running is the one both wait for.
-    static QFuture<bool> running;
-    if (!running.isValid() || running.isFinished())
-        running = QtConcurrent::run([] { return MpvLibrary::instance().load(); });
-    return running;
+    return QtConcurrent::run([] { return MpvLibrary::instance().load(); });
 }
 
 bool finishLoadingMediaPlayerLibrary(QFuture<bool>& loading)

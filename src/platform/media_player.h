@@ -57,9 +57,10 @@ private:
 bool initializeMediaPlayerLibrary();
 
 // The same step in two halves, so the library loads on a worker thread while the window thread
-// prepares the application, opens the store and builds the window: start begins the load (or
-// returns the one still running), finish waits for it and then answers (and writes) as
-// initializeMediaPlayerLibrary does. Nothing may use the library between the two.
+// opens the store and builds the window: start begins the load, finish waits for it and then
+// answers (and writes) as initializeMediaPlayerLibrary does. Nothing may use the library between
+// the two. Started any earlier it gains nothing: the dynamic loader lets one library load at a
+// time, so the load would only wait behind the platform plugin's.
 QFuture<bool> startLoadingMediaPlayerLibrary();
 bool finishLoadingMediaPlayerLibrary(QFuture<bool>& loading);
 
