@@ -1,17 +1,17 @@
 // Box speed against the floor measured in the same run: opening 100,000 message-sized frames
 // against reading the file and checksumming it; 100,000 puts, one per call and in batches,
-// against appending the same bytes the same way. Each figure is the best of a few rounds.
+// against appending the same bytes the same way. Each pair runs interleaved round by round on a
+// heap touched before the clock (bench_rounds.h); the figures are medians.
+#include "bench_rounds.h"
 #include "platform/store.h"
 #include "platform/store_frame.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -21,30 +21,8 @@ namespace {
 
 constexpr int kFrames = 100000;
 constexpr int kBatch = 100;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 const QString kBox = QStringLiteral("hive-subscription"); // the message box: written, not synced
-
-double bestMs(const std::function<void()>& prepare, const std::function<void()>& run)
-{
-    double best = 1e300;
-    for (int i = 0; i < kRounds; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
-// target 0: none set, the figure is informative.
-void report(const char* what, double ms, double floorMs, double target)
-{
-    std::printf("%-20s %9.2f ms   floor %9.2f ms   ratio %5.2f", what, ms, floorMs, ms / floorMs);
-    if (target > 0)
-        std::printf("   (target <= %.0f)%s", target, ms / floorMs <= target ? "" : "  MISSED");
-    std::printf("\n");
-}
 
 void appendAll(const QString& path, const std::vector<QByteArray>& chunks)
 {
@@ -63,6 +41,8 @@ void appendAll(const QString& path, const std::vector<QByteArray>& chunks)
 
 int main(int argc, char** argv)
 {
+    // Room for the messages, their frames, the box's copy of its file and a reopened one.
+    bench::touchHeap(size_t(512) << 20);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     store::init(dir.path());
@@ -103,47 +83,53 @@ int main(int argc, char** argv)
         QFile::remove(dataPath);
     };
 
-    // Puts, one per call.
-    const double single = bestMs(freshBox, [&] {
-        Box* box = store::openBox(kBox);
-        for (const auto& [key, value] : messages)
-            box->put(key, value);
-    });
-    const double singleFloor = bestMs([] {}, [&] { appendAll(floorPath, singleFrames); });
+    // Puts, one per call, and in batches.
+    bench::Side single { [&] {
+                            Box* box = store::openBox(kBox);
+                            for (const auto& [key, value] : messages)
+                                box->put(key, value);
+                        },
+        freshBox };
+    bench::Side singleFloor { [&] { appendAll(floorPath, singleFrames); } };
+    bench::interleave(kRounds, { &single, &singleFloor });
     if (QFile(dataPath).size() != QFile(floorPath).size())
         std::abort();
 
-    // Puts in batches.
-    const double batched = bestMs(freshBox, [&] {
-        Box* box = store::openBox(kBox);
-        for (const auto& batch : batches)
-            box->putAll(batch);
-    });
-    const double batchedFloor = bestMs([] {}, [&] { appendAll(floorPath, batchedFrames); });
+    bench::Side batched { [&] {
+                             Box* box = store::openBox(kBox);
+                             for (const auto& batch : batches)
+                                 box->putAll(batch);
+                         },
+        freshBox };
+    bench::Side batchedFloor { [&] { appendAll(floorPath, batchedFrames); } };
+    bench::interleave(kRounds, { &batched, &batchedFloor });
 
-    // Open the box the batched run left behind.
+    // Open the box the batched run left behind; the floor reads the same file whole into a buffer
+    // and checksums it.
     store::closeAll();
     const qint64 fileSize = QFile(dataPath).size();
-    const double open = bestMs([] { store::closeAll(); },
-        [&] {
-            if (store::openBox(kBox)->length() != kFrames)
-                std::abort();
-        });
+    bench::Side open { [&] {
+                          if (store::openBox(kBox)->length() != kFrames)
+                              std::abort();
+                      },
+        [] { store::closeAll(); } };
     quint32 sink = 0;
-    const double openFloor = bestMs([] {},
-        [&] {
-            QFile file(dataPath);
-            if (!file.open(QIODevice::ReadOnly))
-                std::abort();
-            const QByteArray bytes = file.readAll();
-            sink ^= store_frame::crc32(bytes.constData(), bytes.size());
-        });
+    QByteArray bytes;
+    bench::Side openFloor { [&] {
+                               QFile file(dataPath);
+                               if (!file.open(QIODevice::ReadOnly))
+                                   std::abort();
+                               bytes = file.readAll();
+                               sink ^= store_frame::crc32(bytes.constData(), bytes.size());
+                           },
+        [&] { bytes = {}; } };
+    bench::interleave(kRounds, { &open, &openFloor });
 
-    std::printf("%d frames, %.1f MB, %d per batch, best of %d rounds (crc %08x)\n", kFrames,
+    std::printf("%d frames, %.1f MB, %d per batch, median of %d interleaved rounds (crc %08x)\n", kFrames,
         double(fileSize) / 1e6, kBatch, kRounds, sink);
-    report("open", open, openFloor, 2);
-    report("put, one per call", single, singleFloor, 0);
-    report("putAll, batched", batched, batchedFloor, 3);
+    bench::report("open", open, openFloor, 2);
+    bench::report("put, one per call", single, singleFloor, 0);
+    bench::report("putAll, batched", batched, batchedFloor, 3);
     store::closeAll();
     return 0;
 }

@@ -1,12 +1,14 @@
 // Imports a 10,000-row device workbook and sets the time beside its floor, measured in the same
 // run: inflating the sheet's XML with QuaZip and nothing else. It also times QXmlStreamReader
-// tokenizing that XML and nothing more, the least any reader built on it can cost.
+// tokenizing that XML and nothing more, the least any reader built on it can cost. All four run
+// interleaved round by round on a heap touched before the clock (bench_rounds.h); the figures
+// are medians, with each side's page faults.
+#include "bench_rounds.h"
 #include "bloc/print/device_excel_import.h"
 #include "platform/debug_log.h"
 #include "platform/xlsx_reader.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,37 +17,13 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int rowCount = 10000;
 constexpr int rounds = 41;
-
-// Median and fastest of the rounds: the machine is often shared, and the fastest round is the one
-// least disturbed by others.
-struct Timing {
-    double median;
-    double best;
-};
-
-// Times run; before each round, off the clock, the previous round's result is let go.
-Timing timeMs(const std::function<void()>& run, const std::function<void()>& letGo = [] { })
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        letGo();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return { times[times.size() / 2], times.front() };
-}
 
 // The sheet's entry of the workbook, opened with QuaZip to be inflated as it is read.
 struct SheetEntry {
@@ -71,6 +49,7 @@ int main(int argc, char** argv)
 {
     // "bench_xlsx profile" runs the import alone, over and over, for a profiler to watch.
     const bool profileOnly = argc > 1 && qstrcmp(argv[1], "profile") == 0;
+    bench::touchHeap(size_t(256) << 20);
     // The import logs every device: the lines are still made, but go nowhere.
     if (!std::freopen("/dev/null", "w", stderr))
         return 1;
@@ -95,41 +74,37 @@ int main(int argc, char** argv)
         return devices == 20 * rounds * rowCount ? 0 : 1;
     }
 
-    // Each timing keeps what it made until the clock has stopped, as a caller would keep it.
+    // Each side keeps what it made until the clock has stopped, as a caller would keep it, and
+    // lets it go before its next round.
     QByteArray xml;
-    const Timing floor = timeMs([&] { xml = SheetEntry(bytes).file.readAll(); }, [&] { xml = {}; });
-    const qsizetype inflated = xml.size();
+    bench::Side floor { [&] { xml = SheetEntry(bytes).file.readAll(); }, [&] { xml = {}; } };
 
     // What the XML parser alone costs on the same bytes: inflate, then only tokenize.
-    const Timing tokens = timeMs([&] {
+    bench::Side tokens { [&] {
         SheetEntry sheet(bytes);
-        QXmlStreamReader xml(&sheet.file);
-        while (!xml.atEnd())
-            xml.readNext();
-    });
+        QXmlStreamReader reader(&sheet.file);
+        while (!reader.atEnd())
+            reader.readNext();
+    } };
 
     // The reader alone, handing rows to a caller that keeps nothing: what the import adds on top.
     qsizetype rowsRead = 0;
-    const Timing reading = timeMs([&] {
+    bench::Side reading { [&] {
         rowsRead = 0;
         XlsxWorkbook::fromData(bytes)->readRows(
             QStringLiteral("data"), [&](const XlsxRowView&) { ++rowsRead; });
-    });
+    } };
 
     QList<DeviceExcel> devices;
-    const Timing import
-        = timeMs([&] { devices = label_print::importDevices(bytes); }, [&] { devices = {}; });
+    bench::Side import { [&] { devices = label_print::importDevices(bytes); }, [&] { devices = {}; } };
+    bench::interleave(rounds, { &import, &floor, &tokens, &reading });
 
-    std::printf("workbook: %d rows, %lld bytes, sheet XML %lld bytes; %lld devices read\n", rowCount,
-        qlonglong(bytes.size()), qlonglong(inflated), qlonglong(devices.size()));
-    std::printf("                            median   fastest of %d\n", rounds);
-    std::printf("floor (inflate sheet XML): %6.2f ms %6.2f ms\n", floor.median, floor.best);
-    std::printf("sheet XML tokens only:     %6.2f ms %6.2f ms (%.2fx the floor)\n", tokens.median,
-        tokens.best, tokens.median / floor.median);
-    std::printf("rows read, nothing kept:   %6.2f ms %6.2f ms (%lld rows)\n", reading.median, reading.best,
-        qlonglong(rowsRead));
-    std::printf("import (devices of \"data\"): %6.2f ms %6.2f ms\n", import.median, import.best);
-    std::printf(
-        "ratio: %.2fx (fastest rounds: %.2fx)\n", import.median / floor.median, import.best / floor.best);
+    std::printf("workbook: %d rows, %lld bytes, sheet XML %lld bytes; %lld rows read, %lld devices "
+                "imported; median of %d interleaved rounds\n",
+        rowCount, qlonglong(bytes.size()), qlonglong(xml.size()), qlonglong(rowsRead),
+        qlonglong(devices.size()), rounds);
+    bench::report("sheet XML tokens only", tokens, floor, 0);
+    bench::report("rows read, none kept", reading, floor, 0);
+    bench::report("import", import, floor, 3);
     return devices.size() == rowCount ? 0 : 1;
 }

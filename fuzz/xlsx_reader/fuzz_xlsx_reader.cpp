@@ -1,11 +1,19 @@
 // Any bytes as a workbook: the reader must answer with rows or a logged error, never crash.
 #include "platform/xlsx_reader.h"
 
+#include <QLoggingCategory>
+
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The reader logs every refusal; at fuzzing speed writing those lines costs more than reading.
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("tarn.debug=false"));
+        return true;
+    }();
+    (void)quiet;
     const auto book
         = XlsxWorkbook::fromData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!book)

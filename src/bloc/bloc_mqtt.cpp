@@ -21,6 +21,19 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+void compactAwayPlainPassword(Box* box)
+{
+    // The replaced or removed frame still holds the old plain password: rewrite the file now
+    // rather than at the next threshold compaction, which may be months away.
+    try {
+        box->compact();
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("a replaced plain broker password stays in the box file until its next "
+                                "compaction: ")
+            + QString::fromUtf8(error.what()));
+    }
+}
+
 } // namespace
 
 BlocMqtt::BlocMqtt()
@@ -119,7 +132,11 @@ void BlocMqtt::storeProfile(const MqttClientInfo& profile)
         stored.Password.clear();
     }
     try {
-        brokerBox()->put(stored.ClientId, jsonText(stored.toJson()));
+        Box* box = brokerBox();
+        const bool replacesPlain = mqtt_profile_password::holdsPlainPassword(box->get(stored.ClientId));
+        box->put(stored.ClientId, jsonText(stored.toJson()));
+        if (replacesPlain)
+            compactAwayPlainPassword(box);
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("cannot store broker profile ") + profile.Name + QStringLiteral(": ")
             + QString::fromUtf8(error.what()));
@@ -129,7 +146,11 @@ void BlocMqtt::storeProfile(const MqttClientInfo& profile)
 void BlocMqtt::removeProfile(const QString& clientId)
 {
     try {
-        brokerBox()->remove(clientId);
+        Box* box = brokerBox();
+        const bool removesPlain = mqtt_profile_password::holdsPlainPassword(box->get(clientId));
+        box->remove(clientId);
+        if (removesPlain)
+            compactAwayPlainPassword(box);
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("cannot remove broker profile: ") + QString::fromUtf8(error.what()));
     }

@@ -1,5 +1,6 @@
 #include "bloc/mqtt_profile_password.h"
 
+#include "entity/json/json_model.h"
 #include "platform/credential_protection.h"
 
 namespace mqtt_profile_password {
@@ -34,6 +35,22 @@ std::optional<QString> unprotect(const QString& stored, const QString& clientId)
     if (!isProtected(stored))
         return stored;
     return credential_protection::unprotect(stored.mid(int(qstrlen(kMarker))), credentialName(clientId));
+}
+
+bool holdsPlainPassword(const std::optional<QString>& profileText)
+{
+    if (!profileText)
+        return false;
+    try {
+        const OrderedJson json = decodeJsonObject(profileText->toUtf8());
+        const auto it = json.find("Password");
+        if (it == json.end() || !it->is_string())
+            return false;
+        const QString password = QString::fromStdString(it->get<std::string>());
+        return !password.isEmpty() && !isProtected(password);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace mqtt_profile_password

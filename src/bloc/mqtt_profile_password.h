@@ -7,7 +7,8 @@
 // How a broker profile keeps its password in "hive-mqtt": sealed by the credential protection
 // behind a marker prefix, so the box file never holds it in the clear. A stored value without the
 // prefix was written before passwords were protected and is read as plain text; the next write of
-// the profile protects it. The seal is bound to the profile's client identifier (its box key).
+// the profile protects it, and the box is then compacted so the plain frame leaves the file. The seal is
+// bound to the profile's client identifier (its box key).
 namespace mqtt_profile_password {
 
 inline constexpr const char* kMarker = "protected:";
@@ -19,5 +20,8 @@ std::optional<QString> protect(const QString& plain, const QString& clientId);
 // The password behind a stored value; none when a protected value cannot be opened (damaged,
 // sealed under another key or user, or copied under another client identifier).
 std::optional<QString> unprotect(const QString& stored, const QString& clientId);
+// Whether a stored profile text holds a non-empty password in the old plain form; false for an
+// absent or unreadable text.
+bool holdsPlainPassword(const std::optional<QString>& profileText);
 
 } // namespace mqtt_profile_password

@@ -1,6 +1,7 @@
 #include "bloc/setting_record.h"
 
 #include "platform/debug_log.h"
+#include "platform/log_mask.h"
 #include "platform/store.h"
 #include "utils/global_variable.h"
 
@@ -123,9 +124,10 @@ void SettingRecord::readGood(AppSetting record)
 
 QString settingLogText(const AppSetting& setting)
 {
-    // Without its credentials the record has nothing to protect, so writing it cannot fail.
+    // Without its credentials the record has nothing to protect, so writing it cannot fail; the
+    // log's rule then leaves out the members that hold a secret (iotToken).
     AppSetting plain = setting;
     for (int which = int(Credential::DeviceWebUser); which <= int(Credential::KestalApiPassword); ++which)
         plain.clearCredential(Credential(which));
-    return jsonText(plain.toJson());
+    return jsonText(log_mask::withoutSecrets(plain.toJson()));
 }

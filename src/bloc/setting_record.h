@@ -60,5 +60,5 @@ private:
     int m_followers = 0;
 };
 
-// The record's JSON text without its credentials, for the log.
+// The record's JSON text without its credentials and its token, for the log.
 QString settingLogText(const AppSetting& setting);

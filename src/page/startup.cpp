@@ -86,6 +86,10 @@ Result start()
     QCoreApplication::setApplicationName(QString::fromLatin1(MyApp::applicationTitleText));
     const QString documents = app_paths::documentsDirectory();
     debugLog(QStringLiteral("hive path ") + documents);
+    // Loading libmpv costs about as much as everything else before the first paint, so it runs
+    // on a worker thread while the store opens and the window is built; the window is handed
+    // out only once it has loaded.
+    QFuture<bool> mediaPlayerLoad = startLoadingMediaPlayerLibrary();
 
     // A store that cannot open stops here, before anything could write to it: the files stay
     // as they are for the technician (or support) to look at.
@@ -103,11 +107,13 @@ Result start()
             : QStringLiteral("The box \"%1\" of the local store in %2 cannot be opened: %3")
                   .arg(opening, documents, QString::fromUtf8(error.what()));
         toConsole(QStringLiteral("TARN Tool cannot start: ") + result.error);
+        mediaPlayerLoad.waitForFinished();
         return result;
     }
 
-    // It writes its own console line when the library is missing.
-    if (!initializeMediaPlayerLibrary()) {
+    // It writes its own console line when the library is missing. Nothing is built before it
+    // answers, so a tool that cannot start has changed nothing.
+    if (!finishLoadingMediaPlayerLibrary(mediaPlayerLoad)) {
         result.error
             = QStringLiteral("A required dependency is missing: the media player library (libmpv) could "
                              "not be loaded: ")

@@ -86,8 +86,21 @@ bool MpvLibrary::load()
 
 bool initializeMediaPlayerLibrary()
 {
+    QFuture<bool> loaded = QtFuture::makeReadyFuture(MpvLibrary::instance().load());
+    return finishLoadingMediaPlayerLibrary(loaded);
+}
+
+QFuture<bool> startLoadingMediaPlayerLibrary()
+{
+    return QtConcurrent::run([] { return MpvLibrary::instance().load(); });
+}
+
+bool finishLoadingMediaPlayerLibrary(QFuture<bool>& loading)
+{
+    // Start-up waits here before the window is shown; the load began before the store opened.
+    loading.waitForFinished();
     MpvLibrary& library = MpvLibrary::instance();
-    if (library.load())
+    if (loading.result())
         return true;
     const QByteArray message
         = QStringLiteral("TARN Tool cannot start: a required dependency is missing: libmpv "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QLibrary>
 #include <QList>
 #include <QObject>
@@ -54,6 +55,14 @@ private:
 // Start-up step: loads the process-wide libmpv; on failure writes the missing-dependency message
 // to the console and returns false, and start-up stops.
 bool initializeMediaPlayerLibrary();
+
+// The same step in two halves, so the library loads on a worker thread while the window thread
+// opens the store and builds the window: start begins the load, finish waits for it and then
+// answers (and writes) as initializeMediaPlayerLibrary does. Nothing may use the library between
+// the two. Started any earlier it gains nothing: the dynamic loader lets one library load at a
+// time, so the load would only wait behind the platform plugin's.
+QFuture<bool> startLoadingMediaPlayerLibrary();
+bool finishLoadingMediaPlayerLibrary(QFuture<bool>& loading);
 
 // One libmpv player for a network audio stream: video off, idle, paused, keep-open, a 5 s network
 // time-out and a cache. mpv's events come into the Qt loop through its wakeup callback.

@@ -2,8 +2,10 @@
 
 #include "platform/debug_log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaMethod>
 
 #include <algorithm>
@@ -255,15 +257,42 @@ void Box::load()
     m_fileSize = read.goodLength;
     if (read.goodLength < bytes.size()) {
         const qint64 dropped = bytes.size() - read.goodLength;
+        const QString kept = keepDamaged(bytes.mid(qsizetype(read.goodLength)));
         bytes.truncate(qsizetype(read.goodLength));
-        debugLog(QStringLiteral("store: recovering box %1: dropping %2 damaged bytes from offset %3")
+        debugLog(QStringLiteral("store: recovering box %1: dropping %2 damaged bytes from offset %3, %4")
                      .arg(m_name)
                      .arg(dropped)
-                     .arg(read.goodLength));
+                     .arg(read.goodLength)
+                     .arg(kept));
         if (::ftruncate(m_dataFd, read.goodLength) != 0 || (m_durable && !syncData(m_dataFd)))
             throw StoreError(
                 QStringLiteral("box %1: cannot cut its damaged end: %2").arg(m_name, errnoText(errno)));
     }
+}
+
+QString Box::damagedPath() const
+{
+    return dataPath() + QLatin1String(kDamagedExtension);
+}
+
+QString Box::keepDamaged(const QByteArray& dropped) const
+{
+    const QString path = damagedPath();
+    if (QFile::exists(path)) {
+        // The earlier one keeps its own time in its name, so no cut tail is ever overwritten.
+        const QString stamp = QFileInfo(path).lastModified().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString earlier = path + QLatin1Char('.') + stamp;
+        for (int n = 2; QFile::exists(earlier); ++n)
+            earlier = path + QLatin1Char('.') + stamp + QLatin1Char('-') + QString::number(n);
+        if (::rename(nativePath(path).constData(), nativePath(earlier).constData()) != 0)
+            return QStringLiteral("not kept: cannot rename the earlier %1: %2").arg(path, errnoText(errno));
+    }
+    QFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(dropped) == dropped.size() && file.flush() && (!m_durable || syncData(file.handle()));
+    if (!ok)
+        return QStringLiteral("not kept: cannot write %1: %2").arg(path, file.errorString());
+    return QStringLiteral("kept in %1 (%2 bytes)").arg(path).arg(dropped.size());
 }
 
 Box::Entry Box::entryOf(const store_frame::Frame& frame)
@@ -490,17 +519,26 @@ void Box::clear()
 void Box::maybeCompact()
 {
     if (m_stale > 60 && double(m_stale) > 0.15 * double(m_entries.size()))
-        compact();
+        compactFile();
 }
 
 void Box::compact()
 {
+    if (m_bytes.size() != m_fileSize)
+        throw StoreError(QStringLiteral("box %1: cannot compact while a write is pending").arg(m_name));
+    if (const std::optional<QString> failure = compactFile())
+        throw StoreError(QStringLiteral("box %1: compaction failed: %2").arg(m_name, *failure));
+}
+
+std::optional<QString> Box::compactFile()
+{
     const QString compactionPath = basePath() + QLatin1String(kCompactionExtension);
-    const auto fail = [&](const QString& why, int fd) {
+    const auto fail = [&](const QString& why, int fd) -> std::optional<QString> {
         if (fd >= 0)
             ::close(fd);
         QFile::remove(compactionPath);
         debugLog(QStringLiteral("store: compaction of box %1 failed, data file kept: %2").arg(m_name, why));
+        return why;
     };
 
     // The current values' frames, in the order they lie in the data file.
@@ -545,6 +583,7 @@ void Box::compact()
     m_fileSize = offset;
     m_bytes = std::move(out);
     m_stale = 0;
+    return std::nullopt;
 }
 
 namespace store {

@@ -40,11 +40,15 @@ public:
     // Data and compaction file extensions; the lock file is "<name>.lock".
     static constexpr const char* kDataExtension = ".hive";
     static constexpr const char* kCompactionExtension = ".hivec";
+    // Added to the data file's name for the bytes the latest recovery cut off; an earlier such
+    // file is renamed with its time appended.
+    static constexpr const char* kDamagedExtension = ".damaged";
 
     ~Box() override;
 
     QString name() const { return m_name; }
     QString dataPath() const;
+    QString damagedPath() const;
 
     // None for an absent key, a value of type none, or a value of any non-text type.
     std::optional<QString> get(const QString& key) const;
@@ -62,6 +66,11 @@ public:
     void putAll(const QList<QPair<QString, QString>>& entries);
     void remove(const QString& key);
     void clear();
+    // Rewrites the data file with the current values' frames only, as the stale thresholds do by
+    // themselves: afterwards nothing that a later write replaced or removed lies in the file.
+    // StoreError when it fails (the data file is then kept as it was) or when called from inside
+    // a change event, while frames are still unwritten.
+    void compact();
 
 signals:
     void changed(const BoxEvent& event);
@@ -90,6 +99,7 @@ private:
     void lock();
     void settleCompactionFile();
     void load();
+    QString keepDamaged(const QByteArray& dropped) const; // what became of them, for the log
 
     QString basePath() const;
     void commit(std::vector<Change>& changes);
@@ -98,7 +108,7 @@ private:
     void flush();
     void rollBack(std::vector<Undo> undo);
     void maybeCompact();
-    void compact();
+    std::optional<QString> compactFile(); // the failure, logged, with the data file kept
     BoxEvent eventFor(const BoxKey& key, const std::optional<Entry>& entry) const;
     QString textOf(const Entry& entry) const;
     static Entry entryOf(const store_frame::Frame& frame);

@@ -663,8 +663,9 @@ XmlScanner::Token XmlScanner::startTag()
         }
         if ((flags & (Forbidden | High)) && !checkText(valueBegin, p, flags))
             return Token::Error;
-        Attribute& attribute
-            = m_attributes.emplace_back(attrName, std::string_view(valueBegin, size_t(p - valueBegin)));
+        // Braces, not emplace's parentheses: clang 14 has no parenthesised aggregate initialisation.
+        Attribute& attribute = m_attributes.emplace_back(
+            Attribute { attrName, std::string_view(valueBegin, size_t(p - valueBegin)), -1 });
         if ((flags & (Reference | LineEnd)) && !decodeAttribute(attribute))
             return Token::Error;
         ++p;

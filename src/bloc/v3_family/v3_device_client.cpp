@@ -1,5 +1,7 @@
 #include "bloc/v3_family/v3_device_client.h"
 
+#include "platform/log_mask.h"
+
 #include <QDateTime>
 #include <QUrl>
 
@@ -36,10 +38,7 @@ QString V3DeviceClient::failureText(const std::exception_ptr& failure)
 
 QString V3DeviceClient::fieldMapText(const http::Fields& fields)
 {
-    QStringList pairs;
-    for (const auto& [name, value] : fields)
-        pairs << name + QStringLiteral(": ") + value;
-    return QLatin1Char('{') + pairs.join(QStringLiteral(", ")) + QLatin1Char('}');
+    return log_mask::pairsText(fields);
 }
 
 QCoro::Task<std::optional<OrderedJson>> V3DeviceClient::readJson(Read read)

@@ -2,6 +2,7 @@
 
 #include "bloc/print/label_printer.h"
 #include "platform/debug_log.h"
+#include "platform/log_mask.h"
 #include "platform/process_runner.h"
 
 #include <QUrl>
@@ -137,11 +138,7 @@ void V3FamilyBlocCore::logIdentityRequest() const
         debugLog(url);
         return;
     }
-    QStringList headers;
-    for (const auto& [name, value] : m_client.links().deviceReadHeaders())
-        if (name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) != 0)
-            headers << name + QStringLiteral(": ") + value;
-    debugLog(url + QStringLiteral(" - {") + headers.join(QStringLiteral(", ")) + QLatin1Char('}'));
+    debugLog(url + QStringLiteral(" - ") + log_mask::pairsText(m_client.links().deviceReadHeaders()));
 }
 
 QCoro::Task<> V3FamilyBlocCore::runCheckInternet()

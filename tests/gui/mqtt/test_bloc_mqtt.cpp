@@ -106,6 +106,21 @@ private slots:
         // Member order and kinds stay those of the record.
         QCOMPARE(QString::fromStdString(stored.begin().key()), QStringLiteral("Name"));
         QVERIFY(!m_log->anyContains(QStringLiteral("clear-secret")));
+        // The plain frame the rewrite replaced has left the box file at once.
+        QVERIFY(!boxFile(QStringLiteral("hive-mqtt")).contains("clear-secret"));
+    }
+
+    // A plain profile removed before it was ever rewritten leaves no plain frame behind either.
+    void removingAPlainProfileRewritesTheFile()
+    {
+        const auto old = profile(QStringLiteral("old"), QStringLiteral("id-old"), 1883, QStringLiteral("u"),
+            QStringLiteral("plain-gone"));
+        GlobalVariable::boxMqttBroker()->put(old.ClientId, jsonText(old.toJson()));
+        BlocMqtt bloc;
+        QVERIFY(boxFile(QStringLiteral("hive-mqtt")).contains("plain-gone"));
+        bloc.removeProfile(old.ClientId);
+        QVERIFY(!boxFile(QStringLiteral("hive-mqtt")).contains("plain-gone"));
+        QVERIFY(!bloc.storedProfile(old.ClientId));
     }
 
     void storedPasswordIsSealedAndBoundToItsProfile()

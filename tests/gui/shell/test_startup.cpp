@@ -39,9 +39,12 @@ void TestStartup::missingPlayerLibraryStopsStartUp()
     startup::Result started = startup::start();
     qunsetenv("LIBMPV_LIBRARY_PATH");
     QVERIFY(!started.app);
-    QVERIFY2(started.error.contains(QStringLiteral("libmpv")), qPrintable(started.error));
+    QVERIFY2(started.error.startsWith(QStringLiteral("A required dependency is missing: the media player "
+                                                     "library (libmpv) could not be loaded: ")),
+        qPrintable(started.error));
+    QVERIFY2(started.error.contains(QStringLiteral("no-such-libmpv.so")), qPrintable(started.error));
+    QCOMPARE(log.lines().first(), QStringLiteral("hive path ") + home.documents());
     QVERIFY(!log.anyStartsWith(QStringLiteral("Router path ")));
-    // The store was opened before the player, as the order says.
     QVERIFY(QFile::exists(home.documents() + QStringLiteral("/hive-subscription.hive")));
 }
 
@@ -121,7 +124,6 @@ void TestStartup::storedRecordIsKept()
     QCOMPARE(bloc->printUrl, printUrl);
     QCOMPARE(*store::box(QStringLiteral("hive-setting"))->get(QStringLiteral("hive-setting")), text);
 }
-
 
 void TestStartup::lostCredentialKeyIsToldOnScreen()
 {

@@ -267,13 +267,17 @@ private slots:
         QCOMPARE(storedText(), jsonText(AppSetting::defaultJson()));
     }
 
-    void logTextHoldsNoCredential()
+    void logTextHoldsNoCredentialNorToken()
     {
         AppSetting record = recordWithTester(QStringLiteral("t"));
         record.setCredential(Credential::DeviceWebPassword, QStringLiteral("pw-device"));
         record.setCredential(Credential::AdminUser, QStringLiteral("boss"));
+        record.iotToken = QStringLiteral("iot-token-7f3a");
         const QString text = settingLogText(record);
         QVERIFY(text.startsWith(QStringLiteral("{\"tester\":\"t\",")));
+        QVERIFY(text.endsWith(QStringLiteral(",\"serverPort\":11883}")));
+        QVERIFY(!text.contains(QStringLiteral("iot-token-7f3a")));
+        QVERIFY(!text.contains(QStringLiteral("iotToken")));
         QVERIFY(!text.contains(QStringLiteral("pw-device")));
         QVERIFY(!text.contains(QStringLiteral("boss")));
         QVERIFY(

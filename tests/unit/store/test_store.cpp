@@ -2,7 +2,9 @@
 #include "platform/debug_log.h"
 #include "platform/store.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -250,11 +252,35 @@ private slots:
         Box* box = store::openBox(QStringLiteral("rec"));
         QCOMPARE(box->keys(), keys);
         QCOMPARE(readFile(dataFile(QStringLiteral("rec"))), file.left(goodLength));
+        // What was cut lies beside the box, and the note names it with its size.
+        const QString damaged = dataFile(QStringLiteral("rec")) + Box::kDamagedExtension;
+        QCOMPARE(readFile(damaged), file.mid(goodLength));
         QVERIFY(log.anyContains(QStringLiteral("recovering box rec")));
+        QVERIFY(log.anyContains(
+            QStringLiteral("kept in %1 (%2 bytes)").arg(damaged).arg(file.size() - goodLength)));
         // Appends continue at the cut.
         box->put(QStringLiteral("z"), QStringLiteral("9"));
         QCOMPARE(readFile(dataFile(QStringLiteral("rec"))), file.left(goodLength) + textFrame("z", "9"));
         QCOMPARE(reopen(QStringLiteral("rec"))->keys(), keys + QStringList { "z" });
+    }
+
+    // A second cut keeps the latest tail under the plain name and the earlier one under its time.
+    void laterRecoveryKeepsTheEarlierTail()
+    {
+        const QString data = dataFile(QStringLiteral("twice"));
+        const QString damaged = data + Box::kDamagedExtension;
+        const QByteArray a = textFrame("a", "1");
+        writeFile(data, a + QByteArray("first tail"));
+        store::openBox(QStringLiteral("twice"));
+        const QDateTime firstTime = QFileInfo(damaged).lastModified();
+        store::closeBox(QStringLiteral("twice"));
+        writeFile(data, a + QByteArray("second"));
+        QCOMPARE(reopen(QStringLiteral("twice"))->keys(), QStringList { "a" });
+        QCOMPARE(readFile(damaged), QByteArray("second"));
+        const QString earlier
+            = damaged + QLatin1Char('.') + firstTime.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QCOMPARE(readFile(earlier), QByteArray("first tail"));
+        QCOMPARE(readFile(data), a);
     }
 
     void emptyFileOpensEmptyWithoutNote()
@@ -385,6 +411,40 @@ private slots:
         // The next write compacts.
         box->put(QStringLiteral("k"), QStringLiteral("62"));
         QCOMPARE(readFile(dataFile(QStringLiteral("hive-setting"))), textFrame("k", "62"));
+    }
+
+    // On request, below the thresholds: only the current frames stay, in file order; a failure
+    // throws and keeps the file; from inside a change event it refuses.
+    void compactOnRequest()
+    {
+        Box* box = store::openBox(QStringLiteral("req"));
+        box->put(QStringLiteral("a"), QStringLiteral("old"));
+        box->put(QStringLiteral("b"), QStringLiteral("2"));
+        box->put(QStringLiteral("a"), QStringLiteral("new"));
+        box->put(QStringLiteral("c"), QStringLiteral("3"));
+        box->remove(QStringLiteral("c"));
+        const QByteArray before = readFile(dataFile(QStringLiteral("req")));
+        store::testing::failWrite(1, 5);
+        QVERIFY_THROWS_EXCEPTION(StoreError, box->compact());
+        QCOMPARE(readFile(dataFile(QStringLiteral("req"))), before);
+
+        box->compact();
+        QCOMPARE(readFile(dataFile(QStringLiteral("req"))), textFrame("b", "2") + textFrame("a", "new"));
+        box->put(QStringLiteral("d"), QStringLiteral("4"));
+        QCOMPARE(reopen(QStringLiteral("req"))->keys(), (QStringList { "a", "b", "d" }));
+
+        box = store::box(QStringLiteral("req"));
+        bool refused = false;
+        connect(box, &Box::changed, box, [&](const BoxEvent&) {
+            try {
+                box->compact();
+            } catch (const StoreError&) {
+                refused = true;
+            }
+        });
+        box->put(QStringLiteral("e"), QStringLiteral("5"));
+        QVERIFY(refused);
+        QCOMPARE(reopen(QStringLiteral("req"))->get(QStringLiteral("e")), QStringLiteral("5"));
     }
 
     void failedWriteRollsBack_data()

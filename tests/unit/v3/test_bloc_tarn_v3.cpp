@@ -45,6 +45,7 @@ struct Fixture : V3BlocFixture {
             AppSetting setting = AppSetting::defaultRecord();
             setting.setCredential(Credential::DeviceWebPassword, QStringLiteral("pw-device"));
             setting.setCredential(Credential::AdminPassword, QStringLiteral("pw-admin"));
+            setting.iotToken = QStringLiteral("iot-token-7f3a");
             app_setting::save(setting);
         }
     }
@@ -74,12 +75,16 @@ private slots:
         QVERIFY(bloc->setting().has_value());
         QVERIFY(log.anyStartsWith(QStringLiteral("Run BlocTarnV3 {\"tester\"")));
 
-        // A stored record with credentials: none of them reaches the log line.
+        // A stored record with credentials and a token: none of them reaches any log line, nor
+        // the Basic credential of the headers the page sends.
         Fixture g;
         DebugLogCapture log2;
         auto second = g.bloc();
         QVERIFY(log2.anyStartsWith(QStringLiteral("Run BlocTarnV3 {")));
-        QVERIFY(!log2.anyContains(QStringLiteral("pw-device")));
+        QVERIFY(log2.anyContains(QStringLiteral(",\"serverPort\":11883}")));
+        for (const char* secret : { "pw-device", "pw-admin", "iot-token-7f3a", "tok-1" })
+            QVERIFY2(!log2.anyContains(QString::fromLatin1(secret)), secret);
+        QVERIFY(!log2.anyContains(QString::fromLatin1(kBasic.mid(6))));
         QVERIFY(
             !log2.anyContains(QString::fromLatin1(AppSetting::credentialKey(Credential::DeviceWebPassword))));
         QCOMPARE(g.admin.requests().first().path, QByteArray("/admin/login"));

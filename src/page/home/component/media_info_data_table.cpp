@@ -2,6 +2,7 @@
 
 #include "bloc/bloc_home.h"
 #include "platform/debug_log.h"
+#include "platform/log_mask.h"
 #include "widgets/dialog_overlay.h"
 
 MediaInfoDataTable::MediaInfoDataTable(MediaItems items, QWidget* context, BlocHome* bloc, QObject* parent)
@@ -20,7 +21,7 @@ void MediaInfoDataTable::takeMedia(const MediaFileInfo& item, int)
         // Links and FM carry no play time in the library; the test plays them ten minutes.
         m_bloc->sinkFileDuration(item.duration == 0 ? 600 : item.duration);
     }
-    debugLog(jsonText(item.toJson()));
+    debugLog(jsonText(log_mask::withoutSecrets(item.toJson())));
     debugLog(item.url);
     if (m_context)
         DialogOverlay::closeDialogOf(m_context);

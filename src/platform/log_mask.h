@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringView>
+
+#include <nlohmann/json.hpp>
+
+// The one rule for every record, field set or header set the tool writes to the debug log: an
+// entry whose name says it holds a secret is left out, whatever its value (an empty one too, so
+// a line never tells whether a secret is set).
+namespace log_mask {
+
+// Passwords, tokens (bearer, admin, IoT), keys and credentials, whatever their case or prefix:
+// "Password", "txtPassNew", "iotToken", "txtThingKey", "Authorization", "admin_password".
+bool isSecretName(QStringView name);
+
+// The JSON without the members whose names are secret, at any depth.
+nlohmann::ordered_json withoutSecrets(nlohmann::ordered_json json);
+
+// Name/value pairs (form fields, headers) as "{name: value, ...}", the secret ones left out.
+QString pairsText(const QList<QPair<QString, QString>>& pairs);
+
+} // namespace log_mask
