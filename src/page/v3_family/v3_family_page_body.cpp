@@ -8,6 +8,7 @@
 #include "page/v3_family/regions.h"
 #include "page/v3_family/steps_row.h"
 #include "platform/debug_log.h"
+#include "platform/streamback_url.h"
 #include "utils/global_variable.h"
 #include "utils/util.h"
 #include "widgets/buttons.h"
@@ -149,7 +150,10 @@ QString V3FamilyPageBody::needsStreamback() const
 
 void V3FamilyPageBody::startStreamback(int cmd)
 {
-    m_bloc->streamBack({ m_state.tarnId, m_setting.streamback_url, m_setting.streamback_duration, cmd });
+    // The device streams to the source URL, so the command carries the source password.
+    const QString sourceUrl = streamback::withSourcePassword(
+        m_setting.streamback_url, m_setting.credential(Credential::IcecastSourcePassword));
+    m_bloc->streamBack({ m_state.tarnId, sourceUrl, m_setting.streamback_duration, cmd });
 }
 
 // A print button: the labels of the device read last, when its id, code and IMSI and the print
