@@ -51,7 +51,7 @@ QWidget* internetLine(Stream<bool>& internet)
     return line;
 }
 
-QWidget* addressLine(Stream<int>& mqttStatus, const QString& address)
+QWidget* addressLine(Stream<int>& mqttStatus, const QString& address, int initialState)
 {
     auto* line = new QLabel(address);
     line->setTextFormat(Qt::PlainText);
@@ -61,9 +61,10 @@ QWidget* addressLine(Stream<int>& mqttStatus, const QString& address)
     font.setWeight(QFont::ExtraLight);
     line->setFont(font);
     auto show = [line](int state) {
-        line->setStyleSheet(QStringLiteral("color: ") + css(state == 1 ? green : black));
+        // 3 is a link that came back by itself: it works as well as 1.
+        line->setStyleSheet(QStringLiteral("color: ") + css(state == 1 || state == 3 ? green : black));
     };
-    show(0);
+    show(initialState);
     mqttStatus.listen(line, show);
     return line;
 }

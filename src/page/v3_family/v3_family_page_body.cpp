@@ -38,15 +38,7 @@ V3FamilyPageBody::V3FamilyPageBody(
 void V3FamilyPageBody::build(V3FamilyParts parts)
 {
     m_parts = std::move(parts);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    scroll->setWidget(content);
-    m_column = new QVBoxLayout(content);
+    m_column = scrollColumn();
     // Room below the steps row, so it never meets the window's edge; a smaller window scrolls.
     const QMargins margins = m_column->contentsMargins();
     m_column->setContentsMargins(margins.left(), margins.top(), margins.right(), 20);
