@@ -6,6 +6,7 @@
 #include "widgets/palette_colors.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace v3_page_test;
@@ -71,6 +72,9 @@ private slots:
             s.streamback_url = QStringLiteral("icecast://source@127.0.0.1:1724/dorvik_test");
             s.streamback_duration = 60;
             s.setCredential(Credential::IcecastSourcePassword, QStringLiteral("src-pw"));
+            s.file_server_path = QStringLiteral("http://127.0.0.1/test.mp3");
+            s.file_crc = 7;
+            s.file_size = 9;
         }));
         f.device->useV2Samples(QStringLiteral("127.0.0.1"), broker->anonymousPort());
     }
@@ -144,6 +148,48 @@ private slots:
         tap(page, QStringLiteral("Bước 3"));
         QTRY_COMPARE(messages.size(), 2);
         QCOMPARE(messages[1], QStringLiteral("chưa chọn esim"));
+    }
+
+    // A broker that cannot be reached: one exception line, and each command's failure text
+    // ("Phát" none); "Dừng" stops the show last seen, also once the device stopped it.
+    void brokerDownAndStop()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        f.device->setResource("/index.json", FakeV3Device::sampleV2Info(QStringLiteral("127.0.0.1"), port));
+        DebugLogCapture log;
+        TarnV2Page* page = open();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->heldInfo().has_value(), 6000);
+        QTRY_COMPARE(log.lines().filter(QStringLiteral("Socket exception - ")).size(), 1);
+        QVERIFY(!addressGreen(page, f.device->baseUrl()));
+        for (const char* tile : { "FM", "Xóa", "Bật", "Phát" })
+            tap(page, QString::fromUtf8(tile));
+        QTRY_COMPARE(messages.size(), 3);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("fm error ")) && messages[0].size() > 9,
+            qPrintable(messages[0]));
+        QVERIFY2(messages[1].startsWith(QStringLiteral("delete all ")) && messages[1].size() > 11,
+            qPrintable(messages[1]));
+        QCOMPARE(messages[2], QStringLiteral("streamback error"));
+        QTest::qWait(200);
+        QCOMPARE(messages.size(), 3);
+
+        // The next identity record tries the broker again.
+        page->bloc()->getDeviceInfo();
+        QTRY_COMPARE(log.lines().filter(QStringLiteral("Socket exception - ")).size(), 2);
+
+        tap(page, QStringLiteral("Dừng"));
+        page->bloc()->getPlayer();
+        QTRY_VERIFY(shows(page, QStringLiteral("đang phát bản tin khẩn cấp")));
+        f.device->setResource("/player.json", "{}");
+        page->bloc()->getPlayer();
+        QTRY_VERIFY(shows(page, QStringLiteral("không phát bản tin")));
+        QVERIFY(f.device->requestsTo("/media.htm").isEmpty());
+        tap(page, QStringLiteral("Dừng"));
+        QVERIFY(f.device->waitForPath("/media.htm"));
+        QCOMPARE(lastBody(*f.device, "/media.htm"), QByteArray("slMid=22222&txtMdCmd=4"));
     }
 
     // After the reads: one 3.1 connection with the run's id, the address green, the commands at
