@@ -183,7 +183,7 @@ QWidget* TarnV2Page::infoRow()
         bloc.streamDeviceGsm(), GlobalVariable::v2GsmDefault(),
         [this](const DeviceGsm& r) { m_imsi = r.imsi; },
         [this](const DeviceGsm& r) {
-            return device_page::gsmBlock(r, device_page::GsmHeading::Edition, [this] {
+            return device_page::gsmBlock(r, device_page::GsmHeading::V2Gateway, [this] {
                 m_bloc->getGsm();
                 m_bloc->sinkDeviceGsm(GlobalVariable::v2GsmDefault());
             });

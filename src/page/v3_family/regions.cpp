@@ -100,7 +100,7 @@ QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()>
     auto* header = new QHBoxLayout;
     QLabel* title = sectionTitle(
         heading == GsmHeading::Gateway ? QStringLiteral("> 3G/4G") : QStringLiteral(">>>3G/4G"));
-    if (heading == GsmHeading::Edition) {
+    if (heading != GsmHeading::Gateway) {
         QFont font = title->font();
         font.setPointSize(16);
         title->setFont(font);
@@ -109,6 +109,15 @@ QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()>
     header->addStretch();
     header->addWidget(v3panels::refreshIcon(std::move(refresh), QStringLiteral("refresh gsm")));
     column->addLayout(header);
+    if (heading == GsmHeading::V2Gateway) {
+        column->addWidget(v3panels::itemInfo(
+            QStringLiteral("imei - model"), record.imei + QStringLiteral(" - ") + record.model, false));
+        column->addWidget(v3panels::itemInfo(
+            QStringLiteral("gsm"), record.data + QStringLiteral(" - ") + record.gsm, false));
+        column->addWidget(
+            v3panels::itemInfo(QStringLiteral("imsi"), record.imsi, true, false, palette_colors::red));
+        return box;
+    }
     column->addWidget(v3panels::itemInfo(
         QStringLiteral("model/imei"), record.model + QLatin1Char('/') + record.imei, false));
     column->addWidget(v3panels::itemInfo(QStringLiteral("imsi"), record.imsi, true));

@@ -34,6 +34,7 @@ QWidget* streambackRow(Stream<int>& btnStep, std::function<void(int value, int c
 enum class GsmHeading {
     Gateway, // "> 3G/4G", bold blue 14 pt
     Edition, // ">>>3G/4G", bold blue 16 pt
+    V2Gateway, // as Edition, rows "imei - model", "gsm" and a red "imsi"
 };
 QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()> refresh);
 

@@ -204,6 +204,12 @@ private slots:
             broker->log().contains(QStringLiteral(" as ") + GlobalVariable::uuid() + QStringLiteral(" (p1")));
         QTRY_VERIFY(page->heldInfo().has_value());
         QTRY_VERIFY(shows(page, QStringLiteral("FM ok")));
+        QVERIFY(shows(page, QStringLiteral("861234 - EC25")));
+        QVERIFY(shows(page, QStringLiteral("LTE - -71dBm")));
+        // The modem's refresh shows the placeholder until the read's record is in.
+        tap(page, QStringLiteral("refresh gsm"));
+        QTRY_VERIFY(!shows(page, QStringLiteral("861234 - EC25")));
+        QTRY_VERIFY(shows(page, QStringLiteral("861234 - EC25")));
         const QImage shot = page->findChild<QScrollArea*>()->widget()->grab().toImage();
         if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); !path.isEmpty())
             QVERIFY(shot.save(path));
