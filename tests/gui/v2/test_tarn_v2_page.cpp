@@ -6,7 +6,9 @@
 #include "widgets/palette_colors.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace v3_page_test;
@@ -105,6 +107,50 @@ private slots:
         const int before = f.deviceRequests();
         QTest::qWait(5500);
         QCOMPARE(f.deviceRequests(), before);
+    }
+
+    // Leaving before the first reads: none of them goes out.
+    void leavingWithinThreeSeconds()
+    {
+        TarnV2Page* page = open();
+        QVERIFY(page);
+        QTest::qWait(1000);
+        QVERIFY(f.leave());
+        QTest::qWait(3000);
+        QCOMPARE(f.deviceRequests(), 0);
+    }
+
+    // "virtualization" gives ffplay the listener URL, escaped, as one filter-graph argument; the
+    // source password reaches neither ffplay nor the log.
+    void virtualizationGetsTheListenerUrl()
+    {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString script = bin.filePath(QStringLiteral("ffplay"));
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/args'\n").arg(bin.path()).toUtf8());
+        file.close();
+        QFile::setPermissions(
+            script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ':' + path);
+        DebugLogCapture log;
+        TarnV2Page* page = open();
+        QVERIFY(page);
+        QTest::qWait(400);
+        tap(page, QStringLiteral("virtualization"));
+        QTRY_VERIFY(log.anyStartsWith(QStringLiteral("runProcessCli ")));
+        qputenv("PATH", path);
+        QFile args(bin.filePath(QStringLiteral("args")));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        const QStringList sent
+            = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(sent.size(), 15);
+        QVERIFY2(sent.last().contains(QStringLiteral("amovie='http\\:\\/\\/127.0.0.1\\:1724\\/dorvik_test'")),
+            qPrintable(sent.last()));
+        QVERIFY(!sent.join(QLatin1Char(' ')).contains(QStringLiteral("src-pw")));
+        QVERIFY(!log.anyContains(QStringLiteral("src-pw")));
     }
 
     // Before the first read nothing held is written; the refusals say so.
