@@ -3,10 +3,9 @@
 #include "bloc/setting_record.h"
 #include "entity/v3/media_info.h"
 #include "platform/debug_log.h"
+#include "utils/util.h"
 
 #include <QDateTime>
-
-#include <cmath>
 
 namespace {
 
@@ -145,8 +144,7 @@ QByteArray TarnV3Strategy::fmShowBody(double frequencyMHz, qint64 now, qint64 se
     file.size = 0;
     file.cs = 0;
     file.duration = kFmDuration;
-    // Rounded to the kHz: 88.3 * 1000 is 88299.99... in binary and must still be 88300.
-    file.url = QString::number(std::llround(frequencyMHz * 1000.0));
+    file.url = QString::number(util::fmKilohertz(frequencyMHz));
     return showBody(kFmShowId, file, kFmDuration, now, secondOfDay);
 }
 

@@ -2,11 +2,13 @@
 
 #include "bloc/bloc_home.h"
 #include "bloc/bloc_mqtt.h"
+#include "bloc/bloc_tarn_v2.h"
 #include "bloc/bloc_tarn_v3.h"
 #include "page/home/home_page.h"
 #include "page/mqtt/mqtt.h"
 #include "page/placeholder_page.h"
 #include "page/test_audio/test_audio.h"
+#include "page/v2/tarn_v2_page.h"
 #include "page/v3/tarn_v3_page.h"
 #include "page/xterm/xterm_page.h"
 #include "platform/debug_log.h"
@@ -59,7 +61,7 @@ std::unique_ptr<Router> routerManager(QObject* parent)
 {
     std::vector<Route> children {
         placeholder(QStringLiteral("tarnENC")),
-        placeholder(QStringLiteral("tarnV2")),
+        withBloc<BlocTarnV2, TarnV2Page>(QStringLiteral("tarnV2")),
         withBloc<BlocTarnV3, TarnV3Page>(QStringLiteral("tarnV3")),
         placeholder(QStringLiteral("tarnV2ToV3")),
         placeholder(QStringLiteral("tarnV4")),

@@ -74,3 +74,15 @@ QCoro::Task<void> runProcessCli(const QString& url)
     if (crashed || process->exitCode() != 0)
         throw ProcessError(result + (errors.isEmpty() ? QString() : QStringLiteral(": ") + errors));
 }
+
+void startProcessCli(const QString& url)
+{
+    [](QString url) -> QCoro::Task<> {
+        try {
+            auto run = runProcessCli(url);
+            co_await run;
+        } catch (const std::exception&) {
+            // Already in the log with its reason.
+        }
+    }(url);
+}

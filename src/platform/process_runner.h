@@ -29,3 +29,7 @@ QStringList ffplayArguments(const QString& url);
 // blocking for it to end and writes its result to the debug log. Throws ProcessError when it
 // cannot start or does not exit with 0.
 QCoro::Task<void> runProcessCli(const QString& url);
+
+// runProcessCli started and left to run: the page waits for nothing, and a player that does
+// not start or fails is only in the log (runProcessCli writes it there).
+void startProcessCli(const QString& url);

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace util {
 
 namespace {
@@ -99,6 +101,11 @@ QString parseDeviceIpToGateway(const QString& address)
 QString convertToGateway(const QString& address)
 {
     return replaceFourthPart(address, true);
+}
+
+qint64 fmKilohertz(double megahertz)
+{
+    return std::llround(megahertz * 1000.0);
 }
 
 } // namespace util

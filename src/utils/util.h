@@ -32,5 +32,8 @@ qint64 getRepeatDays(const QList<bool>& days);
 QString parseDeviceIpToGateway(const QString& address);
 // As parseDeviceIpToGateway, but unchanged unless the address has exactly four parts.
 QString convertToGateway(const QString& address);
+// An FM frequency in MHz as the whole kHz the devices take, rounded: 88.3 MHz is 88299.99... kHz
+// in binary and must still be 88300.
+qint64 fmKilohertz(double megahertz);
 
 } // namespace util

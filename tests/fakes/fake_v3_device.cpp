@@ -32,8 +32,19 @@ FakeV3Device::FakeV3Device(QObject* parent)
     for (auto it = m_resources.cbegin(); it != m_resources.cend(); ++it)
         answer("GET", it.key());
     answer("GET", "/io-ct.json");
+    m_forms = kForms;
     for (const QByteArray& form : kForms)
         answer("POST", form);
+}
+
+void FakeV3Device::useV2Samples(const QString& mqttServer, qint64 mqttPort)
+{
+    setResource("/index.json", sampleV2Info(mqttServer, mqttPort));
+    setResource("/about.json", sampleV2About());
+    setResource("/classd.json", sampleV2ClassD());
+    setResource("/player.json", sampleV2Player());
+    m_forms << "/";
+    answer("POST", "/");
 }
 
 bool FakeV3Device::listen(const QHostAddress& address)
@@ -72,7 +83,7 @@ void FakeV3Device::answer(const QByteArray& method, const QByteArray& path)
             return ioSwitch(request);
         if (method == "GET" && m_resources.contains(path))
             return FakeHttpReply::json(200, m_resources.value(path));
-        if (method == "POST" && kForms.contains(path))
+        if (method == "POST" && m_forms.contains(path))
             return FakeHttpReply::text(200, QByteArray());
         return FakeHttpReply::text(404, QByteArrayLiteral("not found"));
     });
@@ -176,4 +187,41 @@ QByteArray FakeV3Device::sampleIo()
 {
     return QByteArrayLiteral(R"({"devices":[{"addr":1,"name":"IO1","enable":1,"value":0},)"
                              R"({"addr":2,"name":"IO2","enable":1,"value":1}],"schedules":[]})");
+}
+
+QByteArray FakeV3Device::sampleV2Info(const QString& mqttServer, qint64 mqttPort)
+{
+    nlohmann::ordered_json info = nlohmann::ordered_json::parse(
+        R"({"tarnId":"20240001","vCode":654321,"version":"2.4.0","time":"2026-12-15T08:00:00.000Z",)"
+        R"("lanIp":"127.0.0.2","lanSubnet":"255.255.255.0","lanGateway":"127.0.0.1","mqttSecurity":0,)"
+        R"("mqttServer":"","mqttPort":0,"mqttTopic":"h2/d/20240001","txtype":1,"sim":1,"mobileMode":4,)"
+        R"("classd":1,"iot":1,"activate":1,"volume":70,"fmVolume":60,"fmMode":0,"fmRssiThr":10})");
+    info["mqttServer"] = mqttServer.toStdString();
+    info["mqttPort"] = mqttPort;
+    return QByteArray::fromStdString(info.dump());
+}
+
+QByteArray FakeV3Device::sampleV2About()
+{
+    return QByteArrayLiteral(
+        R"({"systemInfo":{"id":"20240001","vcode":"654321","fvers":"2.4.0","os_version":"4.9",)"
+        R"("os_builddate":"2025-01-01","hw_version":"HW2","sd_cid":"cid-2","fm":"SI4735",)"
+        R"("classd_version":"2.0","classd_chipset":"TAS","gsm_imei":"869999","gsm_model":"EC21",)"
+        R"("gsm_revision":"R2","gsm_imsi":"452040000000002","gsm_phone":"","ip":"127.0.0.2"},)"
+        R"("wanInfo":"10.1.2.3","fmInfo":"FM ok"})");
+}
+
+QByteArray FakeV3Device::sampleV2ClassD()
+{
+    return QByteArrayLiteral(
+        R"({"info":"amp ok","monitorCh":0,"faultsz":"","szd":"","mute":"","threshold":7,"spk1":"ok",)"
+        R"("spk2":"ok","spk3":"open","spk4":"ok","cfgMonitorCh":1,"cfgSzdLeft":0,"cfgSzdRight":0,)"
+        R"("cfgMuteLeft":0,"cfgMuteRight":0,"cfgThreshold":5,"cfgSpk1Offset":20,)"
+        R"("cfgSpk2Offset":20,"cfgSpk3Offset":20,"cfgSpk4Offset":20})");
+}
+
+QByteArray FakeV3Device::sampleV2Player()
+{
+    return QByteArrayLiteral(R"({"playing":"ID=(22222,prio=1,len=30","selected":[1],"detail":null,)"
+                             R"("playlist":[[22222,1]]})");
 }

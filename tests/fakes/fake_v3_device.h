@@ -46,6 +46,15 @@ public:
     static QByteArray samplePlayer();
     static QByteArray sampleIo();
 
+    // A v2 gateway instead: its own identity, about, class-D and player records (status, modem
+    // and io as above), and the settings form taken at "/" itself. The identity names the
+    // broker `mqttServer`:`mqttPort`.
+    void useV2Samples(const QString& mqttServer = QString(), qint64 mqttPort = 0);
+    static QByteArray sampleV2Info(const QString& mqttServer, qint64 mqttPort);
+    static QByteArray sampleV2About();
+    static QByteArray sampleV2ClassD();
+    static QByteArray sampleV2Player();
+
 private:
     void answer(const QByteArray& method, const QByteArray& path);
     FakeHttpReply ioSwitch(const FakeHttpRequest& request);
@@ -53,4 +62,5 @@ private:
     FakeHttpServer m_server;
     QMap<QByteArray, QByteArray> m_resources;
     QMap<std::pair<QByteArray, QByteArray>, FakeHttpReply> m_scripts;
+    QList<QByteArray> m_forms;
 };

@@ -53,14 +53,44 @@ QCoro::Task<std::optional<OrderedJson>> V3DeviceClient::readJson(Read read)
         const http::Response reply = co_await request;
         if (!owner)
             co_return std::nullopt;
-        if (!read.logName.isEmpty())
-            debugLog(read.logName + QLatin1Char(' ') + QString::number(reply.statusCode));
-        if (reply.statusCode != 200)
+        const QString status = QString::number(reply.statusCode);
+        if (!read.logName.isEmpty()) {
+            switch (read.logForm) {
+            case Read::LogForm::Status:
+                debugLog(read.logName + QLatin1Char(' ') + status);
+                break;
+            case Read::LogForm::Body:
+                debugLog(read.logName + QLatin1Char(' ') + reply.bodyText());
+                break;
+            case Read::LogForm::StatusAndBody:
+                debugLog(read.logName + QLatin1Char(' ') + status + QStringLiteral(" - ") + reply.bodyText());
+                break;
+            }
+        }
+        if (reply.statusCode != 200) {
+            if (!read.failureText.isEmpty()) {
+                switch (read.otherStatus) {
+                case Read::OtherStatus::Silent:
+                    break;
+                case Read::OtherStatus::Text:
+                    messageStream->sink(read.failureText);
+                    break;
+                case Read::OtherStatus::TextStatus:
+                    messageStream->sink(read.failureText + QLatin1Char(' ') + status);
+                    break;
+                case Read::OtherStatus::TextBody:
+                    messageStream->sink(read.failureText + QLatin1Char(' ') + reply.bodyText());
+                    break;
+                }
+            }
             co_return std::nullopt;
+        }
         co_return decodeJsonObject(reply.body);
     } catch (...) {
         const QString text = failureText(std::current_exception());
-        if (owner && (!read.quietWhenClosed || !messageStream->isClosed()))
+        if (owner && !read.failureText.isEmpty())
+            messageStream->sink(read.failureText + QLatin1Char(' ') + text);
+        else if (owner && (!read.quietWhenClosed || !messageStream->isClosed()))
             debugLog(text);
     }
     co_return std::nullopt;
@@ -141,6 +171,31 @@ QCoro::Task<std::optional<std::pair<qint64, qint64>>> V3DeviceClient::ioctContro
     co_return state;
 }
 
+QCoro::Task<> V3DeviceClient::refreshPorts(QList<Port>& ports, PushPorts push)
+{
+    auto request = getIoct();
+    const std::optional<QList<Port>> read = co_await request;
+    if (!read)
+        co_return; // a failure, or the bloc (and `ports` with it) went
+    ports = *read;
+    push(ports);
+}
+
+QCoro::Task<> V3DeviceClient::switchPort(QList<Port>& ports, int address, int command, PushPorts push)
+{
+    auto request = ioctControl(address, command);
+    const auto reply = co_await request;
+    if (!reply)
+        co_return;
+    for (Port& port : ports) {
+        if (port.addr == reply->first) {
+            port.value = reply->second;
+            break;
+        }
+    }
+    push(ports);
+}
+
 QCoro::Task<> V3DeviceClient::writeForm(FormWrite write)
 {
     QPointer<QObject> owner = m_owner;
@@ -160,6 +215,8 @@ QCoro::Task<> V3DeviceClient::writeForm(FormWrite write)
         if (reply.statusCode == 200) {
             if (!write.successText.isEmpty())
                 messageStream->sink(write.successText);
+        } else if (write.otherStatusText) {
+            messageStream->sink(write.otherStatusText(reply));
         } else if (write.reportStatus) {
             messageStream->sink(QStringLiteral("fail ") + reply.bodyText() + QLatin1Char(' ')
                 + QString::number(reply.statusCode));
@@ -167,6 +224,8 @@ QCoro::Task<> V3DeviceClient::writeForm(FormWrite write)
     } catch (const http::HttpFailure& e) {
         if (!owner)
             co_return;
+        if (write.failureMessage)
+            messageStream->sink(write.failureMessage(e.text()));
         switch (write.onFailure) {
         case FormWrite::OnFailure::Message:
             messageStream->sink(QStringLiteral("fail ") + e.text() + write.failureSuffix);
@@ -176,6 +235,8 @@ QCoro::Task<> V3DeviceClient::writeForm(FormWrite write)
             break;
         case FormWrite::OnFailure::LogFail:
             debugLog(QStringLiteral("fail ") + e.text());
+            break;
+        case FormWrite::OnFailure::None:
             break;
         }
     }
@@ -208,22 +269,35 @@ http::Fields V3DeviceClient::clockForm(qint64 unixSeconds)
     };
 }
 
-QCoro::Task<> V3DeviceClient::classDCfgMonitorChannel(int channel)
+void V3DeviceClient::FormWrite::reportWith(const QString& failurePrefix)
+{
+    if (failurePrefix.isEmpty())
+        return;
+    otherStatusText = [failurePrefix](const http::Response& reply) {
+        return failurePrefix + QString::number(reply.statusCode);
+    };
+    failureMessage = [failurePrefix](const QString& failure) { return failurePrefix + failure; };
+    onFailure = OnFailure::None;
+}
+
+QCoro::Task<> V3DeviceClient::classDCfgMonitorChannel(int channel, QString failurePrefix)
 {
     FormWrite write;
     write.path = QStringLiteral("/classd.htm");
     write.fields = classDForm(channel);
     write.logReply = QStringLiteral("classd");
+    write.reportWith(failurePrefix);
     auto request = writeForm(std::move(write));
     co_await request;
 }
 
-QCoro::Task<> V3DeviceClient::setDeviceAdminSetTime()
+QCoro::Task<> V3DeviceClient::setDeviceAdminSetTime(QString failurePrefix)
 {
     FormWrite write;
     write.path = QStringLiteral("/admin.htm");
     write.fields = clockForm(QDateTime::currentSecsSinceEpoch());
     write.logReply = QStringLiteral("getDeviceAdminSetTime");
+    write.reportWith(failurePrefix);
     auto request = writeForm(std::move(write));
     co_await request;
 }

@@ -42,6 +42,16 @@ public:
         QString path;
         QString logName;
         bool quietWhenClosed = false; // log failures only while the message stream is open
+        // The reply's log line after logName: the status, the body (written before the status
+        // is looked at) or the status, " - " and the body.
+        enum class LogForm { Status, Body, StatusAndBody };
+        LogForm logForm = LogForm::Status;
+        // A family's failure texts. With `failureText` set, a failed request shows it + " " +
+        // the reason (in place of the log line), and a status other than 200 shows it alone,
+        // with " " + the status or with " " + the body, as `otherStatus` says.
+        enum class OtherStatus { Silent, Text, TextStatus, TextBody };
+        QString failureText = QString();
+        OtherStatus otherStatus = OtherStatus::Silent;
     };
     QCoro::Task<std::optional<OrderedJson>> readJson(Read read);
     template <class Record> QCoro::Task<std::optional<Record>> read(Read what);
@@ -55,6 +65,12 @@ public:
     QCoro::Task<std::optional<QList<Port>>> getIoct();
     // "/io-ct.json?addr=..&cmd=..": the reply's {"addr", "value"}, with the same failure texts.
     QCoro::Task<std::optional<std::pair<qint64, qint64>>> ioctControl(int address, int command);
+    // The page's kept io ports: a "/io.json" reply replaces them and `push` gets them; a switch
+    // reply sets the value of the first port with its address and pushes the list again, also
+    // when none matched. A failure keeps the list.
+    using PushPorts = std::function<void(const QList<Port>&)>;
+    QCoro::Task<> refreshPorts(QList<Port>& ports, PushPorts push);
+    QCoro::Task<> switchPort(QList<Port>& ports, int address, int command, PushPorts push);
 
     // One form write: the fields posted form-encoded (UTF-8, "charset=utf-8" on the form header
     // set's content type) to deviceAddress + path.
@@ -63,6 +79,7 @@ public:
             Message, // "fail " + failure + failureSuffix on the message stream
             Log, // the failure's text in the log
             LogFail, // "fail " + failure in the log
+            None, // only the family's failure message, if any
         };
         QString path;
         http::Fields fields;
@@ -72,14 +89,23 @@ public:
         bool reportStatus = false; // another status pushes "fail " + body + " " + status
         OnFailure onFailure = OnFailure::Log;
         QString failureSuffix;
+        // A family's texts: the message for a status other than 200 (in place of
+        // reportStatus), and the message for a failed request (besides onFailure).
+        std::function<QString(const http::Response&)> otherStatusText;
+        std::function<QString(const QString& failure)> failureMessage;
+        // Both family texts as prefix + the status or the reason, and nothing logged; nothing
+        // changes for an empty prefix.
+        void reportWith(const QString& failurePrefix);
     };
     QCoro::Task<> writeForm(FormWrite write);
 
     // The class-D configuration with the monitored channel pair (0 "1-3", 1 "2-4") and the fixed
-    // values; the reply is only logged ("classd " + status).
-    QCoro::Task<> classDCfgMonitorChannel(int channel);
+    // values ("classd " + status in the log).
     // The device clock set to the workstation's Unix time ("getDeviceAdminSetTime " + status).
-    QCoro::Task<> setDeviceAdminSetTime();
+    // Without `failurePrefix` the reply is only logged; with it, a status other than 200 shows
+    // the prefix + the status and a failed request the prefix + the reason.
+    QCoro::Task<> classDCfgMonitorChannel(int channel, QString failurePrefix = {});
+    QCoro::Task<> setDeviceAdminSetTime(QString failurePrefix = {});
     static http::Fields classDForm(int channel);
     static http::Fields clockForm(qint64 unixSeconds);
 

@@ -57,12 +57,13 @@ void V3FamilyBlocCore::checkInternet()
 
 void V3FamilyBlocCore::getIoct()
 {
-    (void)runGetIoct();
+    (void)m_client.refreshPorts(m_ports, [this](const QList<Port>& ports) { sinkIoct(ports); });
 }
 
 void V3FamilyBlocCore::ioctControl(int address, int command)
 {
-    (void)runIoctControl(address, command);
+    (void)m_client.switchPort(
+        m_ports, address, command, [this](const QList<Port>& ports) { sinkIoct(ports); });
 }
 
 void V3FamilyBlocCore::changeSettings(int txType, int sim)
@@ -114,15 +115,7 @@ QCoro::Task<> V3FamilyBlocCore::printInformation(QString deviceId, QString vCode
 
 void V3FamilyBlocCore::runProcessCli(const QString& url)
 {
-    [](QString url) -> QCoro::Task<> {
-        try {
-            auto run = ::runProcessCli(url);
-            co_await run;
-        } catch (const std::exception& e) {
-            // Already in the log with its reason; nothing reaches the page.
-            Q_UNUSED(e);
-        }
-    }(url);
+    startProcessCli(url);
 }
 
 void V3FamilyBlocCore::startLoginVirelAdmin()
@@ -148,33 +141,6 @@ QCoro::Task<> V3FamilyBlocCore::runCheckInternet()
     const std::optional<bool> online = co_await request;
     if (self && online)
         sinkInternet(*online);
-}
-
-QCoro::Task<> V3FamilyBlocCore::runGetIoct()
-{
-    QPointer<V3FamilyBlocCore> self(this);
-    auto request = m_client.getIoct();
-    const std::optional<QList<Port>> ports = co_await request;
-    if (!self || !ports)
-        co_return;
-    m_ports = *ports;
-    sinkIoct(m_ports);
-}
-
-QCoro::Task<> V3FamilyBlocCore::runIoctControl(int address, int command)
-{
-    QPointer<V3FamilyBlocCore> self(this);
-    auto request = m_client.ioctControl(address, command);
-    const auto reply = co_await request;
-    if (!self || !reply)
-        co_return;
-    for (Port& port : m_ports) {
-        if (port.addr == reply->first) {
-            port.value = reply->second;
-            break;
-        }
-    }
-    sinkIoct(m_ports);
 }
 
 QCoro::Task<> V3FamilyBlocCore::runLogin()

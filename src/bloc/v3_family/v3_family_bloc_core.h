@@ -119,8 +119,6 @@ protected:
 
 private:
     QCoro::Task<> runCheckInternet();
-    QCoro::Task<> runGetIoct();
-    QCoro::Task<> runIoctControl(int address, int command);
     QCoro::Task<> runLogin();
 
     V3DeviceClient m_client;

@@ -7,6 +7,7 @@
 #include "widgets/router.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QToolButton>
 
 using namespace palette_colors;
@@ -144,4 +145,17 @@ void DevicePageSkeleton::watchRouteStack()
         if (!watched || !view->pages().contains(watched.data()))
             leave();
     });
+}
+
+QVBoxLayout* DevicePageSkeleton::scrollColumn()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    scroll->setWidget(content);
+    return new QVBoxLayout(content);
 }

@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +30,9 @@ signals:
 
 protected:
     explicit DevicePageSkeleton(QWidget* parent);
+
+    // The page's one vertical scroll view; its content's column, for the page to fill.
+    QVBoxLayout* scrollColumn();
 
     // Home icon (to "/home"), the title, `extras` after it and, when given, "Tester: " + tester
     // at the right end.

@@ -48,4 +48,29 @@ void PlayerLabels::show(const std::optional<PlayerShown>& shown) const
     second->show();
 }
 
+void PlayerLabels::showPlaying(const QString& text) const
+{
+    first->setText(text);
+    first->setStyleSheet(QStringLiteral("color: ") + palette_colors::css(palette_colors::red));
+    second->hide();
+}
+
+QWidget* midPlayingLine(Stream<int>& midPlaying, std::function<void(int mid)> take)
+{
+    PlayerLabels labels {};
+    QWidget* box = playerLineBox(labels);
+    labels.show(std::nullopt);
+    midPlaying.listen(box, [labels, take](int mid) {
+        if (mid == 0) {
+            labels.show(std::nullopt);
+            return;
+        }
+        take(mid);
+        labels.showPlaying(mid == 22222 ? QStringLiteral("đang phát bản tin khẩn cấp")
+                : mid == 11111          ? QStringLiteral("đang phát bản tin FM")
+                                        : QStringLiteral("đang phát : ") + QString::number(mid));
+    });
+    return box;
+}
+
 } // namespace device_page

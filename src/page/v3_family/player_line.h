@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace device_page {
@@ -25,8 +26,14 @@ struct PlayerLabels {
     QLabel* first;
     QLabel* second;
     void show(const std::optional<PlayerShown>& shown) const;
+    // One red line in place of the record's.
+    void showPlaying(const QString& text) const;
 };
 QWidget* playerLineBox(PlayerLabels& labels);
+
+// The line of a device that reports only the media id it plays: 0 nothing, 22222 the emergency
+// test show, 11111 the FM one, any other "đang phát : " + the id. `take` gets every id but 0.
+QWidget* midPlayingLine(Stream<int>& midPlaying, std::function<void(int mid)> take);
 
 // The player line over any player record with `audio`, `fm`, `silence` and a `playlist` of
 // items with toJson(): what the device is playing, or that it plays nothing.

@@ -51,7 +51,7 @@ QWidget* internetLine(Stream<bool>& internet)
     return line;
 }
 
-QWidget* addressLine(Stream<int>& mqttStatus, const QString& address)
+QWidget* addressLine(Stream<int>& mqttStatus, const QString& address, int initialState)
 {
     auto* line = new QLabel(address);
     line->setTextFormat(Qt::PlainText);
@@ -61,9 +61,10 @@ QWidget* addressLine(Stream<int>& mqttStatus, const QString& address)
     font.setWeight(QFont::ExtraLight);
     line->setFont(font);
     auto show = [line](int state) {
-        line->setStyleSheet(QStringLiteral("color: ") + css(state == 1 ? green : black));
+        // 3 is a link that came back by itself: it works as well as 1.
+        line->setStyleSheet(QStringLiteral("color: ") + css(state == 1 || state == 3 ? green : black));
     };
-    show(0);
+    show(initialState);
     mqttStatus.listen(line, show);
     return line;
 }
@@ -99,7 +100,7 @@ QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()>
     auto* header = new QHBoxLayout;
     QLabel* title = sectionTitle(
         heading == GsmHeading::Gateway ? QStringLiteral("> 3G/4G") : QStringLiteral(">>>3G/4G"));
-    if (heading == GsmHeading::Edition) {
+    if (heading != GsmHeading::Gateway) {
         QFont font = title->font();
         font.setPointSize(16);
         title->setFont(font);
@@ -108,6 +109,15 @@ QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()>
     header->addStretch();
     header->addWidget(v3panels::refreshIcon(std::move(refresh), QStringLiteral("refresh gsm")));
     column->addLayout(header);
+    if (heading == GsmHeading::V2Gateway) {
+        column->addWidget(v3panels::itemInfo(
+            QStringLiteral("imei - model"), record.imei + QStringLiteral(" - ") + record.model, false));
+        column->addWidget(v3panels::itemInfo(
+            QStringLiteral("gsm"), record.data + QStringLiteral(" - ") + record.gsm, false));
+        column->addWidget(
+            v3panels::itemInfo(QStringLiteral("imsi"), record.imsi, true, false, palette_colors::red));
+        return box;
+    }
     column->addWidget(v3panels::itemInfo(
         QStringLiteral("model/imei"), record.model + QLatin1Char('/') + record.imei, false));
     column->addWidget(v3panels::itemInfo(QStringLiteral("imsi"), record.imsi, true));

@@ -22,8 +22,9 @@ QLabel* sectionTitle(const QString& text);
 // "snapshot.data: " + the value.
 QWidget* internetLine(Stream<bool>& internet);
 
-// The device address, 30 pt light, green while the last MQTT state is 1 (connected).
-QWidget* addressLine(Stream<int>& mqttStatus, const QString& address);
+// The device address, 30 pt light, green while the last MQTT state (at first `initialState`) is 1
+// (connected) or 3 (reconnected).
+QWidget* addressLine(Stream<int>& mqttStatus, const QString& address, int initialState = 0);
 
 // "> Steamback" with "Bật" (21, cmd 0) and "Tắt" (22, cmd 2), each green while it is the current
 // step; `tap` gets the value and the command.
@@ -33,6 +34,7 @@ QWidget* streambackRow(Stream<int>& btnStep, std::function<void(int value, int c
 enum class GsmHeading {
     Gateway, // "> 3G/4G", bold blue 14 pt
     Edition, // ">>>3G/4G", bold blue 16 pt
+    V2Gateway, // as Edition, rows "imei - model", "gsm" and a red "imsi"
 };
 QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()> refresh);
 

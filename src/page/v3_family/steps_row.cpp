@@ -57,7 +57,8 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
             auto* button = new ButtonStepInner(
                 tile.caption,
                 [push, refuse, tile] {
-                    push(tile.value);
+                    if (!tile.actionPushes)
+                        push(tile.value);
                     const QString refusal = tile.check ? tile.check() : QString();
                     if (!refusal.isEmpty())
                         refuse(refusal);

@@ -28,6 +28,8 @@ struct ChoiceTile {
     int value = 0;
     std::function<QString()> check;
     std::function<void()> action;
+    // The action pushes `value` itself, when and if it should, in place of the tap.
+    bool actionPushes = false;
 };
 
 // One group of choice tiles in the step-2 box, under its caption when it has one.

@@ -8,6 +8,7 @@
 #include "page/v3_family/regions.h"
 #include "page/v3_family/steps_row.h"
 #include "platform/debug_log.h"
+#include "platform/streamback_url.h"
 #include "utils/global_variable.h"
 #include "utils/util.h"
 #include "widgets/buttons.h"
@@ -37,15 +38,7 @@ V3FamilyPageBody::V3FamilyPageBody(
 void V3FamilyPageBody::build(V3FamilyParts parts)
 {
     m_parts = std::move(parts);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    scroll->setWidget(content);
-    m_column = new QVBoxLayout(content);
+    m_column = scrollColumn();
     // Room below the steps row, so it never meets the window's edge; a smaller window scrolls.
     const QMargins margins = m_column->contentsMargins();
     m_column->setContentsMargins(margins.left(), margins.top(), margins.right(), 20);
@@ -152,7 +145,10 @@ QString V3FamilyPageBody::needsStreamback() const
 
 void V3FamilyPageBody::startStreamback(int cmd)
 {
-    m_bloc->streamBack({ m_state.tarnId, m_setting.streamback_url, m_setting.streamback_duration, cmd });
+    // The device streams to the source URL, so the command carries the source password.
+    const QString sourceUrl = streamback::withSourcePassword(
+        m_setting.streamback_url, m_setting.credential(Credential::IcecastSourcePassword));
+    m_bloc->streamBack({ m_state.tarnId, sourceUrl, m_setting.streamback_duration, cmd });
 }
 
 // A print button: the labels of the device read last, when its id, code and IMSI and the print

@@ -18,11 +18,7 @@ namespace v3panels {
 
 namespace {
 
-struct Row {
-    QString label;
-    QString value;
-    bool bold;
-};
+using Row = PanelRow;
 
 bool gateway(PanelCopy copy)
 {
@@ -42,25 +38,6 @@ QLabel* titleLabel(const QString& text, PanelCopy copy)
     return title;
 }
 
-// A titled column of rows; `refresh` (when set) is the title row's refresh icon.
-QWidget* panel(const QString& title, PanelCopy copy, const QList<Row>& rows, std::function<void()> refresh,
-    bool wrap = false)
-{
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    auto* head = new QHBoxLayout;
-    head->addWidget(titleLabel(title, copy));
-    head->addStretch();
-    if (refresh)
-        head->addWidget(refreshIcon(std::move(refresh)));
-    column->addLayout(head);
-    for (const Row& row : rows)
-        column->addWidget(itemInfo(row.label, row.value, row.bold, wrap));
-    return box;
-}
-
 // The rows of `all` that the copy keeps; the gateway copy draws them light.
 QList<Row> keep(const QList<Row>& all, PanelCopy copy, const QStringList& gatewayRows)
 {
@@ -69,18 +46,8 @@ QList<Row> keep(const QList<Row>& all, PanelCopy copy, const QStringList& gatewa
     QList<Row> kept;
     for (const Row& row : all)
         if (gatewayRows.contains(row.label))
-            kept.append({ row.label, row.value, false });
+            kept.append({ row.label, row.value, false, row.colour });
     return kept;
-}
-
-QString localTimeText(const DateTime& time)
-{
-    const QDateTime local = time.toQDateTime().toLocalTime();
-    QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    const int micros = time.microsecond() % 1000;
-    if (micros != 0)
-        text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
-    return text;
 }
 
 // A label coloured by whether its value is set, with a copy icon for the value.
@@ -105,6 +72,34 @@ QWidget* copyPair(const QString& label, bool set, const QString& value)
 
 } // namespace
 
+QWidget* titledPanel(const QString& title, PanelCopy copy, const QList<Row>& rows,
+    std::function<void()> refresh, bool wrap)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* head = new QHBoxLayout;
+    head->addWidget(titleLabel(title, copy));
+    head->addStretch();
+    if (refresh)
+        head->addWidget(refreshIcon(std::move(refresh)));
+    column->addLayout(head);
+    for (const Row& row : rows)
+        column->addWidget(itemInfo(row.label, row.value, row.bold, wrap, row.colour));
+    return box;
+}
+
+QString localTimeText(const DateTime& time)
+{
+    const QDateTime local = time.toQDateTime().toLocalTime();
+    QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const int micros = time.microsecond() % 1000;
+    if (micros != 0)
+        text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
 QToolButton* refreshIcon(std::function<void()> refresh, const QString& accessibleName)
 {
     auto* icon = new QToolButton;
@@ -117,7 +112,7 @@ QToolButton* refreshIcon(std::function<void()> refresh, const QString& accessibl
     return icon;
 }
 
-QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wrap)
+QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wrap, const QColor& colour)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -136,9 +131,32 @@ QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wr
     QFont font = shown->font();
     font.setWeight(bold ? QFont::Bold : QFont::Light);
     shown->setFont(font);
+    if (colour.isValid())
+        shown->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     layout->addWidget(name);
     layout->addWidget(shown, 1);
     return row;
+}
+
+QWidget* monitorChannelRow(std::function<void(int channel)> choose, int tileWidth)
+{
+    auto* last = new QWidget;
+    auto* row = new QHBoxLayout(last);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QStringLiteral("monitor channel"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(palette_colors::css(palette_colors::grey)));
+    row->addWidget(label);
+    row->addStretch();
+    for (const auto& [caption, channel] :
+        { std::pair(QStringLiteral("1-3"), 0), std::pair(QStringLiteral("2-4"), 1) }) {
+        auto* tile = new QPushButton(caption);
+        tile->setFixedSize(tileWidth, 30);
+        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;")
+                                .arg(palette_colors::css(palette_colors::lightGrey)));
+        QObject::connect(tile, &QPushButton::clicked, tile, [choose, channel] { choose(channel); });
+        row->addWidget(tile);
+    }
+    return last;
 }
 
 QString networkTypeText(qint64 txtype)
@@ -198,8 +216,8 @@ QWidget* wV3About(const V3About& record, BlocDevicePanels& bloc, PanelCopy copy)
         },
         copy, { "WAN", "FM Module", "sd_cid", "classd_ver", "gsm_imsi" });
     BlocDevicePanels* target = &bloc;
-    return panel(gateway(copy) ? QStringLiteral("> Thông tin khác") : QStringLiteral(">>>ABOUT"), copy, rows,
-        [target] {
+    return titledPanel(gateway(copy) ? QStringLiteral("> Thông tin khác") : QStringLiteral(">>>ABOUT"), copy,
+        rows, [target] {
             target->getDeviceAbout();
             target->sinkDeviceAbout(GlobalVariable::v3AboutDefault());
         });
@@ -218,8 +236,8 @@ QWidget* wV3Status(const V3Status& record, BlocDevicePanels& bloc, PanelCopy cop
         },
         copy, { "storage", "server", "fm", "streamback" });
     BlocDevicePanels* target = &bloc;
-    return panel(gateway(copy) ? QStringLiteral("> Trạng Thái") : QStringLiteral(">>>Trạng Thái"), copy, rows,
-        [target] {
+    return titledPanel(gateway(copy) ? QStringLiteral("> Trạng Thái") : QStringLiteral(">>>Trạng Thái"), copy,
+        rows, [target] {
             target->getDeviceStatus();
             target->sinkDeviceStatus(GlobalVariable::v3StatusDefault());
         });
@@ -229,13 +247,14 @@ QWidget* wV3Setting(const V3Setting& record, BlocDevicePanels& bloc, PanelCopy c
 {
     const bool light = gateway(copy);
     BlocDevicePanels* target = &bloc;
-    QWidget* box = panel(gateway(copy) ? QStringLiteral("> Settings") : QStringLiteral(">>>Settings"), copy,
-        {
-            { QStringLiteral("Network Type"), networkTypeText(record.txtype), !light },
-            { QStringLiteral("SIM selection"), simText(record.sim), !light },
-            { QStringLiteral("Mobile mode"), mobileModeText(record.mobileMode), false },
-        },
-        [target] { target->getDeviceSettings(); });
+    QWidget* box
+        = titledPanel(gateway(copy) ? QStringLiteral("> Settings") : QStringLiteral(">>>Settings"), copy,
+            {
+                { QStringLiteral("Network Type"), networkTypeText(record.txtype), !light },
+                { QStringLiteral("SIM selection"), simText(record.sim), !light },
+                { QStringLiteral("Mobile mode"), mobileModeText(record.mobileMode), false },
+            },
+            [target] { target->getDeviceSettings(); });
     auto* ioct = new QWidget;
     auto* row = new QHBoxLayout(ioct);
     row->setContentsMargins(0, 0, 0, 0);
@@ -266,26 +285,11 @@ QWidget* wV3ClassD(const V3ClassD& record, BlocDevicePanels& bloc, PanelCopy cop
     };
     if (gateway(copy))
         rows.removeFirst();
-    QWidget* box
-        = panel(gateway(copy) ? QStringLiteral("> ClassD") : QStringLiteral(">>>ClassD"), copy, rows, {});
-    auto* last = new QWidget;
-    auto* row = new QHBoxLayout(last);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(QStringLiteral("monitor channel"));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(palette_colors::css(palette_colors::grey)));
-    row->addWidget(label);
-    row->addStretch();
+    QWidget* box = titledPanel(
+        gateway(copy) ? QStringLiteral("> ClassD") : QStringLiteral(">>>ClassD"), copy, rows, {});
     BlocDevicePanels* target = &bloc;
-    for (const auto& [caption, channel] :
-        { std::pair(QStringLiteral("1-3"), 0), std::pair(QStringLiteral("2-4"), 1) }) {
-        auto* tile = new QPushButton(caption);
-        tile->setFixedSize(gateway(copy) ? 50 : 60, 30);
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;")
-                                .arg(palette_colors::css(palette_colors::lightGrey)));
-        QObject::connect(tile, &QPushButton::clicked, tile,
-            [target, channel] { target->classDCfgMonitorChannel(channel); });
-        row->addWidget(tile);
-    }
+    QWidget* last = monitorChannelRow(
+        [target](int channel) { target->classDCfgMonitorChannel(channel); }, gateway(copy) ? 50 : 60);
     box->layout()->addWidget(last);
     return box;
 }
@@ -295,7 +299,7 @@ QWidget* wV3Info(const V3Info& record, BlocDevicePanels& bloc, PanelCopy copy)
     BlocDevicePanels* target = &bloc;
     const auto refresh = [target] { target->getDeviceInfo(); };
     if (gateway(copy))
-        return panel(QStringLiteral("> Thông tin"), copy,
+        return titledPanel(QStringLiteral("> Thông tin"), copy,
             {
                 { QStringLiteral("tarnid"), record.tarnId, false },
                 { QStringLiteral("vcode"), record.vCode, false },
@@ -303,7 +307,7 @@ QWidget* wV3Info(const V3Info& record, BlocDevicePanels& bloc, PanelCopy copy)
                 { QStringLiteral("local time"), localTimeText(record.time), false },
             },
             refresh);
-    QWidget* box = panel(QStringLiteral(">>>Thông tin"), copy,
+    QWidget* box = titledPanel(QStringLiteral(">>>Thông tin"), copy,
         {
             { QStringLiteral("tarnid"), record.tarnId, true },
             { QStringLiteral("vcode"), record.vCode, false },

@@ -3,6 +3,8 @@
 #include "bloc/v3_family/bloc_device_panels.h"
 #include "entity/v3/v3_info.h"
 
+#include <QColor>
+#include <QList>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
@@ -21,8 +23,23 @@ enum class PanelCopy {
 };
 
 // One label/value row: the grey label left, the value right-aligned and selectable, on one
-// line (cut off at the row's end) unless `wrap`.
-QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wrap = false);
+// line (cut off at the row's end) unless `wrap`, in `colour` when one is given.
+QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wrap = false,
+    const QColor& colour = QColor());
+
+// A titled column of itemInfo rows; `refresh` (when set) is the title row's refresh icon.
+struct PanelRow {
+    QString label;
+    QString value;
+    bool bold = false;
+    QColor colour = QColor();
+};
+QWidget* titledPanel(const QString& title, PanelCopy copy, const QList<PanelRow>& rows,
+    std::function<void()> refresh, bool wrap = false);
+// The grey "monitor channel" label and the "1-3" (0) and "2-4" (1) cards.
+QWidget* monitorChannelRow(std::function<void(int channel)> choose, int tileWidth);
+// A device time in the workstation's zone, with milliseconds (and microseconds when set).
+QString localTimeText(const DateTime& time);
 
 // The blue 20 px refresh icon of a section's title row; a tap calls `refresh`.
 QToolButton* refreshIcon(

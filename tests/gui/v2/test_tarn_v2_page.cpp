@@ -1,0 +1,300 @@
+#include "fakes/mosquitto_fixture.h"
+#include "gui/v3/tarn_v3_page_fixture.h"
+#include "page/v2/tarn_v2_page.h"
+#include "platform/debug_log.h"
+#include "platform/mqtt_client.h"
+#include "widgets/palette_colors.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace v3_page_test;
+
+namespace {
+
+// Records what reaches "h2/d/#" on the broker.
+struct Watcher {
+    MqttClient client;
+    QList<MqttMessage> messages;
+    explicit Watcher(quint16 port)
+        : client(QStringLiteral("127.0.0.1"), port, QStringLiteral("watcher"))
+    {
+        QObject::connect(
+            &client, &MqttClient::messageReceived, [this](const MqttMessage& m) { messages << m; });
+        bool subscribed = false;
+        QObject::connect(&client, &MqttClient::subscribed, [&subscribed] { subscribed = true; });
+        (void)client.connectToBroker();
+        QTRY_VERIFY(client.isConnected());
+        client.subscribe(QStringLiteral("h2/d/#"), 1);
+        QTRY_VERIFY(subscribed);
+    }
+};
+
+bool addressGreen(const QWidget* page, const QString& address)
+{
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        if (label->text() == address)
+            return label->styleSheet().contains(palette_colors::css(palette_colors::green));
+    return false;
+}
+
+} // namespace
+
+class TestTarnV2Page : public QObject {
+    Q_OBJECT
+    Fixture f;
+    std::unique_ptr<MosquittoFixture> broker;
+    QStringList messages;
+    QObject context;
+
+    TarnV2Page* open()
+    {
+        TarnV2Page* page = f.open<TarnV2Page>(QStringLiteral("v2"));
+        if (page)
+            page->bloc()->streamMessage().listen(&context, [this](const QString& text) { messages << text; });
+        return page;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        broker = std::make_unique<MosquittoFixture>();
+        QVERIFY2(broker->start(), qPrintable(broker->errorString()));
+    }
+
+    void init()
+    {
+        messages.clear();
+        QVERIFY(f.start([](AppSetting& s) {
+            s.fm_freq = 98.5;
+            s.fm_duration = 120;
+            s.streamback_url = QStringLiteral("icecast://source@127.0.0.1:1724/dorvik_test");
+            s.streamback_duration = 60;
+            s.setCredential(Credential::IcecastSourcePassword, QStringLiteral("src-pw"));
+            s.file_server_path = QStringLiteral("http://127.0.0.1/test.mp3");
+            s.file_crc = 7;
+            s.file_size = 9;
+        }));
+        f.device->useV2Samples(QStringLiteral("127.0.0.1"), broker->anonymousPort());
+    }
+
+    void cleanup() { f.stop(); }
+
+    // The four first reads 3 s after opening, with the Basic credential; class-D every 5 s and
+    // the player every 8 s; nothing once the page has gone.
+    void readsAndPolls()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        TarnV2Page* page = open();
+        QVERIFY(page);
+        QVERIFY(f.device->waitForPath("/index.json", 1, 5000));
+        QVERIFY(clock.elapsed() >= 2900);
+        for (const QByteArray path : { "/status.json", "/about.json", "/gsm.json" })
+            QVERIFY(f.device->waitForPath(path));
+        QCOMPARE(f.device->requestsTo("/index.json").first().header("Authorization"), kBasic);
+        QVERIFY(f.device->requestsTo("/settings.json").isEmpty());
+        QVERIFY(f.device->waitForPath("/classd.json", 1, 4000));
+        QVERIFY(clock.elapsed() >= 4900);
+        QVERIFY(f.device->waitForPath("/player.json", 1, 5000));
+        QVERIFY(clock.elapsed() >= 7900);
+        QCOMPARE(f.device->requestsTo("/player.json").first().query, QByteArray("mid=1&chunk=1&ts=1"));
+        QTRY_VERIFY(shows(page, QStringLiteral("đang phát bản tin khẩn cấp")));
+        QVERIFY(f.leave());
+        const int before = f.deviceRequests();
+        QTest::qWait(5500);
+        QCOMPARE(f.deviceRequests(), before);
+    }
+
+    // Leaving before the first reads: none of them goes out.
+    void leavingWithinThreeSeconds()
+    {
+        TarnV2Page* page = open();
+        QVERIFY(page);
+        QTest::qWait(1000);
+        QVERIFY(f.leave());
+        QTest::qWait(3000);
+        QCOMPARE(f.deviceRequests(), 0);
+    }
+
+    // "virtualization" gives ffplay the listener URL, escaped, as one filter-graph argument; the
+    // source password reaches neither ffplay nor the log.
+    void virtualizationGetsTheListenerUrl()
+    {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString script = bin.filePath(QStringLiteral("ffplay"));
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/args'\n").arg(bin.path()).toUtf8());
+        file.close();
+        QFile::setPermissions(
+            script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ':' + path);
+        DebugLogCapture log;
+        TarnV2Page* page = open();
+        QVERIFY(page);
+        QTest::qWait(400);
+        tap(page, QStringLiteral("virtualization"));
+        QTRY_VERIFY(log.anyStartsWith(QStringLiteral("runProcessCli ")));
+        qputenv("PATH", path);
+        QFile args(bin.filePath(QStringLiteral("args")));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        const QStringList sent
+            = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(sent.size(), 15);
+        QVERIFY2(sent.last().contains(QStringLiteral("amovie='http\\:\\/\\/127.0.0.1\\:1724\\/dorvik_test'")),
+            qPrintable(sent.last()));
+        QVERIFY(!sent.join(QLatin1Char(' ')).contains(QStringLiteral("src-pw")));
+        QVERIFY(!log.anyContains(QStringLiteral("src-pw")));
+    }
+
+    // Before the first read nothing held is written; the refusals say so.
+    void beforeTheFirstRead()
+    {
+        TarnV2Page* page = open();
+        QVERIFY(page);
+        QTest::qWait(400);
+        tap(page, QStringLiteral("ethernet"));
+        tap(page, QStringLiteral("Bước 1"));
+        tap(page, QStringLiteral("23017"));
+        tap(page, QStringLiteral("Bước 3"));
+        tap(page, QStringLiteral("Xóa"));
+        tap(page, QStringLiteral("FM"));
+        tap(page, QStringLiteral("Dừng"));
+        QTRY_COMPARE(messages,
+            QStringList({ "chưa lấy được thông tin", "chưa lấy được thông tin", "chưa lấy được thông tin",
+                "chưa nhận thẻ nhớ", "delete all emty", "fm emty" }));
+        QVERIFY(f.device->requestsTo("/").isEmpty());
+    }
+
+    // Step 3 checks the last status read from the device, then the eSIM of the held record.
+    void stepThreeRefusals()
+    {
+        f.device->setResource(
+            "/status.json", QByteArray(FakeV3Device::sampleStatus()).replace("free=7000MB", "free=0"));
+        DeviceInfo physical = DeviceInfo::fromJson(decodeJsonObject(FakeV3Device::sampleV2Info({}, 0)));
+        physical.sim = 0;
+        f.device->setResource("/index.json", encodeJson(physical.toJson()));
+        TarnV2Page* page = open();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->heldInfo().has_value(), 6000);
+        QVERIFY(f.device->waitForPath("/status.json"));
+        QTest::qWait(200);
+        tap(page, QStringLiteral("Bước 3"));
+        QTRY_COMPARE(messages, QStringList { "chưa nhận thẻ nhớ" });
+        f.device->setResource("/status.json", FakeV3Device::sampleStatus());
+        page->bloc()->getDeviceStatus();
+        QVERIFY(f.device->waitForPath("/status.json", 2));
+        QTest::qWait(200);
+        tap(page, QStringLiteral("Bước 3"));
+        QTRY_COMPARE(messages.size(), 2);
+        QCOMPARE(messages[1], QStringLiteral("chưa chọn esim"));
+    }
+
+    // A broker that cannot be reached: one exception line, and each command's failure text
+    // ("Phát" none); "Dừng" stops the show last seen, also once the device stopped it.
+    void brokerDownAndStop()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        f.device->setResource("/index.json", FakeV3Device::sampleV2Info(QStringLiteral("127.0.0.1"), port));
+        DebugLogCapture log;
+        TarnV2Page* page = open();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->heldInfo().has_value(), 6000);
+        QTRY_COMPARE(log.lines().filter(QStringLiteral("Socket exception - ")).size(), 1);
+        QVERIFY(!addressGreen(page, f.device->baseUrl()));
+        for (const char* tile : { "FM", "Xóa", "Bật", "Phát" })
+            tap(page, QString::fromUtf8(tile));
+        QTRY_COMPARE(messages.size(), 3);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("fm error ")) && messages[0].size() > 9,
+            qPrintable(messages[0]));
+        QVERIFY2(messages[1].startsWith(QStringLiteral("delete all ")) && messages[1].size() > 11,
+            qPrintable(messages[1]));
+        QCOMPARE(messages[2], QStringLiteral("streamback error"));
+        QTest::qWait(200);
+        QCOMPARE(messages.size(), 3);
+
+        // The next identity record tries the broker again.
+        page->bloc()->getDeviceInfo();
+        QTRY_COMPARE(log.lines().filter(QStringLiteral("Socket exception - ")).size(), 2);
+
+        tap(page, QStringLiteral("Dừng"));
+        page->bloc()->getPlayer();
+        QTRY_VERIFY(shows(page, QStringLiteral("đang phát bản tin khẩn cấp")));
+        f.device->setResource("/player.json", "{}");
+        page->bloc()->getPlayer();
+        QTRY_VERIFY(shows(page, QStringLiteral("không phát bản tin")));
+        QVERIFY(f.device->requestsTo("/media.htm").isEmpty());
+        tap(page, QStringLiteral("Dừng"));
+        QVERIFY(f.device->waitForPath("/media.htm"));
+        QCOMPARE(lastBody(*f.device, "/media.htm"), QByteArray("slMid=22222&txtMdCmd=4"));
+    }
+
+    // After the reads: one 3.1 connection with the run's id, the address green, the commands at
+    // the broker byte for byte (the source password put back), the writes of the held record.
+    void testsTheDevice()
+    {
+        Watcher watcher(broker->anonymousPort());
+        TarnV2Page* page = open();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(addressGreen(page, f.device->baseUrl()), 8000);
+        QVERIFY(
+            broker->log().contains(QStringLiteral(" as ") + GlobalVariable::uuid() + QStringLiteral(" (p1")));
+        QTRY_VERIFY(page->heldInfo().has_value());
+        QTRY_VERIFY(shows(page, QStringLiteral("FM ok")));
+        QVERIFY(shows(page, QStringLiteral("861234 - EC25")));
+        QVERIFY(shows(page, QStringLiteral("LTE - -71dBm")));
+        // The modem's refresh shows the placeholder until the read's record is in.
+        tap(page, QStringLiteral("refresh gsm"));
+        QTRY_VERIFY(!shows(page, QStringLiteral("861234 - EC25")));
+        QTRY_VERIFY(shows(page, QStringLiteral("861234 - EC25")));
+        const QImage shot = page->findChild<QScrollArea*>()->widget()->grab().toImage();
+        if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); !path.isEmpty())
+            QVERIFY(shot.save(path));
+
+        tap(page, QStringLiteral("Xóa"));
+        QTRY_COMPARE(watcher.messages.size(), 2);
+        QCOMPARE(watcher.messages[0].topic, QStringLiteral("h2/d/20240001"));
+        QCOMPARE(watcher.messages[0].payload, QByteArray("{\"id\":20240001, \"opcode\":28, \"data\":0}"));
+        QCOMPARE(watcher.messages[1].payload,
+            QByteArray("{\"id\":20240001,\"opcode\":29,\"data\":{\"stream_url\":"
+                       "\"icecast://source:src-pw@127.0.0.1:1724/dorvik_test\",\"cmd\":2,\"timeout\":60}}"));
+        tap(page, QStringLiteral("FM"));
+        QTRY_COMPARE(watcher.messages.size(), 3);
+        QVERIFY(watcher.messages[2].payload.contains("\"frequency\":98500,"));
+        tap(page, QStringLiteral("Bật"));
+        QTRY_COMPARE(watcher.messages.size(), 4);
+        QVERIFY(watcher.messages[3].payload.contains("source:src-pw@"));
+        QVERIFY(watcher.messages[3].payload.contains("\"cmd\":0,"));
+
+        tap(page, QStringLiteral("ethernet"));
+        QVERIFY(f.device->waitForPath("/"));
+        QVERIFY(lastBody(*f.device, "/").contains("&slTxType=0&slSim=1&"));
+        tap(page, QStringLiteral("23017"));
+        QVERIFY(f.device->waitForPath("/", 2));
+        QVERIFY(lastBody(*f.device, "/").contains("&slIot=1&"));
+        QTRY_VERIFY(messages.contains(QStringLiteral("thay đổi cài đặt thành công, đang khởi động lại ...")));
+
+        // Step 4 writes the record held before the tap; step 3 then refuses until new reads.
+        tap(page, QStringLiteral("Bước 4"));
+        QVERIFY(f.device->waitForPath("/", 3));
+        QVERIFY(lastBody(*f.device, "/").contains("&slTxType=1&slSim=1&"));
+        QTRY_VERIFY(!page->heldInfo().has_value());
+        QCOMPARE(page->model(), QStringLiteral("VIREL"));
+        messages.clear();
+        tap(page, QStringLiteral("Bước 3"));
+        QTRY_COMPARE(messages.count(QStringLiteral("chưa nhận thẻ nhớ")), 1);
+        QVERIFY(!messages.contains(QStringLiteral("chưa chọn esim")));
+    }
+};
+
+QTEST_MAIN(TestTarnV2Page)
+#include "test_tarn_v2_page.moc"
