@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -240,6 +241,53 @@ private slots:
 
     // After the reads: one 3.1 connection with the run's id, the address green, the commands at
     // the broker byte for byte (the source password put back), the writes of the held record.
+    // "play" has the page's player fetch the listener form of the streamback URL: no user part,
+    // no password.
+    void playFetchesTheListenerUrl()
+    {
+        QTcpServer stream;
+        QVERIFY(stream.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+        QByteArray request;
+        QObject::connect(&stream, &QTcpServer::newConnection, &stream, [&stream, &request] {
+            QTcpSocket* socket = stream.nextPendingConnection();
+            QObject::connect(
+                socket, &QTcpSocket::readyRead, socket, [socket, &request] { request += socket->readAll(); });
+        });
+        f.storeSetting([&stream](AppSetting& s) {
+            s.streamback_url
+                = QStringLiteral("icecast://source@127.0.0.1:%1/dorvik_test").arg(stream.serverPort());
+            s.setCredential(Credential::IcecastSourcePassword, QStringLiteral("src-pw"));
+        });
+        TarnV2Page* page = open();
+        QVERIFY(page);
+        tap(page, QStringLiteral("play"));
+        QTRY_VERIFY_WITH_TIMEOUT(request.contains("\r\n\r\n"), 10000);
+        QVERIFY2(request.startsWith("GET /dorvik_test HTTP/1."), request.constData());
+        QVERIFY(!request.contains("src-pw"));
+        QVERIFY(!request.toLower().contains("authorization"));
+        tap(page, QStringLiteral("stop"));
+    }
+
+    // A port at 2 shows "OFF" and a tap sends command 0; a device whose status never answers
+    // leaves the window working and the rest of the page drawn.
+    void ioPortsBesideAStalledDevice()
+    {
+        f.device->setResource("/io.json",
+            "{\"devices\":[{\"addr\":1,\"name\":\"IO1\",\"enable\":1,\"value\":2},"
+            "{\"addr\":2,\"name\":\"IO2\",\"enable\":1,\"value\":1}],\"schedules\":[]}");
+        f.device->script("GET", "/status.json", FakeHttpReply::stalled());
+        TarnV2Page* page = open();
+        QVERIFY(page);
+        QVERIFY(f.device->waitForPath("/status.json", 1, 5000));
+        QVERIFY(f.device->waitForPath("/io.json", 1, 5000));
+        QTRY_VERIFY(gui_find::button(page, QStringLiteral("OFF")));
+        QVERIFY(gui_find::button(page, QStringLiteral("ON")));
+        tap(page, QStringLiteral("OFF"));
+        QVERIFY(f.device->waitForPath("/io-ct.json"));
+        QCOMPARE(f.device->requestsTo("/io-ct.json").first().query, QByteArray("addr=1&cmd=0"));
+        QTRY_VERIFY(shows(page, QStringLiteral("FM ok")));
+    }
+
     void testsTheDevice()
     {
         Watcher watcher(broker->anonymousPort());
