@@ -18,12 +18,8 @@ bool V3PageState::takeSettings(const V3Setting& record)
 
 QString V3PageState::stepThreeRefusal() const
 {
-    if (!m_lastStatus || m_lastStatus->sd.contains(QLatin1String("total=0"))
-        || m_lastStatus->sd.contains(QLatin1String("free=0")))
-        return QStringLiteral("chưa nhận thẻ nhớ");
-    if (sim != 1)
-        return QStringLiteral("chưa chọn esim");
-    return QString();
+    return ::stepThreeRefusal(
+        m_lastStatus ? std::optional<QString>(m_lastStatus->sd) : std::nullopt, sim == 1);
 }
 
 void V3PageState::forgetDevice()
@@ -33,4 +29,14 @@ void V3PageState::forgetDevice()
     imsi.clear();
     m_lastStatus.reset();
     model = m_descriptor.startingModel;
+}
+
+QString stepThreeRefusal(const std::optional<QString>& memoryCard, bool esimSelected)
+{
+    if (!memoryCard || memoryCard->contains(QLatin1String("total=0"))
+        || memoryCard->contains(QLatin1String("free=0")))
+        return QStringLiteral("chưa nhận thẻ nhớ");
+    if (!esimSelected)
+        return QStringLiteral("chưa chọn esim");
+    return QString();
 }

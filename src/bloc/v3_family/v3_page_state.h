@@ -64,3 +64,8 @@ template <class Info> void V3PageState::takeIdentity(const Info& record)
     if (record.version.contains(QLatin1String("cp")) || record.version.contains(QLatin1String("CP")))
         model = QStringLiteral("VIREL CP");
 }
+
+// Step 3's checks on the memory-card text of the last status read (none: nothing read, which
+// refuses like a missing card) and the SIM choice, for every device page: the refusal text, or
+// an empty text when the card and the eSIM are in order.
+QString stepThreeRefusal(const std::optional<QString>& memoryCard, bool esimSelected);

@@ -1,5 +1,7 @@
 #include "page/v2/tarn_v2_page.h"
 
+#include "bloc/v3_family/v3_page_state.h"
+
 #include "bloc/device_mqtt/device_mqtt_connection.h"
 #include "bloc/device_mqtt/mqtt_device_command.h"
 #include "bloc/device_ssh/device_ssh_session.h"
@@ -261,13 +263,10 @@ void TarnV2Page::command(const std::function<bool()>& publish, const QString& fa
 
 void TarnV2Page::stepThree()
 {
-    const QString sd = m_lastStatus ? m_lastStatus->sd : QString();
-    if (!m_lastStatus || sd.contains(QLatin1String("total=0")) || sd.contains(QLatin1String("free=0"))) {
-        m_bloc->sinkMessage(QStringLiteral("chưa nhận thẻ nhớ"));
-        return;
-    }
-    if (!m_info || m_info->sim != 1) {
-        m_bloc->sinkMessage(QStringLiteral("chưa chọn esim"));
+    const QString refusal = ::stepThreeRefusal(
+        m_lastStatus ? std::optional<QString>(m_lastStatus->sd) : std::nullopt, m_info && m_info->sim == 1);
+    if (!refusal.isEmpty()) {
+        m_bloc->sinkMessage(refusal);
         return;
     }
     m_bloc->sinkBtnStep(3);
