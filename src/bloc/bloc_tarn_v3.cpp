@@ -1,38 +1,16 @@
 #include "bloc/bloc_tarn_v3.h"
 
 #include "bloc/setting_record.h"
-#include "entity/v3/media_info.h"
+#include "bloc/v3_family/test_show.h"
 #include "platform/debug_log.h"
 #include "utils/util.h"
 
-#include <QDateTime>
-
 namespace {
-
-// The show ids the "Xóa Audio" and "Xóa FM" tiles delete.
-constexpr qint64 kAudioShowId = 33333;
-constexpr qint64 kFmShowId = 11111;
-constexpr qint64 kTestFileId = 276273;
-constexpr qint64 kFmDuration = 600;
-constexpr qint64 kExpiryMargin = 1800;
 
 QByteArray showBody(qint64 mid, const Media& file, qint64 duration, qint64 now, qint64 secondOfDay)
 {
-    MediaInfo show;
-    show.mid = mid;
-    show.summary = QStringLiteral("TestAudio");
-    show.prio = 4;
-    show.mode = 2;
-    show.repeat = 0;
-    show.days = 127; // all seven weekdays
-    show.ts = { secondOfDay };
-    show.ds = { duration };
-    show.start = now;
-    show.expired = now + duration + kExpiryMargin;
-    show.files = { file };
-    show.version = 1;
-    show.created = now;
-    return encodeJson(show.toJson());
+    return encodeJson(
+        test_show::bulletin(mid, QStringLiteral("TestAudio"), file, duration, { now, secondOfDay }).toJson());
 }
 
 // Posts a test show with exactly the device credential and the bare JSON content type.
@@ -56,17 +34,6 @@ QCoro::Task<> postShow(V3DeviceClient& client, QByteArray body)
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("sendShowAudio: ") + QString::fromUtf8(e.what()));
     }
-}
-
-struct ClockReading {
-    qint64 now;
-    qint64 secondOfDay;
-};
-
-ClockReading readClock()
-{
-    const QDateTime at = QDateTime::currentDateTime();
-    return { at.toSecsSinceEpoch(), at.time().msecsSinceStartOfDay() / 1000 };
 }
 
 } // namespace
@@ -138,33 +105,33 @@ V3DeviceClient::FormWrite TarnV3Strategy::settingsForm(int txType, int sim) cons
 QByteArray TarnV3Strategy::fmShowBody(double frequencyMHz, qint64 now, qint64 secondOfDay)
 {
     Media file;
-    file.id = kTestFileId;
+    file.id = test_show::kTestFileId;
     file.index = 0;
     file.type = 2; // FM
     file.size = 0;
     file.cs = 0;
-    file.duration = kFmDuration;
+    file.duration = test_show::kFmDuration;
     file.url = QString::number(util::fmKilohertz(frequencyMHz));
-    return showBody(kFmShowId, file, kFmDuration, now, secondOfDay);
+    return showBody(test_show::kFmShowId, file, test_show::kFmDuration, now, secondOfDay);
 }
 
 QByteArray TarnV3Strategy::audioShowBody(
     const QString& url, qint64 crc, qint64 size, qint64 duration, qint64 now, qint64 secondOfDay)
 {
     Media file;
-    file.id = kTestFileId;
+    file.id = test_show::kTestFileId;
     file.index = 0;
     file.type = 3; // link
     file.size = size;
     file.cs = crc;
     file.duration = duration;
     file.url = url;
-    return showBody(kAudioShowId, file, duration, now, secondOfDay);
+    return showBody(test_show::kAudioShowId, file, duration, now, secondOfDay);
 }
 
 QCoro::Task<> TarnV3Strategy::sendShowAudio(V3DeviceClient& client, AudioShow show)
 {
-    const ClockReading clock = readClock();
+    const test_show::ClockReading clock = test_show::readClock();
     auto request = postShow(
         client, audioShowBody(show.url, show.crc, show.size, show.duration, clock.now, clock.secondOfDay));
     co_await request;
@@ -172,7 +139,7 @@ QCoro::Task<> TarnV3Strategy::sendShowAudio(V3DeviceClient& client, AudioShow sh
 
 QCoro::Task<> TarnV3Strategy::sendShowFM(V3DeviceClient& client, FmShow show)
 {
-    const ClockReading clock = readClock();
+    const test_show::ClockReading clock = test_show::readClock();
     auto request = postShow(client, fmShowBody(show.frequencyMHz, clock.now, clock.secondOfDay));
     co_await request;
 }

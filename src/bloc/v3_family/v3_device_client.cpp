@@ -313,17 +313,27 @@ QByteArray V3DeviceClient::registrationBody(const QString& deviceId)
 
 QCoro::Task<> V3DeviceClient::addThing(QString deviceId, Registration registration)
 {
+    // An identity without an id names no device to register.
+    if (deviceId.isEmpty())
+        co_return;
     QPointer<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
     const V3Links links = m_links;
     if (registration.alreadyKnown) {
         auto check = registration.alreadyKnown();
-        const bool known = co_await check;
+        const KnownCheck known = co_await check;
         if (!owner)
             co_return;
-        debugLog(QStringLiteral("isIot ") + (known ? QStringLiteral("true") : QStringLiteral("false")));
-        if (known) {
+        const bool isKnown = known.result == KnownCheck::Result::Known;
+        debugLog(QStringLiteral("isIot ") + (isKnown ? QStringLiteral("true") : QStringLiteral("false")));
+        if (isKnown) {
             messageStream->sink(QStringLiteral("thiết bị đã được thêm lên hệ thống"));
+            co_return;
+        }
+        // A check that got no answer says nothing about the device: registering it anyway
+        // could create a second record of a device the platform already holds.
+        if (known.result == KnownCheck::Result::Failed) {
+            messageStream->sink(QStringLiteral("thêm thiết bị lỗi ") + known.failure);
             co_return;
         }
     }

@@ -34,6 +34,10 @@ public:
     // Pushes onto the bloc's message stream (dropped once the stream is closed).
     void message(const QString& text) { m_message.sink(text); }
     bool messageOpen() const { return !m_message.isClosed(); }
+    // The bloc and its message stream, for pieces that report like the client (null owner once
+    // the bloc has gone).
+    QPointer<QObject> owner() const { return m_owner; }
+    Stream<QString>& messageStream() { return m_message; }
 
     // One JSON resource. The reply's status goes to the log as logName + " " + status (no line
     // when logName is empty). Only a 200 whose body is a JSON object of the record's shape gives
@@ -109,11 +113,25 @@ public:
     static http::Fields classDForm(int channel);
     static http::Fields clockForm(qint64 unixSeconds);
 
+    // What a pre-check found out about a device: known, not known, or nothing (the check
+    // failed, with the failure's text).
+    struct KnownCheck {
+        enum class Result { Known, NotKnown, Failed };
+        Result result = Result::NotKnown;
+        QString failure;
+
+        static KnownCheck known() { return { Result::Known, {} }; }
+        static KnownCheck notKnown() { return { Result::NotKnown, {} }; }
+        static KnownCheck failed(const QString& text) { return { Result::Failed, text }; }
+    };
+
     // The registration of a device on the administration server. A family that checks first
-    // whether the IoT platform already knows the device gives `alreadyKnown`; `afterCreated`
-    // runs after a 201.
+    // whether the IoT platform already knows the device gives `alreadyKnown`: a known device
+    // shows "thiết bị đã được thêm lên hệ thống", a failed check "thêm thiết bị lỗi " + its
+    // text, and neither is registered. `afterCreated` runs after a 201. An empty device id
+    // starts nothing.
     struct Registration {
-        std::function<QCoro::Task<bool>()> alreadyKnown;
+        std::function<QCoro::Task<KnownCheck>()> alreadyKnown;
         std::function<void()> afterCreated;
     };
     QCoro::Task<> addThing(QString deviceId, Registration registration = {});

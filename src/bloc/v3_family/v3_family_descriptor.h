@@ -15,7 +15,7 @@ struct V3FamilyDescriptor {
     int firstReadDelayMs = 3000;
     int pollPeriodMs = 5000;
 
-    // Whether iotThingKey / iotMessagePath come from each identity record the page draws (the
+    // Whether the IoT key and path (IotKeys) come from each identity record the page draws (the
     // other families take them from the bloc's bootstrap check), and with them the MQTT broker.
     bool identityTakesIotKey = true;
     bool identityTakesMqttBroker = true;

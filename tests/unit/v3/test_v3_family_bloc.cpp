@@ -14,7 +14,7 @@
 namespace {
 
 struct Probe {
-    bool known = false;
+    V3DeviceClient::KnownCheck check;
     int checks = 0;
     int created = 0;
 };
@@ -41,9 +41,9 @@ public:
     V3DeviceClient::Registration registration(V3DeviceClient&, const QString&, const QString&) override
     {
         auto probe = m_probe;
-        return { [probe]() -> QCoro::Task<bool> {
+        return { [probe]() -> QCoro::Task<V3DeviceClient::KnownCheck> {
                     ++probe->checks;
-                    co_return probe->known;
+                    co_return probe->check;
                 },
             [probe] { ++probe->created; } };
     }
@@ -83,13 +83,13 @@ private slots:
         bloc.streamMessage().listen(&context, [&](const QString& text) { messages << text; });
         DebugLogCapture log;
 
-        probe->known = true;
+        probe->check = V3DeviceClient::KnownCheck::known();
         bloc.getDeviceInfo();
         QTRY_COMPARE(messages, QStringList { "thiết bị đã được thêm lên hệ thống" });
         QVERIFY(log.contains(QStringLiteral("isIot true")));
         QCOMPARE(f.admin.requestCount(), 0);
 
-        probe->known = false;
+        probe->check = V3DeviceClient::KnownCheck::notKnown();
         bloc.getDeviceInfo();
         QVERIFY(f.admin.waitForRequests(1));
         QTRY_COMPARE(probe->created, 1);

@@ -113,28 +113,32 @@ private slots:
 
     void identityTakesIotValuesOnlyWhenComplete()
     {
-        GlobalVariable::iotThingKey = QStringLiteral("before");
-        GlobalVariable::iotMessagePath = QStringLiteral("before");
+        IotKeys::process().takeIdentity(QStringLiteral("V3TEST0001"), QStringLiteral("t"),
+            QStringLiteral("before"), { QStringLiteral("c") });
         GlobalVariable::mqttBrokerHost = QStringLiteral("before");
         GlobalVariable::mqttBrokerPort = 1;
         V3PageState state(v3family::tarnV3Descriptor());
 
+        // Without a channel the device has no key of its own any more.
         V3Info noChannels = sampleInfo();
         noChannels.channels.clear();
         state.takeIdentity(noChannels);
-        QCOMPARE(GlobalVariable::iotThingKey, QStringLiteral("before"));
+        QVERIFY(!IotKeys::process().targetFor(QStringLiteral("V3TEST0001")));
         QCOMPARE(state.tarnId, QStringLiteral("V3TEST0001"));
 
         V3Info noPort = sampleInfo();
         noPort.mqttPort = 0;
         state.takeIdentity(noPort);
-        QCOMPARE(GlobalVariable::iotThingKey, QStringLiteral("key-1"));
-        QCOMPARE(GlobalVariable::iotMessagePath, QStringLiteral("channels/chan-1/messages/virelv3/d"));
+        const std::optional<IotTarget> target = IotKeys::process().targetFor(QStringLiteral("V3TEST0001"));
+        QVERIFY(target);
+        QCOMPARE(target->thingKey, QStringLiteral("key-1"));
+        QCOMPARE(target->messagePath(), QStringLiteral("channels/chan-1/messages/virelv3/d"));
         QCOMPARE(GlobalVariable::mqttBrokerHost, QStringLiteral("before"));
 
         state.takeIdentity(sampleInfo());
         QCOMPARE(GlobalVariable::mqttBrokerHost, QStringLiteral("mqtt.invalid"));
         QCOMPARE(GlobalVariable::mqttBrokerPort, 6668);
+        IotKeys::process().clear();
     }
 
     void saveCommandQuotesTheTesterForTheShell_data()

@@ -1,0 +1,54 @@
+#include "bloc/iot/iot_keys.h"
+
+#include "platform/http_client.h"
+
+namespace {
+
+// A channel id that percent-encoding cannot keep inside its segment: "." and ".." stay dot
+// segments on the wire (URLs decode an encoded dot), so they would move the request up.
+bool usableChannel(const QString& channel)
+{
+    return !channel.isEmpty() && channel != QLatin1String(".") && channel != QLatin1String("..");
+}
+
+} // namespace
+
+QString IotTarget::messagePath() const
+{
+    return QStringLiteral("channels/") + QString::fromLatin1(http::encodeQueryComponent(channel))
+        + QStringLiteral("/messages/virelv3/d");
+}
+
+IotKeys& IotKeys::process()
+{
+    static IotKeys keys;
+    return keys;
+}
+
+void IotKeys::takeIdentity(
+    const QString& deviceId, const QString& thingId, const QString& thingKey, const QList<QString>& channels)
+{
+    if (deviceId.isEmpty() || thingId.isEmpty() || thingKey.isEmpty() || channels.isEmpty()
+        || !usableChannel(channels.first())) {
+        m_target.reset();
+        return;
+    }
+    m_target = IotTarget { deviceId, thingKey, channels.first() };
+}
+
+void IotKeys::takeBootstrap(const QString& deviceId, const Bootstrap& reply)
+{
+    if (deviceId.isEmpty() || reply.mainflux_key.isEmpty() || reply.mainflux_channels.isEmpty()
+        || !usableChannel(reply.mainflux_channels.first().id)) {
+        m_target.reset();
+        return;
+    }
+    m_target = IotTarget { deviceId, reply.mainflux_key, reply.mainflux_channels.first().id };
+}
+
+std::optional<IotTarget> IotKeys::targetFor(const QString& deviceId) const
+{
+    if (!m_target || deviceId.isEmpty() || m_target->deviceId != deviceId)
+        return std::nullopt;
+    return m_target;
+}
