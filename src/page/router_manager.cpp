@@ -4,12 +4,16 @@
 #include "bloc/bloc_mqtt.h"
 #include "bloc/bloc_tarn_v2.h"
 #include "bloc/bloc_tarn_v3.h"
+#include "bloc/bloc_tarn_v4.h"
+#include "bloc/bloc_v2_to_v3.h"
 #include "page/home/home_page.h"
 #include "page/mqtt/mqtt.h"
 #include "page/placeholder_page.h"
 #include "page/test_audio/test_audio.h"
 #include "page/v2/tarn_v2_page.h"
+#include "page/v2_to_v3/page_v2_to_v3.h"
 #include "page/v3/tarn_v3_page.h"
+#include "page/v4/tarn_v4_page.h"
 #include "page/xterm/xterm_page.h"
 #include "platform/debug_log.h"
 #include "widgets/bloc_provider.h"
@@ -63,8 +67,8 @@ std::unique_ptr<Router> routerManager(QObject* parent)
         placeholder(QStringLiteral("tarnENC")),
         withBloc<BlocTarnV2, TarnV2Page>(QStringLiteral("tarnV2")),
         withBloc<BlocTarnV3, TarnV3Page>(QStringLiteral("tarnV3")),
-        placeholder(QStringLiteral("tarnV2ToV3")),
-        placeholder(QStringLiteral("tarnV4")),
+        withBloc<BlocTarnV2ToV3, PageV2ToV3>(QStringLiteral("tarnV2ToV3")),
+        withBloc<BlocTarnV4, TarnV4Page>(QStringLiteral("tarnV4")),
         placeholder(QStringLiteral("htnBrask")),
         placeholder(QStringLiteral("encV3")),
         placeholder(QStringLiteral("htnObel")),

@@ -76,6 +76,11 @@ QString apiBaseUrl()
         text(QStringLiteral("servers/api_base_url"), QStringLiteral("https://cloud.virel.invalid/api/v1")));
 }
 
+QString cloudBrokerHost()
+{
+    return text(QStringLiteral("servers/cloud_broker_host"), QStringLiteral("broker.cloud.virel.invalid"));
+}
+
 QString streambackHost()
 {
     return text(QStringLiteral("streamback/host"), QStringLiteral("streamback.virel.invalid"));

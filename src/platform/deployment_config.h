@@ -23,6 +23,7 @@ int integer(const QString& key, int fallback, int minimum = 0);
 QString adminBaseUrl(); // [servers] admin_base_url, no trailing slash
 QString iotPlatformBaseUrl(); // [servers] iot_platform_base_url, no trailing slash
 QString apiBaseUrl(); // [servers] api_base_url, the v4 cloud's ".../api/v1"
+QString cloudBrokerHost(); // [servers] cloud_broker_host, the v4 cloud's MQTT broker
 QString streambackHost(); // [streamback] host
 int requestTimeoutMs(); // [http] timeout_ms, 30000 by default
 

@@ -88,9 +88,7 @@ bool MosquittoFixture::prepare(const QString& globalConfig, bool logPackets)
                 QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
                 QStringLiteral("-out"), QStringLiteral("server.crt"), QStringLiteral("-days"),
                 QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext") })
-        || !run(QStringLiteral("mosquitto_passwd"),
-            { QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("passwords"), userName(),
-                m_password }))
+        || !writePasswords())
         return false;
 
     m_anonymousPort = freePort();
@@ -101,6 +99,37 @@ bool MosquittoFixture::prepare(const QString& globalConfig, bool logPackets)
     while (m_tlsPort == m_anonymousPort || m_tlsPort == m_passwordPort)
         m_tlsPort = freePort();
 
+    m_globalConfig = globalConfig;
+    m_logPackets = logPackets;
+    return writeConfig();
+}
+
+bool MosquittoFixture::writePasswords()
+{
+    return run(QStringLiteral("mosquitto_passwd"),
+        { QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("passwords"), m_userName, m_password });
+}
+
+bool MosquittoFixture::setPasswordListener(const QString& user, quint16 preferredPort)
+{
+    if (!m_prepared || m_started)
+        return false;
+    m_userName = user;
+    {
+        QTcpServer probe;
+        if (preferredPort != m_anonymousPort && preferredPort != m_tlsPort
+            && probe.listen(QHostAddress::LocalHost, preferredPort)) {
+            m_passwordPort = preferredPort;
+            m_preferredPasswordPort = true;
+        }
+    }
+    return writePasswords() && writeConfig();
+}
+
+bool MosquittoFixture::writeConfig()
+{
+    const QString& globalConfig = m_globalConfig;
+    const bool logPackets = m_logPackets;
     // Run as ourselves: as root mosquitto would otherwise switch to its own user, which cannot
     // read this private directory.
     const passwd* me = getpwuid(geteuid());
@@ -145,6 +174,22 @@ bool MosquittoFixture::start()
         return false;
     if (isRunning())
         return true;
+    const bool first = !m_started;
+    m_started = true;
+    if (launch())
+        return true;
+    if (!first || !m_preferredPasswordPort)
+        return false;
+    // The preferred port was taken after it was found free: a free one, through the seam.
+    m_preferredPasswordPort = false;
+    do
+        m_passwordPort = freePort();
+    while (m_passwordPort == m_anonymousPort || m_passwordPort == m_tlsPort);
+    return writeConfig() && launch();
+}
+
+bool MosquittoFixture::launch()
+{
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QStringLiteral("/usr/sbin/mosquitto"),
         { QStringLiteral("-c"), m_dir.filePath(QStringLiteral("mosquitto.conf")) });

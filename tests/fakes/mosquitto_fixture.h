@@ -18,6 +18,10 @@ public:
     MosquittoFixture(const MosquittoFixture&) = delete;
     MosquittoFixture& operator=(const MosquittoFixture&) = delete;
 
+    // Before the first start: the password listener takes `user` and listens on `port` when that
+    // port is free now (as the cloud broker's 18083), else on a free one; passwordPort() tells.
+    bool setPasswordListener(const QString& user, quint16 preferredPort);
+
     // Starts the broker and waits until every listener accepts; false (see errorString) otherwise.
     bool start();
     // Ends the broker at once (SIGKILL), as a crash or a pulled cable would.
@@ -27,7 +31,7 @@ public:
     quint16 anonymousPort() const { return m_anonymousPort; }
     quint16 passwordPort() const { return m_passwordPort; }
     quint16 tlsPort() const { return m_tlsPort; }
-    QString userName() const { return QStringLiteral("tester"); }
+    QString userName() const { return m_userName; }
     QString password() const { return m_password; }
     QString caFile() const { return m_dir.filePath(QStringLiteral("ca.crt")); }
     // A CA that signed nothing the broker presents.
@@ -39,6 +43,9 @@ public:
 
 private:
     bool prepare(const QString& globalConfig, bool logPackets);
+    bool writePasswords();
+    bool writeConfig();
+    bool launch();
     bool run(const QString& program, const QStringList& arguments);
 
     QTemporaryDir m_dir;
@@ -46,7 +53,12 @@ private:
     quint16 m_anonymousPort = 0;
     quint16 m_passwordPort = 0;
     quint16 m_tlsPort = 0;
+    QString m_userName = QStringLiteral("tester");
     QString m_password;
+    QString m_globalConfig;
+    bool m_logPackets = true;
+    bool m_started = false;
+    bool m_preferredPasswordPort = false;
     QString m_error;
     bool m_prepared = false;
 };

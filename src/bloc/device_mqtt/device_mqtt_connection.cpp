@@ -100,6 +100,8 @@ QCoro::Task<> DeviceMqttConnection::run(QPointer<MqttClient> client, QString use
         co_return;
     debugLog(failure);
     client->disconnectFromBroker();
+    if (client && client == m_client && m_connectFailed)
+        m_connectFailed(client->connectionStatusText());
 }
 
 void DeviceMqttConnection::disconnectFromBroker()

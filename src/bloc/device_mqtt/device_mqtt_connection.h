@@ -49,6 +49,12 @@ public:
     void disconnectFromBroker();
     // Whether the current client is up or connecting.
     bool busy() const;
+    // Called after a failed connect of the current client was logged and the client
+    // disconnected, with the client's connection status text.
+    void setConnectFailed(std::function<void(const QString& status)> failed)
+    {
+        m_connectFailed = std::move(failed);
+    }
 
     // Publishes a device command on "h2/d/" + id at QoS 1. An id that is not digits is refused
     // with a log line and gives false. Throws MqttNotConnectedError without a connection.
@@ -59,5 +65,6 @@ private:
     void replace(MqttClient* client);
 
     DeviceMqttCallbacks m_callbacks;
+    std::function<void(const QString&)> m_connectFailed;
     QPointer<MqttClient> m_client;
 };

@@ -9,6 +9,8 @@ namespace {
 
 constexpr qint64 kEmergencyShowId = 22222;
 constexpr qint64 kFmShowId = 11111;
+constexpr qint64 kCloudShowId = 11111; // the v4 test show, as mid and as show_id
+constexpr qint64 kCloudShowVersion = 1111111111;
 constexpr qint64 kStartBefore = 32000;
 constexpr qint64 kExpireAfter = 54000;
 
@@ -74,6 +76,28 @@ QByteArray playShowFM(const QString& deviceId, qint64 duration, double frequency
             + ",\"expired\":" + number(now + kExpireAfter)
             + ",\"mode\":2,\"repeat\":0,\"days\":127,\"ts\":[],\"duration\":" + number(duration)
             + ",\"frequency\":" + number(util::fmKilohertz(frequencyMHz)) + ",\"swtime\":300}");
+}
+
+QByteArray showText(const QString& files, const DateTime& now)
+{
+    const qint64 s = now.secondsSinceEpoch();
+    return "{\"mid\":" + number(kCloudShowId) + ",\"version\":" + number(kCloudShowVersion)
+        + ",\"prio\":3,\"summary\":\"testbantin\",\"mode\":2,\"repeat\":0,"
+          "\"days\":127,\"ts\":[57358],\"ds\":[292],\"created\":"
+        + number(s) + ",\"start\":" + number(s - kStartBefore) + ",\"expired\":" + number(s + kExpireAfter)
+        + ",\"files\":" + files.toUtf8() + '}';
+}
+
+QByteArray showList(const QString& deviceId, const QString& files, ShowAction action, const DateTime& now)
+{
+    const QString description = action == ShowAction::CreateAndApprove
+        ? QStringLiteral("create new and approve")
+        : QStringLiteral("delete");
+    return command(deviceId, 70,
+        "[{\"id\":0,\"show_id\":" + number(kCloudShowId) + ",\"show_info\":\""
+            + showText(files, now).toBase64() + "\",\"action\":" + number(int(action))
+            + ",\"description\":" + quoted(description) + ",\"version\":" + number(kCloudShowVersion)
+            + ",\"created_at\":" + quoted(now.toUtc().toIso8601String()) + "}]");
 }
 
 } // namespace mqtt_device_command

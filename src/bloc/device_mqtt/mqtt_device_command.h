@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entity/json/date_time.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,5 +24,17 @@ QByteArray playShowEmergency(
     const QString& deviceId, const QString& url, qint64 checksum, qint64 size, qint64 now);
 // Opcode 74, the FM test show, at Unix time `now`.
 QByteArray playShowFM(const QString& deviceId, qint64 duration, double frequencyMHz, qint64 now);
+
+// What an opcode-70 show list asks of the device, with the description it travels with.
+enum class ShowAction {
+    CreateAndApprove = 1, // "create new and approve"
+    Delete = 4, // "delete"
+};
+// The show of a v4 test: its 13 members without blanks, "files" the media list text inserted
+// as given, its times from the whole seconds of `now`.
+QByteArray showText(const QString& files, const DateTime& now);
+// Opcode 70, a show list of one show-info record carrying showText() in padded Base64 and
+// "created_at" = `now` in UTC (three fraction digits, six when the microseconds are not 0).
+QByteArray showList(const QString& deviceId, const QString& files, ShowAction action, const DateTime& now);
 
 } // namespace mqtt_device_command

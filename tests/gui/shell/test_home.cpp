@@ -105,9 +105,10 @@ void TestHomeScreen::everyTileLeadsToItsPage()
     if (auto* placeholder = qobject_cast<PlaceholderPage*>(page))
         QCOMPARE(placeholder->routeName(), location.section(QLatin1Char('/'), -1));
     else // the pages built so far, inside their bloc provider
-        QVERIFY(page->findChild<QWidget*>(location == QLatin1String("/home/tarnV2")
-                ? QStringLiteral("TarnV2Page")
-                : QStringLiteral("MQTTPage")));
+        QVERIFY(
+            page->findChild<QWidget*>(location == QLatin1String("/home/tarnV2") ? QStringLiteral("TarnV2Page")
+                    : location == QLatin1String("/home/tarnV4")                 ? QStringLiteral("TarnV4Page")
+                                                                : QStringLiteral("MQTTPage")));
     QCOMPARE(app->view()->pages().size(), 2); // home stays under it
 
     // Its home icon leads back; the page goes after its fade.

@@ -21,6 +21,7 @@ private slots:
         }
         QVERIFY(deployment::apiBaseUrl().endsWith(QLatin1String("/api/v1")));
         QVERIFY(deployment::streambackHost().endsWith(QLatin1String(".invalid")));
+        QVERIFY(deployment::cloudBrokerHost().endsWith(QLatin1String(".invalid")));
         QCOMPARE(deployment::requestTimeoutMs(), 30000);
     }
 
@@ -41,11 +42,13 @@ private slots:
         TestDeployment deployment({ { "servers/admin_base_url", "http://127.0.0.1:1234//" },
             { "servers/iot_platform_base_url", "https://127.0.0.1:4443" },
             { "servers/api_base_url", "https://127.0.0.1:5443/api/v1" }, { "streamback/host", " 127.0.0.1 " },
-            { "http/timeout_ms", "1000" }, { "later/list", "a,b" } });
+            { "servers/cloud_broker_host", "127.0.0.1" }, { "http/timeout_ms", "1000" },
+            { "later/list", "a,b" } });
         QCOMPARE(deployment::configFilePath(), deployment.path());
         QCOMPARE(deployment::adminBaseUrl(), QStringLiteral("http://127.0.0.1:1234"));
         QCOMPARE(deployment::iotPlatformBaseUrl(), QStringLiteral("https://127.0.0.1:4443"));
         QCOMPARE(deployment::streambackHost(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(deployment::cloudBrokerHost(), QStringLiteral("127.0.0.1"));
         QCOMPARE(deployment::requestTimeoutMs(), 1000);
         QCOMPARE(deployment::text(QStringLiteral("later/list"), QString()), QStringLiteral("a,b"));
         QCOMPARE(
