@@ -1,6 +1,7 @@
 #include "bloc/bloc_tarn_v2.h"
 
 #include "bloc/device_mqtt/mqtt_device_command.h"
+#include "bloc/older_line_reads.h"
 #include "bloc/print/label_printer.h"
 #include "platform/debug_log.h"
 #include "platform/process_runner.h"
@@ -12,27 +13,6 @@
 namespace {
 
 using Read = V3DeviceClient::Read;
-
-Read readWith(const char* path, const char* logName, const QString& failureText,
-    Read::OtherStatus otherStatus, Read::LogForm logForm = Read::LogForm::Status)
-{
-    Read read;
-    read.path = QString::fromLatin1(path);
-    read.logName = QString::fromLatin1(logName);
-    read.failureText = failureText;
-    read.otherStatus = otherStatus;
-    read.logForm = logForm;
-    return read;
-}
-
-template <class Record, class Sink>
-QCoro::Task<> readInto(QPointer<BlocTarnV2> bloc, V3DeviceClient& client, Read read, Sink sink)
-{
-    auto request = client.read<Record>(std::move(read));
-    const std::optional<Record> record = co_await request;
-    if (bloc && record)
-        sink(*record);
-}
 
 // The v2 gateway's failure texts: the prefix + the status of another reply or + the reason.
 V3DeviceClient::FormWrite formWrite(const char* path, http::Fields fields, const char* failurePrefix)
@@ -48,13 +28,7 @@ V3DeviceClient::FormWrite formWrite(const char* path, http::Fields fields, const
 
 BlocTarnV2::BlocTarnV2(V3Links links)
     : m_client(this, streamMessage(), std::move(links))
-    , m_mqtt(DeviceMqttCallbacks {
-                 [this] { sinkMqttStatus(1); },
-                 [this] { sinkMqttStatus(0); },
-                 [this] { sinkMqttStatus(2); },
-                 [this] { sinkMqttStatus(3); },
-             },
-          this)
+    , m_mqtt(DeviceMqttCallbacks::states([this](int state) { sinkMqttStatus(state); }), this)
 {
     debugLog(QStringLiteral("Run BlocTarnV2"));
 }
@@ -67,39 +41,32 @@ void BlocTarnV2::dispose()
 
 void BlocTarnV2::getDeviceInfo()
 {
-    (void)readInto<DeviceInfo>(this, m_client,
-        readWith(
-            "/index.json", "getDeviceInfo", QStringLiteral("get info error"), Read::OtherStatus::TextStatus),
-        [this](const DeviceInfo& record) { sinkDeviceInfo(record); });
+    (void)m_client.readInto<DeviceInfo>(
+        older_line_reads::deviceInfo(), [this](const DeviceInfo& record) { sinkDeviceInfo(record); });
 }
 
 void BlocTarnV2::getDeviceStatus()
 {
-    (void)readInto<DeviceStatus>(this, m_client,
-        readWith("/status.json", "getDeviceStatus", QStringLiteral("get status error"),
-            Read::OtherStatus::TextBody),
-        [this](const DeviceStatus& record) { sinkDeviceStatus(record); });
+    (void)m_client.readInto<DeviceStatus>(
+        older_line_reads::deviceStatus(), [this](const DeviceStatus& record) { sinkDeviceStatus(record); });
 }
 
 void BlocTarnV2::getDeviceAbout()
 {
-    (void)readInto<DeviceAbout>(this, m_client,
-        readWith("/about.json", "getDeviceAbout", QStringLiteral("lỗi lấy thông tin about"),
-            Read::OtherStatus::Text, Read::LogForm::Body),
+    (void)m_client.readInto<DeviceAbout>(older_line_reads::deviceAbout(Read::LogForm::Body),
         [this](const DeviceAbout& record) { sinkDeviceAbout(record); });
 }
 
 void BlocTarnV2::getGsm()
 {
-    (void)readInto<DeviceGsm>(this, m_client,
-        readWith("/gsm.json", "", QStringLiteral("lỗi lấy thông tin gsm"), Read::OtherStatus::Text),
-        [this](const DeviceGsm& record) { sinkDeviceGsm(record); });
+    (void)m_client.readInto<DeviceGsm>(
+        older_line_reads::gsm(), [this](const DeviceGsm& record) { sinkDeviceGsm(record); });
 }
 
 void BlocTarnV2::getDeviceClassD()
 {
-    (void)readInto<DeviceClassD>(this, m_client,
-        readWith("/classd.json", "getDeviceClassD", QStringLiteral("get classD error"),
+    (void)m_client.readInto<DeviceClassD>(
+        Read::of("/classd.json", "getDeviceClassD", QStringLiteral("get classD error"),
             Read::OtherStatus::TextBody),
         [this](const DeviceClassD& record) { sinkDeviceClassD(record); });
 }
@@ -112,7 +79,7 @@ void BlocTarnV2::getPlayer()
 QCoro::Task<> BlocTarnV2::runGetPlayer()
 {
     QPointer<BlocTarnV2> self(this);
-    auto request = m_client.read<DevicePlayer>(readWith("/player.json?mid=1&chunk=1&ts=1", "getPlayer",
+    auto request = m_client.read<DevicePlayer>(Read::of("/player.json?mid=1&chunk=1&ts=1", "getPlayer",
         QStringLiteral("get player error"), Read::OtherStatus::TextBody, Read::LogForm::StatusAndBody));
     const std::optional<DevicePlayer> player = co_await request;
     if (self)

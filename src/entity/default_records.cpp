@@ -113,6 +113,12 @@ const DeviceStatusEnc& tarnEncStatus()
     return record;
 }
 
+const DeviceAboutEnc& tarnEncAbout()
+{
+    static const DeviceAboutEnc record { QStringLiteral("--"), "--" };
+    return record;
+}
+
 const QList<DeviceType>& deviceTypes()
 {
     static const QList<DeviceType> types {

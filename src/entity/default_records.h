@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entity/device_type.h"
+#include "entity/enc/device_about_enc.h"
 #include "entity/enc/device_gsm_enc.h"
 #include "entity/enc/device_info_enc.h"
 #include "entity/enc/device_status_enc.h"
@@ -41,6 +42,8 @@ const DeviceClassD& v2ClassDDefault();
 const DeviceInfoEnc& tarnEncInfo();
 const DeviceGsmEnc& tarnEncGsm();
 const DeviceStatusEnc& tarnEncStatus();
+// The about placeholder of the legacy panels, refreshes and reset: both texts "--".
+const DeviceAboutEnc& tarnEncAbout();
 
 // The label printer's device models, in menu order.
 const QList<DeviceType>& deviceTypes();

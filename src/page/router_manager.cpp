@@ -2,10 +2,12 @@
 
 #include "bloc/bloc_home.h"
 #include "bloc/bloc_mqtt.h"
+#include "bloc/bloc_tarn_enc.h"
 #include "bloc/bloc_tarn_v2.h"
 #include "bloc/bloc_tarn_v3.h"
 #include "bloc/bloc_tarn_v4.h"
 #include "bloc/bloc_v2_to_v3.h"
+#include "page/enc/tarn_enc.h"
 #include "page/home/home_page.h"
 #include "page/mqtt/mqtt.h"
 #include "page/placeholder_page.h"
@@ -64,7 +66,7 @@ QString deviceAddressOf(const QVariant& extra)
 std::unique_ptr<Router> routerManager(QObject* parent)
 {
     std::vector<Route> children {
-        placeholder(QStringLiteral("tarnENC")),
+        withBloc<BlocTarnENC, TarnENC>(QStringLiteral("tarnENC")),
         withBloc<BlocTarnV2, TarnV2Page>(QStringLiteral("tarnV2")),
         withBloc<BlocTarnV3, TarnV3Page>(QStringLiteral("tarnV3")),
         withBloc<BlocTarnV2ToV3, PageV2ToV3>(QStringLiteral("tarnV2ToV3")),

@@ -47,6 +47,16 @@ void FakeV3Device::useV2Samples(const QString& mqttServer, qint64 mqttPort)
     answer("POST", "/");
 }
 
+void FakeV3Device::useEncSamples(const QString& mqttServer, qint64 mqttPort)
+{
+    setResource("/index.json", sampleEncInfo(mqttServer, mqttPort));
+    setResource("/status.json", sampleEncStatus());
+    setResource("/about.json", sampleEncAbout());
+    setResource("/gsm.json", sampleEncGsm());
+    setResource("/player.json", sampleEncPlayer());
+    setFormStatus(302);
+}
+
 bool FakeV3Device::listen(const QHostAddress& address)
 {
     return m_server.listen(address);
@@ -84,7 +94,7 @@ void FakeV3Device::answer(const QByteArray& method, const QByteArray& path)
         if (method == "GET" && m_resources.contains(path))
             return FakeHttpReply::json(200, m_resources.value(path));
         if (method == "POST" && m_forms.contains(path))
-            return FakeHttpReply::text(200, QByteArray());
+            return FakeHttpReply::text(m_formStatus, QByteArray());
         return FakeHttpReply::text(404, QByteArrayLiteral("not found"));
     });
 }
@@ -224,4 +234,41 @@ QByteArray FakeV3Device::sampleV2Player()
 {
     return QByteArrayLiteral(R"({"playing":"ID=(22222,prio=1,len=30","selected":[1],"detail":null,)"
                              R"("playlist":[[22222,1]]})");
+}
+
+QByteArray FakeV3Device::sampleEncInfo(const QString& mqttServer, qint64 mqttPort)
+{
+    nlohmann::ordered_json info = nlohmann::ordered_json::parse(
+        R"({"tarnId":"1234","vCode":246810,"version":"1.4.2","time":"2026-12-15T08:00:00.000Z",)"
+        R"("lanIp":"127.0.0.2","lanSubnet":"255.255.255.0","lanGateway":"127.0.0.1","mqttSecurity":0,)"
+        R"("mqttServer":"","mqttPort":0,"mqttTopic":"h2/d/1234","streamingServer":"stream.invalid",)"
+        R"("streamingPort":"8000","mountPoint":"enc 1","audioSource":"1","mobileMode":4,)"
+        R"("mobileApn":"v-internet","genericCycle":120,"statusCycle":60,"volume":70,"fmVolume":60,)"
+        R"("fmMode":1,"fmRssiThr":10,"simMode":1})");
+    info["mqttServer"] = mqttServer.toStdString();
+    info["mqttPort"] = mqttPort;
+    return QByteArray::fromStdString(info.dump());
+}
+
+QByteArray FakeV3Device::sampleEncStatus()
+{
+    return QByteArrayLiteral(R"({"uptime":"3h","sd":"total=7800MB free=6000MB","log":"ok","mobile":"4G",)"
+                             R"("server":"streaming","loaded":"yes","fm":"98.5"})");
+}
+
+QByteArray FakeV3Device::sampleEncAbout()
+{
+    return QByteArrayLiteral(R"({"systemInfo":"fw 1.4.2\nhw ENC1","wanInfo":"10.9.8.7"})");
+}
+
+QByteArray FakeV3Device::sampleEncGsm()
+{
+    return QByteArrayLiteral(R"({"imei":"867777","model":"EC200","revision":"R3","gsm":"-65dBm",)"
+                             R"("data":"LTE","imsi":"452040000000009"})");
+}
+
+QByteArray FakeV3Device::sampleEncPlayer()
+{
+    return QByteArrayLiteral(R"({"playing":"FM 98.5 - 11111","selected":[1],"detail":"",)"
+                             R"("playlist":[[11111,1]]})");
 }

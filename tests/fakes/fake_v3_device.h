@@ -55,6 +55,18 @@ public:
     static QByteArray sampleV2ClassD();
     static QByteArray sampleV2Player();
 
+    // A legacy encoder instead: its identity (naming the broker `mqttServer`:`mqttPort`), status,
+    // about, modem and player records; its forms answer 302, as the encoder's do.
+    void useEncSamples(const QString& mqttServer = QString(), qint64 mqttPort = 0);
+    static QByteArray sampleEncInfo(const QString& mqttServer, qint64 mqttPort);
+    static QByteArray sampleEncStatus();
+    static QByteArray sampleEncAbout();
+    static QByteArray sampleEncGsm();
+    static QByteArray sampleEncPlayer();
+
+    // The status every form POST is answered with (200 unless set); the body stays empty.
+    void setFormStatus(int status) { m_formStatus = status; }
+
 private:
     void answer(const QByteArray& method, const QByteArray& path);
     FakeHttpReply ioSwitch(const FakeHttpRequest& request);
@@ -63,4 +75,5 @@ private:
     QMap<QByteArray, QByteArray> m_resources;
     QMap<std::pair<QByteArray, QByteArray>, FakeHttpReply> m_scripts;
     QList<QByteArray> m_forms;
+    int m_formStatus = 200;
 };

@@ -3,6 +3,7 @@
 #include "bloc/device_mqtt/mqtt_device_command.h"
 #include "platform/debug_log.h"
 #include "platform/mqtt_client.h"
+#include "utils/global_variable.h"
 
 namespace {
 
@@ -30,6 +31,20 @@ DeviceMqttConnection::~DeviceMqttConnection()
 bool DeviceMqttConnection::namesBroker(const QString& host, qint64 port)
 {
     return !host.isEmpty() && port >= 1 && port <= 65535;
+}
+
+bool DeviceMqttConnection::takeBroker(const QString& host, qint64 port, int mqttState)
+{
+    if (mqttState != 0 || !namesBroker(host, port))
+        return false;
+    GlobalVariable::mqttBrokerHost = host;
+    GlobalVariable::mqttBrokerPort = int(port);
+    return true;
+}
+
+DeviceMqttCallbacks DeviceMqttCallbacks::states(std::function<void(int)> push)
+{
+    return { [push] { push(1); }, [push] { push(0); }, [push] { push(2); }, [push] { push(3); } };
 }
 
 bool DeviceMqttConnection::busy() const

@@ -26,6 +26,10 @@ struct DeviceMqttCallbacks {
     std::function<void()> disconnected;
     std::function<void()> autoReconnect;
     std::function<void()> autoReconnected;
+
+    // The four callbacks as the states of a bloc's MQTT-state stream: 1 connected, 0
+    // disconnected, 2 reconnecting by itself, 3 reconnected.
+    static DeviceMqttCallbacks states(std::function<void(int)> push);
 };
 
 // The MQTT link of a device page to the broker its device uses: one current client, MQTT 3.1
@@ -42,6 +46,10 @@ public:
 
     // A host and a port in 1-65535.
     static bool namesBroker(const QString& host, qint64 port);
+    // A page's connect rule for each identity record it draws: a record that names a broker
+    // while the page's last MQTT state is 0 becomes the process-wide broker
+    // (GlobalVariable::mqttBrokerHost, mqttBrokerPort), and the page should connect.
+    static bool takeBroker(const QString& host, qint64 port, int mqttState);
 
     // Starts a connection unless one is up or under way, or the settings name no broker.
     void connectToBroker(const DeviceMqttSettings& settings);

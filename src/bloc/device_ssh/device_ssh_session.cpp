@@ -27,6 +27,8 @@ std::optional<QString> decodeStrict(const QByteArray& bytes)
 
 QString saveInfoCommand(const DeviceSshValues& values, const QString& tester)
 {
+    if (!values.saveTakesTester)
+        return values.saveCommand;
     return values.saveCommand + shellQuote(tester);
 }
 

@@ -14,6 +14,7 @@ struct DeviceSshValues {
     enum class Password { DeviceSsh, SarnSsh };
 
     QString saveCommand = QStringLiteral("tarnp_info -u "); // before the tester name
+    bool saveTakesTester = true; // false: the command is run as it stands, no tester after it
     Password password = Password::DeviceSsh;
     QString failureText = QStringLiteral("ssh not connect"); // the toast when the device cannot be reached
     bool logsInit = false; // "initTerminalSSH" before each connection
@@ -34,5 +35,5 @@ struct DeviceSshValues {
 };
 
 // The shell command that saves a device's identity: the family's command and the tester name,
-// quoted for the remote shell.
+// quoted for the remote shell, or the family's fixed command alone.
 QString saveInfoCommand(const DeviceSshValues& values, const QString& tester);

@@ -18,6 +18,18 @@ V3DeviceClient::V3DeviceClient(QObject* owner, Stream<QString>& message, V3Links
 {
 }
 
+V3DeviceClient::Read V3DeviceClient::Read::of(
+    const char* path, const char* logName, QString failureText, OtherStatus otherStatus, LogForm logForm)
+{
+    Read read;
+    read.path = QString::fromLatin1(path);
+    read.logName = QString::fromLatin1(logName);
+    read.failureText = std::move(failureText);
+    read.otherStatus = otherStatus;
+    read.logForm = logForm;
+    return read;
+}
+
 QString V3DeviceClient::deviceUrl(const QString& path) const
 {
     return m_links.deviceAddress() + path;
@@ -211,10 +223,13 @@ QCoro::Task<> V3DeviceClient::writeForm(FormWrite write)
         if (!owner)
             co_return;
         if (!write.logReply.isEmpty())
-            debugLog(write.logReply + QLatin1Char(' ') + QString::number(reply.statusCode));
-        if (reply.statusCode == 200) {
+            debugLog(write.logReply + QLatin1Char(' ') + QString::number(reply.statusCode)
+                + (write.logReplyBody ? QLatin1Char(' ') + reply.bodyText() : QString()));
+        if (reply.statusCode == write.successStatus) {
             if (!write.successText.isEmpty())
                 messageStream->sink(write.successText);
+            if (write.onSuccess)
+                write.onSuccess();
         } else if (write.otherStatusText) {
             messageStream->sink(write.otherStatusText(reply));
         } else if (write.reportStatus) {
@@ -291,9 +306,10 @@ QCoro::Task<> V3DeviceClient::classDCfgMonitorChannel(int channel, QString failu
     co_await request;
 }
 
-QCoro::Task<> V3DeviceClient::setDeviceAdminSetTime(QString failurePrefix)
+QCoro::Task<> V3DeviceClient::setDeviceAdminSetTime(QString failurePrefix, int successStatus)
 {
     FormWrite write;
+    write.successStatus = successStatus;
     write.path = QStringLiteral("/admin.htm");
     write.fields = clockForm(QDateTime::currentSecsSinceEpoch());
     write.logReply = QStringLiteral("getDeviceAdminSetTime");

@@ -56,9 +56,15 @@ public:
         enum class OtherStatus { Silent, Text, TextStatus, TextBody };
         QString failureText = QString();
         OtherStatus otherStatus = OtherStatus::Silent;
+
+        // A read with a family's failure texts.
+        static Read of(const char* path, const char* logName, QString failureText, OtherStatus otherStatus,
+            LogForm logForm = LogForm::Status);
     };
     QCoro::Task<std::optional<OrderedJson>> readJson(Read read);
     template <class Record> QCoro::Task<std::optional<Record>> read(Read what);
+    // The record of a read handed to `sink`, unless the bloc went meanwhile.
+    template <class Record> QCoro::Task<> readInto(Read what, std::function<void(const Record&)> sink);
 
     // "/api/health": whether it answered 200; a failure is logged and counts as false.
     // Nothing when the bloc went meanwhile.
@@ -89,11 +95,14 @@ public:
         http::Fields fields;
         QString logBefore; // logged as logBefore + " " + the field map; none when empty
         QString logReply; // logged as logReply + " " + status; none when empty
-        QString successText; // pushed on 200; none when empty
+        bool logReplyBody = false; // the reply's line also carries " " + the body
+        int successStatus = 200; // the family's status of a form taken (302 on the legacy encoder)
+        QString successText; // pushed on the success status; none when empty
+        std::function<void()> onSuccess; // runs after the success text
         bool reportStatus = false; // another status pushes "fail " + body + " " + status
         OnFailure onFailure = OnFailure::Log;
         QString failureSuffix;
-        // A family's texts: the message for a status other than 200 (in place of
+        // A family's texts: the message for a status other than the success one (in place of
         // reportStatus), and the message for a failed request (besides onFailure).
         std::function<QString(const http::Response&)> otherStatusText;
         std::function<QString(const QString& failure)> failureMessage;
@@ -106,10 +115,10 @@ public:
     // The class-D configuration with the monitored channel pair (0 "1-3", 1 "2-4") and the fixed
     // values ("classd " + status in the log).
     // The device clock set to the workstation's Unix time ("getDeviceAdminSetTime " + status).
-    // Without `failurePrefix` the reply is only logged; with it, a status other than 200 shows
-    // the prefix + the status and a failed request the prefix + the reason.
+    // Without `failurePrefix` the reply is only logged; with it, a status other than
+    // `successStatus` shows the prefix + the status and a failed request the prefix + the reason.
     QCoro::Task<> classDCfgMonitorChannel(int channel, QString failurePrefix = {});
-    QCoro::Task<> setDeviceAdminSetTime(QString failurePrefix = {});
+    QCoro::Task<> setDeviceAdminSetTime(QString failurePrefix = {}, int successStatus = 200);
     static http::Fields classDForm(int channel);
     static http::Fields clockForm(qint64 unixSeconds);
 
@@ -169,4 +178,14 @@ template <class Record> QCoro::Task<std::optional<Record>> V3DeviceClient::read(
             debugLog(QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
+}
+
+template <class Record>
+QCoro::Task<> V3DeviceClient::readInto(Read what, std::function<void(const Record&)> sink)
+{
+    QPointer<QObject> owner = m_owner;
+    auto request = read<Record>(std::move(what));
+    const std::optional<Record> record = co_await request;
+    if (owner && record)
+        sink(*record);
 }

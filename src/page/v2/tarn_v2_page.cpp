@@ -99,24 +99,11 @@ TarnV2Page::TarnV2Page(QWidget* parent)
             { kPlayerPeriodMs, [this] { m_bloc->getPlayer(); } } });
 }
 
-// The address, drawn anew with the stored settings at every change of them.
 QWidget* TarnV2Page::settingsRow()
 {
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setAlignment(Qt::AlignCenter);
-    auto draw = [this, row] {
-        clearLayout(row);
-        row->addWidget(
-            device_page::addressLine(m_bloc->streamMqttStatus(), m_setting.device_ip, m_mqttState));
-    };
-    draw();
-    connect(&SettingRecord::instance(), &SettingRecord::changed, box, [this, draw] {
-        if (const AppSetting* record = SettingRecord::instance().readable())
-            m_setting = *record;
-        draw();
-    });
-    return box;
+    return device_page::addressSettingsRow(
+        m_bloc->streamMqttStatus(), [this](const AppSetting& record) { m_setting = record; },
+        [this] { return m_mqttState; });
 }
 
 void TarnV2Page::takeInfo(const DeviceInfo& record)
@@ -132,11 +119,8 @@ void TarnV2Page::takeInfo(const DeviceInfo& record)
         m_model = QStringLiteral("VIREL-CT");
         m_bloc->getIoct();
     }
-    if (DeviceMqttConnection::namesBroker(record.mqttServer, record.mqttPort) && m_mqttState == 0) {
-        GlobalVariable::mqttBrokerHost = record.mqttServer;
-        GlobalVariable::mqttBrokerPort = int(record.mqttPort);
+    if (DeviceMqttConnection::takeBroker(record.mqttServer, record.mqttPort, m_mqttState))
         m_bloc->connectMqtt();
-    }
 }
 
 QWidget* TarnV2Page::infoRow()
@@ -199,38 +183,26 @@ QWidget* TarnV2Page::infoRow()
 
 void TarnV2Page::writeHeld(const std::function<void(DeviceInfo&)>& change)
 {
-    if (!m_info) {
-        m_bloc->sinkMessage(device_info::notReadText());
-        return;
-    }
-    change(*m_info);
-    m_bloc->changeDeviceInfo(*m_info);
+    device_info::writeHeld(m_info ? &*m_info : nullptr, *m_bloc, change);
 }
 
 QWidget* TarnV2Page::toolsColumn()
 {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setAlignment(Qt::AlignCenter);
-    const QColor colour = palette_colors::withOpacity(palette_colors::green, 0.6);
-    const std::vector<std::pair<QString, std::function<void()>>> tools {
-        { QStringLiteral("set time"), [this] { m_bloc->setDeviceAdminSetTime(); } },
-        { QStringLiteral("ssh"),
-            [this] {
-                m_ssh->initTerminalSSH(GlobalVariable::deviceAddress);
-                ssh_dialogs::dialogConnectSshAndHwClock(this, m_ssh, *m_bloc);
-            } },
-        { QStringLiteral("ethernet"), [this] { writeHeld([](DeviceInfo& i) { i.txtype = 0; }); } },
-        { QStringLiteral("mobile"), [this] { writeHeld([](DeviceInfo& i) { i.txtype = 1; }); } },
-        { QStringLiteral("psim"), [this] { writeHeld([](DeviceInfo& i) { i.sim = 0; }); } },
-        { QStringLiteral("esim"), [this] { writeHeld([](DeviceInfo& i) { i.sim = 1; }); } },
-    };
-    for (const auto& [caption, tap] : tools)
-        column->addWidget(new ButtonAction(caption, colour, 40, 100, tap));
-    column->addWidget(device_page::streambackTools([] { return GlobalVariable::currentStreambackUrl; },
-        [this] { return m_setting.streamback_url; },
-        [this](const QString& url) { m_bloc->runProcessCli(url); }));
-    return box;
+    return device_page::toolsColumn(
+        {
+            { QStringLiteral("set time"), [this] { m_bloc->setDeviceAdminSetTime(); } },
+            { QStringLiteral("ssh"),
+                [this] {
+                    m_ssh->initTerminalSSH(GlobalVariable::deviceAddress);
+                    ssh_dialogs::dialogConnectSshAndHwClock(this, m_ssh, *m_bloc);
+                } },
+            { QStringLiteral("ethernet"), [this] { writeHeld([](DeviceInfo& i) { i.txtype = 0; }); } },
+            { QStringLiteral("mobile"), [this] { writeHeld([](DeviceInfo& i) { i.txtype = 1; }); } },
+            { QStringLiteral("psim"), [this] { writeHeld([](DeviceInfo& i) { i.sim = 0; }); } },
+            { QStringLiteral("esim"), [this] { writeHeld([](DeviceInfo& i) { i.sim = 1; }); } },
+        },
+        [] { return GlobalVariable::currentStreambackUrl; }, [this] { return m_setting.streamback_url; },
+        [this](const QString& url) { m_bloc->runProcessCli(url); });
 }
 
 void TarnV2Page::pushDefaults()

@@ -35,6 +35,17 @@ QWidget* playerLineBox(PlayerLabels& labels);
 // test show, 11111 the FM one, any other "đang phát : " + the id. `take` gets every id but 0.
 QWidget* midPlayingLine(Stream<int>& midPlaying, std::function<void(int mid)> take);
 
+// The line of a device whose player record says what it plays in one text, `playing`: that
+// text as it stands, in red (an empty text, an empty line).
+template <class Player> QWidget* playingTextLine(Stream<Player>& player)
+{
+    PlayerLabels labels {};
+    QWidget* box = playerLineBox(labels);
+    labels.showPlaying(QString());
+    player.listen(box, [labels](const Player& record) { labels.showPlaying(record.playing); });
+    return box;
+}
+
 // The player line over any player record with `audio`, `fm`, `silence` and a `playlist` of
 // items with toJson(): what the device is playing, or that it plays nothing.
 template <class Player> QWidget* playerLine(Stream<Player>& player)

@@ -1,5 +1,6 @@
 #include "page/v3_family/regions.h"
 
+#include "bloc/setting_record.h"
 #include "page/v3_family/component/v3_panels.h"
 #include "page/v3_family/device_page_skeleton.h"
 #include "platform/debug_log.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -67,6 +69,27 @@ QWidget* addressLine(Stream<int>& mqttStatus, const QString& address, int initia
     show(initialState);
     mqttStatus.listen(line, show);
     return line;
+}
+
+QWidget* addressSettingsRow(
+    Stream<int>& mqttStatus, std::function<void(const AppSetting&)> take, std::function<int()> mqttState)
+{
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setAlignment(Qt::AlignCenter);
+    // A record that cannot be read keeps the address last shown.
+    auto address = std::make_shared<QString>();
+    auto reread = [row, &mqttStatus, take, mqttState, address] {
+        if (const AppSetting* record = SettingRecord::instance().readable()) {
+            *address = record->device_ip;
+            take(*record);
+        }
+        DevicePageSkeleton::clearLayout(row);
+        row->addWidget(addressLine(mqttStatus, *address, mqttState()));
+    };
+    reread();
+    QObject::connect(&SettingRecord::instance(), &SettingRecord::changed, box, reread);
+    return box;
 }
 
 QWidget* streambackRow(Stream<int>& btnStep, std::function<void(int value, int cmd)> tap)
@@ -155,7 +178,7 @@ QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int co
 }
 
 QWidget* streambackTools(std::function<QString()> currentUrl, std::function<QString()> pageUrl,
-    std::function<void(const QString& listenerUrl)> visualise)
+    std::function<void(const QString& listenerUrl)> visualise, const QColor& buttonColour)
 {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("streambackTools"));
@@ -187,7 +210,22 @@ QWidget* streambackTools(std::function<QString()> currentUrl, std::function<QStr
     for (const auto& [caption, tap] :
         { std::pair<QString, std::function<void()>> { QStringLiteral("play"), play },
             { QStringLiteral("stop"), stop }, { QStringLiteral("virtualization"), virtualization } })
-        column->addWidget(new ButtonAction(caption, blueGrey, 40, 100, tap));
+        column->addWidget(
+            new ButtonAction(caption, buttonColour.isValid() ? buttonColour : blueGrey, 40, 100, tap));
+    return box;
+}
+
+QWidget* toolsColumn(const std::vector<Tool>& tools, std::function<QString()> currentUrl,
+    std::function<QString()> pageUrl, std::function<void(const QString& listenerUrl)> visualise)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setAlignment(Qt::AlignCenter);
+    const QColor colour = withOpacity(green, 0.6);
+    for (const auto& [caption, tap] : tools)
+        column->addWidget(new ButtonAction(caption, colour, 40, 100, tap));
+    column->addWidget(
+        streambackTools(std::move(currentUrl), std::move(pageUrl), std::move(visualise), colour));
     return box;
 }
 

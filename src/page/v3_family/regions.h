@@ -1,15 +1,19 @@
 #pragma once
 
 #include "bloc/stream.h"
+#include "entity/app_setting.h"
 #include "entity/v3/device_ioct.h"
 #include "entity/v3/v3_gsm.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 // The regions of a device page that are not device panels, each over the few streams and
 // operations it needs, so any device page can draw them whatever its bloc.
@@ -25,6 +29,12 @@ QWidget* internetLine(Stream<bool>& internet);
 // The device address, 30 pt light, green while the last MQTT state (at first `initialState`) is 1
 // (connected) or 3 (reconnected).
 QWidget* addressLine(Stream<int>& mqttStatus, const QString& address, int initialState = 0);
+
+// The settings row of a page whose address shows the MQTT link: addressLine with the stored
+// device address, drawn anew at every change of the stored settings, after `take` got the new
+// record; `mqttState` gives the state the page saw last, the line's start.
+QWidget* addressSettingsRow(
+    Stream<int>& mqttStatus, std::function<void(const AppSetting&)> take, std::function<int()> mqttState);
 
 // "> Steamback" with "Bật" (21, cmd 0) and "Tắt" (22, cmd 2), each green while it is the current
 // step; `tap` gets the value and the command.
@@ -44,8 +54,15 @@ QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int co
 
 // The "STREAMBACK" box: "play" opens the listener form of `currentUrl()` in the box's own
 // player, "stop" stops it, "virtualization" hands the listener form of `pageUrl()` to
-// `visualise` (the external player with its volume meter). The player goes with the box.
+// `visualise` (the external player with its volume meter). The player goes with the box. The
+// three buttons are blue-grey unless the page gives its tools' colour.
 QWidget* streambackTools(std::function<QString()> currentUrl, std::function<QString()> pageUrl,
-    std::function<void(const QString& listenerUrl)> visualise);
+    std::function<void(const QString& listenerUrl)> visualise, const QColor& buttonColour = QColor());
+
+// The tools column of the v2 gateway and the legacy encoder: each tool a 100 x 40 tile in green
+// at 60 % opacity, then the STREAMBACK box (streambackTools) with its tiles in the same colour.
+using Tool = std::pair<QString, std::function<void()>>;
+QWidget* toolsColumn(const std::vector<Tool>& tools, std::function<QString()> currentUrl,
+    std::function<QString()> pageUrl, std::function<void(const QString& listenerUrl)> visualise);
 
 } // namespace device_page

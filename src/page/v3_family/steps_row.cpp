@@ -30,7 +30,7 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
     auto* twoColumn = new QVBoxLayout(two);
     twoColumn->setContentsMargins(0, 0, 0, 0);
     twoColumn->setSpacing(0);
-    auto* header = new QLabel(QStringLiteral("Bước 2"));
+    auto* header = new QLabel(plan.stepTwoTitle);
     header->setFixedHeight(30);
     header->setAlignment(Qt::AlignCenter);
     twoColumn->addWidget(header);
@@ -66,6 +66,8 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
                         tile.action();
                 },
                 0, tile.value);
+            if (tile.size.isValid())
+                button->setFixedSize(tile.size);
             inner.push_back(button);
             tiles->addWidget(button);
         }

@@ -3,6 +3,7 @@
 #include "bloc/stream.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +31,8 @@ struct ChoiceTile {
     std::function<void()> action;
     // The action pushes `value` itself, when and if it should, in place of the tap.
     bool actionPushes = false;
+    // The tile's size; none: the usual 70 x 80.
+    QSize size = QSize();
 };
 
 // One group of choice tiles in the step-2 box, under its caption when it has one.
@@ -44,6 +47,7 @@ struct StepsRowPlan {
     StepTile three;
     StepTile four;
     int stepTwoWidth = 280;
+    QString stepTwoTitle = QStringLiteral("Bước 2");
     QList<StepTwoGroup> stepTwo;
     // Whether the "Bước 2" header shows as the current step; none: while the step is within the
     // range of the choice tiles' values.

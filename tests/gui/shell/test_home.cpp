@@ -17,6 +17,7 @@
 #include "widgets/toast.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QMap>
 #include <QTest>
 
 class TestHomeScreen : public QObject {
@@ -104,11 +105,14 @@ void TestHomeScreen::everyTileLeadsToItsPage()
     QVERIFY(page);
     if (auto* placeholder = qobject_cast<PlaceholderPage*>(page))
         QCOMPARE(placeholder->routeName(), location.section(QLatin1Char('/'), -1));
-    else // the pages built so far, inside their bloc provider
-        QVERIFY(
-            page->findChild<QWidget*>(location == QLatin1String("/home/tarnV2") ? QStringLiteral("TarnV2Page")
-                    : location == QLatin1String("/home/tarnV4")                 ? QStringLiteral("TarnV4Page")
-                                                                : QStringLiteral("MQTTPage")));
+    else { // the pages built so far, inside their bloc provider
+        const QMap<QString, QString> built {
+            { QStringLiteral("/home/tarnV2"), QStringLiteral("TarnV2Page") },
+            { QStringLiteral("/home/tarnENC"), QStringLiteral("TarnENC") },
+            { QStringLiteral("/home/tarnV4"), QStringLiteral("TarnV4Page") },
+        };
+        QVERIFY(page->findChild<QWidget*>(built.value(location, QStringLiteral("MQTTPage"))));
+    }
     QCOMPARE(app->view()->pages().size(), 2); // home stays under it
 
     // Its home icon leads back; the page goes after its fade.

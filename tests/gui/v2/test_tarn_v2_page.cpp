@@ -1,63 +1,23 @@
 #include "fakes/mosquitto_fixture.h"
-#include "gui/v3/tarn_v3_page_fixture.h"
+#include "fakes/mqtt_watcher.h"
+#include "fakes/stub_ffplay.h"
+#include "gui/v2/older_page_bench.h"
 #include "page/v2/tarn_v2_page.h"
 #include "platform/debug_log.h"
 #include "platform/mqtt_client.h"
 #include "widgets/palette_colors.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace v3_page_test;
 
-namespace {
-
-// Records what reaches "h2/d/#" on the broker.
-struct Watcher {
-    MqttClient client;
-    QList<MqttMessage> messages;
-    explicit Watcher(quint16 port)
-        : client(QStringLiteral("127.0.0.1"), port, QStringLiteral("watcher"))
-    {
-        QObject::connect(
-            &client, &MqttClient::messageReceived, [this](const MqttMessage& m) { messages << m; });
-        bool subscribed = false;
-        QObject::connect(&client, &MqttClient::subscribed, [&subscribed] { subscribed = true; });
-        (void)client.connectToBroker();
-        QTRY_VERIFY(client.isConnected());
-        client.subscribe(QStringLiteral("h2/d/#"), 1);
-        QTRY_VERIFY(subscribed);
-    }
-};
-
-bool addressGreen(const QWidget* page, const QString& address)
-{
-    for (const QLabel* label : page->findChildren<QLabel*>())
-        if (label->text() == address)
-            return label->styleSheet().contains(palette_colors::css(palette_colors::green));
-    return false;
-}
-
-} // namespace
-
 class TestTarnV2Page : public QObject {
     Q_OBJECT
-    Fixture f;
+    PageBench<TarnV2Page> f { QStringLiteral("v2") };
     std::unique_ptr<MosquittoFixture> broker;
-    QStringList messages;
-    QObject context;
-
-    TarnV2Page* open()
-    {
-        TarnV2Page* page = f.open<TarnV2Page>(QStringLiteral("v2"));
-        if (page)
-            page->bloc()->streamMessage().listen(&context, [this](const QString& text) { messages << text; });
-        return page;
-    }
 
 private slots:
     void initTestCase()
@@ -68,7 +28,7 @@ private slots:
 
     void init()
     {
-        messages.clear();
+        f.messages.clear();
         QVERIFY(f.start([](AppSetting& s) {
             s.fm_freq = 98.5;
             s.fm_duration = 120;
@@ -90,7 +50,7 @@ private slots:
     {
         QElapsedTimer clock;
         clock.start();
-        TarnV2Page* page = open();
+        TarnV2Page* page = f.openPage();
         QVERIFY(page);
         QVERIFY(f.device->waitForPath("/index.json", 1, 5000));
         QVERIFY(clock.elapsed() >= 2900);
@@ -113,7 +73,7 @@ private slots:
     // Leaving before the first reads: none of them goes out.
     void leavingWithinThreeSeconds()
     {
-        TarnV2Page* page = open();
+        TarnV2Page* page = f.openPage();
         QVERIFY(page);
         QTest::qWait(1000);
         QVERIFY(f.leave());
@@ -125,28 +85,16 @@ private slots:
     // source password reaches neither ffplay nor the log.
     void virtualizationGetsTheListenerUrl()
     {
-        QTemporaryDir bin;
-        QVERIFY(bin.isValid());
-        const QString script = bin.filePath(QStringLiteral("ffplay"));
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/args'\n").arg(bin.path()).toUtf8());
-        file.close();
-        QFile::setPermissions(
-            script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.path().toUtf8() + ':' + path);
+        StubFfplay ffplay;
+        QVERIFY(ffplay.ready());
         DebugLogCapture log;
-        TarnV2Page* page = open();
+        TarnV2Page* page = f.openPage();
         QVERIFY(page);
         QTest::qWait(400);
         tap(page, QStringLiteral("virtualization"));
         QTRY_VERIFY(log.anyStartsWith(QStringLiteral("runProcessCli ")));
-        qputenv("PATH", path);
-        QFile args(bin.filePath(QStringLiteral("args")));
-        QVERIFY(args.open(QIODevice::ReadOnly));
-        const QStringList sent
-            = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QTRY_VERIFY(!ffplay.arguments().isEmpty());
+        const QStringList sent = ffplay.arguments();
         QCOMPARE(sent.size(), 15);
         QVERIFY2(sent.last().contains(QStringLiteral("amovie='http\\:\\/\\/127.0.0.1\\:1724\\/dorvik_test'")),
             qPrintable(sent.last()));
@@ -157,7 +105,7 @@ private slots:
     // Before the first read nothing held is written; the refusals say so.
     void beforeTheFirstRead()
     {
-        TarnV2Page* page = open();
+        TarnV2Page* page = f.openPage();
         QVERIFY(page);
         QTest::qWait(400);
         tap(page, QStringLiteral("ethernet"));
@@ -167,7 +115,7 @@ private slots:
         tap(page, QStringLiteral("Xóa"));
         tap(page, QStringLiteral("FM"));
         tap(page, QStringLiteral("Dừng"));
-        QTRY_COMPARE(messages,
+        QTRY_COMPARE(f.messages,
             QStringList({ "chưa lấy được thông tin", "chưa lấy được thông tin", "chưa lấy được thông tin",
                 "chưa nhận thẻ nhớ", "delete all emty", "fm emty" }));
         QVERIFY(f.device->requestsTo("/").isEmpty());
@@ -181,20 +129,20 @@ private slots:
         DeviceInfo physical = DeviceInfo::fromJson(decodeJsonObject(FakeV3Device::sampleV2Info({}, 0)));
         physical.sim = 0;
         f.device->setResource("/index.json", encodeJson(physical.toJson()));
-        TarnV2Page* page = open();
+        TarnV2Page* page = f.openPage();
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(page->heldInfo().has_value(), 6000);
         QVERIFY(f.device->waitForPath("/status.json"));
         QTest::qWait(200);
         tap(page, QStringLiteral("Bước 3"));
-        QTRY_COMPARE(messages, QStringList { "chưa nhận thẻ nhớ" });
+        QTRY_COMPARE(f.messages, QStringList { "chưa nhận thẻ nhớ" });
         f.device->setResource("/status.json", FakeV3Device::sampleStatus());
         page->bloc()->getDeviceStatus();
         QVERIFY(f.device->waitForPath("/status.json", 2));
         QTest::qWait(200);
         tap(page, QStringLiteral("Bước 3"));
-        QTRY_COMPARE(messages.size(), 2);
-        QCOMPARE(messages[1], QStringLiteral("chưa chọn esim"));
+        QTRY_COMPARE(f.messages.size(), 2);
+        QCOMPARE(f.messages[1], QStringLiteral("chưa chọn esim"));
     }
 
     // A broker that cannot be reached: one exception line, and each command's failure text
@@ -207,21 +155,21 @@ private slots:
         closed.close();
         f.device->setResource("/index.json", FakeV3Device::sampleV2Info(QStringLiteral("127.0.0.1"), port));
         DebugLogCapture log;
-        TarnV2Page* page = open();
+        TarnV2Page* page = f.openPage();
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(page->heldInfo().has_value(), 6000);
         QTRY_COMPARE(log.lines().filter(QStringLiteral("Socket exception - ")).size(), 1);
         QVERIFY(!addressGreen(page, f.device->baseUrl()));
         for (const char* tile : { "FM", "Xóa", "Bật", "Phát" })
             tap(page, QString::fromUtf8(tile));
-        QTRY_COMPARE(messages.size(), 3);
-        QVERIFY2(messages[0].startsWith(QStringLiteral("fm error ")) && messages[0].size() > 9,
-            qPrintable(messages[0]));
-        QVERIFY2(messages[1].startsWith(QStringLiteral("delete all ")) && messages[1].size() > 11,
-            qPrintable(messages[1]));
-        QCOMPARE(messages[2], QStringLiteral("streamback error"));
+        QTRY_COMPARE(f.messages.size(), 3);
+        QVERIFY2(f.messages[0].startsWith(QStringLiteral("fm error ")) && f.messages[0].size() > 9,
+            qPrintable(f.messages[0]));
+        QVERIFY2(f.messages[1].startsWith(QStringLiteral("delete all ")) && f.messages[1].size() > 11,
+            qPrintable(f.messages[1]));
+        QCOMPARE(f.messages[2], QStringLiteral("streamback error"));
         QTest::qWait(200);
-        QCOMPARE(messages.size(), 3);
+        QCOMPARE(f.messages.size(), 3);
 
         // The next identity record tries the broker again.
         page->bloc()->getDeviceInfo();
@@ -258,7 +206,7 @@ private slots:
                 = QStringLiteral("icecast://source@127.0.0.1:%1/dorvik_test").arg(stream.serverPort());
             s.setCredential(Credential::IcecastSourcePassword, QStringLiteral("src-pw"));
         });
-        TarnV2Page* page = open();
+        TarnV2Page* page = f.openPage();
         QVERIFY(page);
         tap(page, QStringLiteral("play"));
         QTRY_VERIFY_WITH_TIMEOUT(request.contains("\r\n\r\n"), 10000);
@@ -276,7 +224,7 @@ private slots:
             "{\"devices\":[{\"addr\":1,\"name\":\"IO1\",\"enable\":1,\"value\":2},"
             "{\"addr\":2,\"name\":\"IO2\",\"enable\":1,\"value\":1}],\"schedules\":[]}");
         f.device->script("GET", "/status.json", FakeHttpReply::stalled());
-        TarnV2Page* page = open();
+        TarnV2Page* page = f.openPage();
         QVERIFY(page);
         QVERIFY(f.device->waitForPath("/status.json", 1, 5000));
         QVERIFY(f.device->waitForPath("/io.json", 1, 5000));
@@ -290,8 +238,8 @@ private slots:
 
     void testsTheDevice()
     {
-        Watcher watcher(broker->anonymousPort());
-        TarnV2Page* page = open();
+        MqttWatcher watcher(broker->anonymousPort());
+        TarnV2Page* page = f.openPage();
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(addressGreen(page, f.device->baseUrl()), 8000);
         QVERIFY(
@@ -329,7 +277,8 @@ private slots:
         tap(page, QStringLiteral("23017"));
         QVERIFY(f.device->waitForPath("/", 2));
         QVERIFY(lastBody(*f.device, "/").contains("&slIot=1&"));
-        QTRY_VERIFY(messages.contains(QStringLiteral("thay đổi cài đặt thành công, đang khởi động lại ...")));
+        QTRY_VERIFY(
+            f.messages.contains(QStringLiteral("thay đổi cài đặt thành công, đang khởi động lại ...")));
 
         // Step 4 writes the record held before the tap; step 3 then refuses until new reads.
         tap(page, QStringLiteral("Bước 4"));
@@ -337,10 +286,10 @@ private slots:
         QVERIFY(lastBody(*f.device, "/").contains("&slTxType=1&slSim=1&"));
         QTRY_VERIFY(!page->heldInfo().has_value());
         QCOMPARE(page->model(), QStringLiteral("VIREL"));
-        messages.clear();
+        f.messages.clear();
         tap(page, QStringLiteral("Bước 3"));
-        QTRY_COMPARE(messages.count(QStringLiteral("chưa nhận thẻ nhớ")), 1);
-        QVERIFY(!messages.contains(QStringLiteral("chưa chọn esim")));
+        QTRY_COMPARE(f.messages.count(QStringLiteral("chưa nhận thẻ nhớ")), 1);
+        QVERIFY(!f.messages.contains(QStringLiteral("chưa chọn esim")));
     }
 };
 

@@ -1,17 +1,13 @@
 // The v2 gateway page's save flow over a real sshd on 127.0.0.2 beside the fake device: the
 // forced command records each command and answers the clock and the save as a device would.
+#include "fakes/device_shell.h"
 #include "fakes/fake_print_service.h"
-#include "fakes/sshd_fixture.h"
-#include "gui/v3/tarn_v3_page_fixture.h"
+#include "gui/v2/older_page_bench.h"
 #include "page/v2/tarn_v2_page.h"
 #include "platform/debug_log.h"
-#include "platform/ssh_client.h"
 #include "utils/device_ssh.h"
 #include "widgets/buttons.h"
-#include "widgets/dialog_overlay.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace v3_page_test;
@@ -21,107 +17,35 @@ namespace {
 const QString kClock = QStringLiteral("2026-12-15 10:00:00.123456+00:00");
 const QString kSaved = QStringLiteral("saved 20240001\nDelete old identity: done\n");
 
-void writeFile(const QString& path, const QString& text, QFileDevice::Permissions permissions)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-    file.close();
-    QFile::setPermissions(path, permissions);
-}
-
 } // namespace
 
 class TestV2SshDialogs : public QObject {
     Q_OBJECT
-    std::unique_ptr<SshdFixture> sshd;
-    QTemporaryDir shell;
-    Fixture bench;
+    DeviceShell shell;
+    PageBench<TarnV2Page> bench { QStringLiteral("v2") };
     std::unique_ptr<FakePrintService> printer;
-    QStringList messages;
-    QObject context;
 
-    QStringList commands() const
-    {
-        QFile file(shell.path() + QStringLiteral("/commands"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    QWidget* dialog() const
-    {
-        auto* overlay = bench.app->findChild<DialogOverlay*>();
-        return overlay ? overlay->content() : nullptr;
-    }
-
-    QString output() const
-    {
-        QWidget* content = dialog();
-        QLabel* box = content ? gui_find::label(content, QStringLiteral("ssh output")) : nullptr;
-        return box ? box->text() : QStringLiteral("<no output box>");
-    }
-
-    // Opened with the first reads in: a card with room, the eSIM selected, the IMSI known.
-    TarnV2Page* openRead()
-    {
-        TarnV2Page* page = bench.open<TarnV2Page>(QStringLiteral("v2"));
-        if (!page)
-            return nullptr;
-        page->bloc()->streamMessage().listen(&context, [this](const QString& text) { messages << text; });
-        if (!bench.device->waitForPath("/gsm.json", 1, 6000)
-            || !QTest::qWaitFor([page] { return page->heldInfo().has_value(); }, 5000))
-            return nullptr;
-        QTest::qWait(300);
-        return page;
-    }
+    QWidget* dialog() const { return openDialog(bench.app.get()); }
+    QString output() const { return sshOutput(bench.app.get()); }
 
 private slots:
     void initTestCase()
     {
         if (const QString why = SshdFixture::skipReason(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        QVERIFY(shell.isValid());
-        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-            | QFileDevice::ReadOther | QFileDevice::ExeOther;
-        QFile::setPermissions(shell.path(), open);
-        const QString script = shell.filePath(QStringLiteral("device.sh"));
-        writeFile(script,
-            QStringLiteral("#!/bin/sh\n"
-                           "printf '%s\\n' \"$SSH_ORIGINAL_COMMAND\" >> %1/commands\n"
-                           "case \"$SSH_ORIGINAL_COMMAND\" in\n"
-                           "  'hwclock -u') printf '%s\\n' '%2' ;;\n"
-                           "  tarnp_info*) printf '%s' '%3' ;;\n"
-                           "esac\n")
-                .arg(shell.path(), kClock, kSaved),
-            open);
-        sshd = std::make_unique<SshdFixture>();
-        sshd->setListenAddress(QStringLiteral("127.0.0.2"));
-        sshd->setPreferredPort(22);
-        sshd->setForceCommand(script);
-        QVERIFY2(sshd->start(), qPrintable(sshd->error()));
-        SshClient::setUserNameForTests(sshd->user());
-        if (sshd->port() != device_ssh::kPort)
-            device_ssh::testing::setTarget(QString(), sshd->port());
-    }
-
-    void cleanupTestCase()
-    {
-        device_ssh::testing::setTarget(QString(), 0);
-        SshClient::setUserNameForTests(QString());
+        QVERIFY2(shell.start(QStringLiteral("tarnp_info"), kClock, kSaved), qPrintable(shell.error()));
     }
 
     void init()
     {
-        messages.clear();
-        writeFile(shell.filePath(QStringLiteral("commands")), QString(),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
-                | QFileDevice::WriteOther);
+        bench.messages.clear();
+        shell.clearCommands();
+        shell.aimPagesHere();
         printer = std::make_unique<FakePrintService>();
         QVERIFY(bench.start([this](AppSetting& s) {
             s.print_url = printer->url();
             s.tester = QStringLiteral("Nguyễn Văn");
-            s.setCredential(Credential::SshPassword, sshd->password());
+            s.setCredential(Credential::SshPassword, shell.password());
         }));
         bench.device->useV2Samples();
     }
@@ -139,7 +63,7 @@ private slots:
     void saveFlowPrintsOneJob()
     {
         DebugLogCapture log;
-        TarnV2Page* page = openRead();
+        TarnV2Page* page = bench.openRead();
         QVERIFY(page);
         tap(page, QStringLiteral("Bước 3"));
         QWidget* content = dialog();
@@ -149,7 +73,7 @@ private slots:
         QVERIFY(log.contains(kClock + QLatin1Char('\n'))); // the clock's output alone
         tap(content, QStringLiteral("Lưu"));
         QTRY_COMPARE(output(), kSaved);
-        QCOMPARE(commands(), QStringList({ "hwclock -u", "tarnp_info -u 'Nguyễn Văn'" }));
+        QCOMPARE(shell.commands(), QStringList({ "hwclock -u", "tarnp_info -u 'Nguyễn Văn'" }));
         QVERIFY(!log.anyStartsWith(QStringLiteral("sendCommandTerminalSsh: ")));
 
         QTRY_VERIFY(gui_find::button(content, QStringLiteral("In nhãn")));
@@ -171,7 +95,7 @@ private slots:
         DeviceInfo info = DeviceInfo::fromJson(decodeJsonObject(FakeV3Device::sampleV2Info({}, 0)));
         info.vCode = 0;
         bench.device->setResource("/index.json", encodeJson(info.toJson()));
-        TarnV2Page* page = openRead();
+        TarnV2Page* page = bench.openRead();
         QVERIFY(page);
         tap(page, QStringLiteral("Bước 3"));
         QWidget* content = dialog();
@@ -180,7 +104,7 @@ private slots:
         tap(content, QStringLiteral("Lưu"));
         QTRY_VERIFY(gui_find::button(content, QStringLiteral("In nhãn")));
         tap(content, QStringLiteral("In nhãn"));
-        QTRY_VERIFY(messages.contains(QStringLiteral("tarnid, vcode, imsi trống")));
+        QTRY_VERIFY(bench.messages.contains(QStringLiteral("tarnid, vcode, imsi trống")));
         QTest::qWait(200);
         QVERIFY(FakePrintService::jobsOf(printer->requests()).isEmpty());
     }
@@ -190,16 +114,15 @@ private slots:
     {
         bench.storeSetting([this](AppSetting& s) {
             s.device_ip = QStringLiteral("http://127.0.0.1:1");
-            s.setCredential(Credential::SshPassword, sshd->password());
+            s.setCredential(Credential::SshPassword, shell.password());
         });
         device_ssh::testing::setTarget(QString(), 1);
-        TarnV2Page* page = bench.open<TarnV2Page>(QStringLiteral("v2"));
+        TarnV2Page* page = bench.openPage();
         QVERIFY(page);
-        page->bloc()->streamMessage().listen(&context, [this](const QString& text) { messages << text; });
         QTest::qWait(300);
         tap(page, QStringLiteral("ssh"));
-        QTRY_VERIFY_WITH_TIMEOUT(messages.contains(QStringLiteral("SSH Exception")), 10'000);
-        device_ssh::testing::setTarget(QString(), sshd->port() != device_ssh::kPort ? sshd->port() : 0);
+        QTRY_VERIFY_WITH_TIMEOUT(bench.messages.contains(QStringLiteral("SSH Exception")), 10'000);
+        shell.aimPagesHere();
     }
 };
 

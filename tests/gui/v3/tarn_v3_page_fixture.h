@@ -14,6 +14,8 @@
 #include "page/startup.h"
 #include "page/v3/tarn_v3_page.h"
 #include "platform/store.h"
+#include "widgets/dialog_overlay.h"
+#include "widgets/palette_colors.h"
 #include "widgets/router.h"
 #include "widgets/toast.h"
 
@@ -135,6 +137,30 @@ inline bool shows(const QWidget* page, const QString& text)
     for (const QLabel* label : page->findChildren<QLabel*>())
         if (label->isVisible() && label->text() == text)
             return true;
+    return false;
+}
+
+// The content of the dialog open over the window; nullptr when none is.
+inline QWidget* openDialog(const QWidget* window)
+{
+    auto* overlay = window->findChild<DialogOverlay*>();
+    return overlay ? overlay->content() : nullptr;
+}
+
+// The text of the open SSH dialog's output box.
+inline QString sshOutput(const QWidget* window)
+{
+    QWidget* content = openDialog(window);
+    QLabel* box = content ? gui_find::label(content, QStringLiteral("ssh output")) : nullptr;
+    return box ? box->text() : QStringLiteral("<no output box>");
+}
+
+// Whether the label showing exactly `address` (a page's address line) is drawn green.
+inline bool addressGreen(const QWidget* page, const QString& address)
+{
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        if (label->text() == address)
+            return label->styleSheet().contains(palette_colors::css(palette_colors::green));
     return false;
 }
 

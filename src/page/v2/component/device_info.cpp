@@ -50,13 +50,7 @@ template <class Record, class Bloc, class Set>
 std::function<void()> changeHeld(std::function<Record*()> held, Bloc* bloc, Set set)
 {
     return [held, bloc, set] {
-        Record* record = held ? held() : nullptr;
-        if (!record) {
-            bloc->sinkMessage(notReadText());
-            return;
-        }
-        set(*record);
-        bloc->changeDeviceInfo(*record);
+        writeHeld<Record>(held ? held() : nullptr, *bloc, std::function<void(Record&)>(set));
     };
 }
 
@@ -185,10 +179,7 @@ QWidget* wDeviceAbout(const DeviceAboutEnc& record, BlocEncPanels& bloc)
     BlocEncPanels* target = &bloc;
     QWidget* box = v3panels::titledPanel(QStringLiteral(">>>ABOUT"), PanelCopy::Edition, {}, [target] {
         target->getDeviceAbout();
-        DeviceAboutEnc placeholder;
-        placeholder.systemInfo = QStringLiteral("--");
-        placeholder.wanInfo = "--";
-        target->sinkDeviceAbout(placeholder);
+        target->sinkDeviceAbout(GlobalVariable::tarnEncAbout());
     });
     auto* system = new QLabel(QString(record.systemInfo).replace(QLatin1Char('\n'), QStringLiteral(" | ")));
     system->setTextFormat(Qt::PlainText);

@@ -34,4 +34,17 @@ QString encAudioSourceText(const QString& audioSource);
 // The tap's text while no device record is held.
 QString notReadText();
 
+// `change` made to the page's held record, which is then written with the bloc's
+// changeDeviceInfo; with none held (nullptr) only notReadText() on the message stream.
+template <class Record, class Bloc>
+void writeHeld(Record* held, Bloc& bloc, const std::function<void(Record&)>& change)
+{
+    if (!held) {
+        bloc.sinkMessage(notReadText());
+        return;
+    }
+    change(*held);
+    bloc.changeDeviceInfo(*held);
+}
+
 } // namespace device_info
