@@ -8,9 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The reader logs every refusal; at fuzzing speed writing those lines costs more than reading.
+    // The reader logs every refusal, and QBuffer warns of every seek past a damaged zip's end;
+    // at fuzzing speed writing those lines costs more than reading.
     static const bool quiet = [] {
-        QLoggingCategory::setFilterRules(QStringLiteral("tarn.debug=false"));
+        QLoggingCategory::setFilterRules(QStringLiteral("tarn.debug=false\ndefault.warning=false"));
         return true;
     }();
     (void)quiet;

@@ -20,6 +20,10 @@ MyApp::MyApp(QWidget* parent)
     // technician is told so once, whichever page read it.
     connect(credential_protection::Notices::instance(), &credential_protection::Notices::undecryptable, this,
         [this](const QString& text) { util::toastSlideFromRight(this, text); });
+}
+
+void MyApp::start()
+{
     m_router->go(QStringLiteral("/"));
 }
 

@@ -8,6 +8,7 @@ class Router;
 class RouterView;
 
 // The application window: a router-driven page stack that starts at "/" (which leads home).
+// Building it shows no page and runs no route, so it stores nothing; start() runs the router.
 class MyApp : public QWidget {
     Q_OBJECT
 public:
@@ -16,6 +17,10 @@ public:
 
     explicit MyApp(QWidget* parent = nullptr);
     ~MyApp() override;
+
+    // Goes to "/": the home page and its bloc are built here (the bloc stores the default
+    // settings record on a first start).
+    void start();
 
     Router* router() const { return m_router.get(); }
     RouterView* view() const { return m_view; }

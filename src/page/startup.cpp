@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPalette>
 #include <QStyle>
@@ -87,8 +88,8 @@ Result start()
     const QString documents = app_paths::documentsDirectory();
     debugLog(QStringLiteral("hive path ") + documents);
     // Loading libmpv costs about as much as everything else before the first paint, so it runs
-    // on a worker thread while the store opens and the window is built; the window is handed
-    // out only once it has loaded.
+    // on a worker thread while the store opens and the window is built; the router runs, and
+    // the window is handed out to be shown, only once it has loaded.
     QFuture<bool> mediaPlayerLoad = startLoadingMediaPlayerLibrary();
 
     // A store that cannot open stops here, before anything could write to it: the files stay
@@ -111,8 +112,17 @@ Result start()
         return result;
     }
 
-    // It writes its own console line when the library is missing. Nothing is built before it
-    // answers, so a tool that cannot start has changed nothing.
+    // The window is built while the library loads, without a page: its pages come from the
+    // router, and the home page's bloc stores the default settings record on a first start.
+    auto app = std::make_unique<MyApp>();
+    app->setWindowTitle(QString::fromLatin1(MyApp::windowTitleText));
+    // Its native window, not yet mapped, and its font, whose first use reads the system's font
+    // configuration: neither stores anything, and both would otherwise wait for the library.
+    (void)app->winId();
+    (void)QFontMetrics(app->font()).height();
+
+    // It writes its own console line when the library is missing. No route has run and nothing
+    // has been stored before it answers, so a tool that cannot start has changed nothing.
     if (!finishLoadingMediaPlayerLibrary(mediaPlayerLoad)) {
         result.error
             = QStringLiteral("A required dependency is missing: the media player library (libmpv) could "
@@ -123,12 +133,11 @@ Result start()
 
     // An SSH peer gets as long for its handshake and login as an HTTP request for its answer.
     SshClient::setHandshakeTimeout([] { return deployment::requestTimeoutMs(); });
-
-    result.app = std::make_unique<MyApp>();
-    result.app->setWindowTitle(QString::fromLatin1(MyApp::windowTitleText));
     // Before the event loop runs, so before any page can connect: a changed device key or
     // certificate is put to the technician over this window.
-    trust_dialog::install(result.app.get());
+    trust_dialog::install(app.get());
+    app->start();
+    result.app = std::move(app);
     return result;
 }
 

@@ -23,7 +23,9 @@ struct Result {
 
 // The start-up sequence: log the documents directory, open the local store and its three boxes,
 // load the media player library, set the window title and the SSH handshake time-out of the
-// deployment, build the application window and put the trust dialog over it. When a step fails
+// deployment, build the application window, put the trust dialog over it and run its router.
+// The library loads while the store opens and the window is built; the router runs once it
+// has loaded. When a step fails
 // it has written a console line; the caller shows `error` in a message window.
 Result start();
 

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -476,12 +477,16 @@ int columnOf(std::string_view ref)
     size_t letters = 0;
     for (; letters < ref.size(); ++letters) {
         const char c = ref[letters];
+        int letter = 0;
         if (c >= 'A' && c <= 'Z')
-            column = column * 26 + (c - 'A' + 1);
+            letter = c - 'A' + 1;
         else if (c >= 'a' && c <= 'z')
-            column = column * 26 + (c - 'a' + 1);
+            letter = c - 'a' + 1;
         else
             break;
+        // A longer run is no reference at all; counting it on would overflow.
+        if (letters < 3)
+            column = column * 26 + letter;
     }
     // A letter outside ASCII belongs to the run too, and spoils it.
     if (letters == 0 || letters > 3 || (letters < ref.size() && (ref[letters] & 0x80)))
@@ -659,7 +664,9 @@ private:
             }
             const auto number = toInt(xml.attribute("r").value_or(std::string_view()));
             Batch::Row& row = m_batch.rows.emplace_back();
-            row.number = number && *number > 0 ? *number : lastRow + 1;
+            // A row without a number follows the last one, but never past the largest number.
+            row.number = number && *number > 0 ? *number
+                                               : lastRow + (lastRow < std::numeric_limits<int>::max());
             row.firstCell = qsizetype(m_batch.cells.size());
             lastRow = row.number;
             int lastColumn = 0;

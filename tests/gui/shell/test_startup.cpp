@@ -13,9 +13,12 @@
 #include "widgets/router.h"
 #include "widgets/toast.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <dlfcn.h>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -23,7 +26,8 @@ private slots:
     void cleanup() { store::closeAll(); }
 
     // Before any start that loads the player: the library stays loaded for the process.
-    void missingPlayerLibraryStopsStartUp();
+    void unusablePlayerLibraryStopsStartUp_data();
+    void unusablePlayerLibraryStopsStartUp();
     void firstStartCreatesTheBoxesAndShowsHome();
     void storeThatCannotOpenStopsStartUp();
     void storedRecordIsKept_data();
@@ -31,21 +35,51 @@ private slots:
     void lostCredentialKeyIsToldOnScreen();
 };
 
-void TestStartup::missingPlayerLibraryStopsStartUp()
+void TestStartup::unusablePlayerLibraryStopsStartUp_data()
 {
+    QTest::addColumn<QString>("file"); // under HOME unless absolute
+    QTest::addColumn<QByteArray>("contents"); // written there when not empty
+    QTest::addColumn<QString>("reason"); // in the message
+    QTest::newRow("missing") << QStringLiteral("no-such-libmpv.so") << QByteArray() << QString();
+    QTest::newRow("not a library") << QStringLiteral("libmpv.so.2") << QByteArray("\x7f""ELF but cut short")
+                                   << QString();
+    // A real library that the loader maps, without mpv's functions.
+    Dl_info qtCore {};
+    QVERIFY(dladdr(reinterpret_cast<void*>(&qVersion), &qtCore) && qtCore.dli_fname);
+    QTest::newRow("not libmpv") << QFile::decodeName(qtCore.dli_fname) << QByteArray()
+                                << QStringLiteral("not a usable libmpv (functions missing)");
+}
+
+void TestStartup::unusablePlayerLibraryStopsStartUp()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
     TestHome home;
-    qputenv("LIBMPV_LIBRARY_PATH", QFile::encodeName(home.path() + QStringLiteral("/no-such-libmpv.so")));
+    const QString path = QDir::isAbsolutePath(file) ? file : home.path() + QLatin1Char('/') + file;
+    if (!contents.isEmpty()) {
+        QFile library(path);
+        QVERIFY(library.open(QIODevice::WriteOnly));
+        library.write(contents);
+    }
+    qputenv("LIBMPV_LIBRARY_PATH", QFile::encodeName(path));
     DebugLogCapture log;
     startup::Result started = startup::start();
     qunsetenv("LIBMPV_LIBRARY_PATH");
     QVERIFY(!started.app);
     QVERIFY2(started.error.startsWith(QStringLiteral("A required dependency is missing: the media player "
-                                                     "library (libmpv) could not be loaded: ")),
+                                                     "library (libmpv) could not be loaded: ")
+                 + path + QStringLiteral(": ")),
         qPrintable(started.error));
-    QVERIFY2(started.error.contains(QStringLiteral("no-such-libmpv.so")), qPrintable(started.error));
+    QVERIFY2(started.error.contains(reason), qPrintable(started.error));
     QCOMPARE(log.lines().first(), QStringLiteral("hive path ") + home.documents());
+    // The window was built while the library loaded, but no route ran: no page, no bloc, and the
+    // boxes are as empty as the first start made them.
     QVERIFY(!log.anyStartsWith(QStringLiteral("Router path ")));
-    QVERIFY(QFile::exists(home.documents() + QStringLiteral("/hive-subscription.hive")));
+    QVERIFY(!log.contains(QStringLiteral("Run BlocHome")));
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    for (const char* name : { "hive-setting", "hive-mqtt", "hive-subscription" })
+        QVERIFY2(store::box(QString::fromLatin1(name))->keys().isEmpty(), name);
 }
 
 void TestStartup::firstStartCreatesTheBoxesAndShowsHome()

@@ -156,6 +156,13 @@ private slots:
             "<row r=\"7\"><c r=\"AA7\"><v>9</v></c><c r=\"b7\"><v>8</v></c></row>" } }))
                                                 << QStringLiteral("7:AA=9,B=8");
 
+        QTest::newRow("a reference of more than three letters counts as none, the largest row "
+                      "number is not passed")
+            << makeZip(workbookParts({ { QStringLiteral("data"),
+                   "<row r=\"2147483647\"><c r=\"B2147483647\"><v>1</v></c>"
+                   "<c r=\"ZZZZZZZZZZZZZZZZZZZZ2147483647\"><v>2</v></c></row><row><c><v>3</v></c></row>" } }))
+            << QStringLiteral("2147483647:B=1,C=2|2147483647:A=3");
+
         QTest::newRow("rich runs joined, phonetic runs and run properties left out")
             << makeZip(workbookParts(
                    { { QStringLiteral("data"), "<row r=\"1\"><c r=\"C1\" t=\"s\"><v>0</v></c></row>" } },
