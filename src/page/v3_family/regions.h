@@ -25,6 +25,8 @@ QWidget* internetLine(Stream<bool>& internet);
 // The device address, 30 pt light, green while the last MQTT state (at first `initialState`) is 1
 // (connected) or 3 (reconnected).
 QWidget* addressLine(Stream<int>& mqttStatus, const QString& address, int initialState = 0);
+// The device address alone, 25 pt, weight 100, black: the Sarn page, which shows no MQTT state.
+QWidget* plainAddressLine(const QString& address);
 
 // "> Steamback" with "Bật" (21, cmd 0) and "Tắt" (22, cmd 2), each green while it is the current
 // step; `tap` gets the value and the command.
