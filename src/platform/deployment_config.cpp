@@ -4,6 +4,7 @@
 #include "platform/debug_log.h"
 
 #include <QSettings>
+#include <QUrl>
 
 namespace deployment {
 
@@ -56,6 +57,20 @@ int integer(const QString& key, int fallback, int minimum)
         return fallback;
     }
     return parsed;
+}
+
+QString baseUrl(const QString& key)
+{
+    return withoutTrailingSlash(text(key, QString()));
+}
+
+bool isConfigured(const QString& address)
+{
+    QString host = address.contains(QStringLiteral("://")) ? QUrl(address).host() : address.trimmed();
+    host = host.toLower();
+    while (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    return !host.isEmpty() && host != QStringLiteral("invalid") && !host.endsWith(QStringLiteral(".invalid"));
 }
 
 QString adminBaseUrl()

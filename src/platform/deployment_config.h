@@ -18,6 +18,11 @@ QString configFilePath();
 QString text(const QString& key, const QString& fallback);
 // A whole number; `fallback` when missing, not a number, or below `minimum`.
 int integer(const QString& key, int fallback, int minimum = 0);
+// A base address without its trailing slashes; empty when the key is missing.
+QString baseUrl(const QString& key);
+// Whether an address (a URL, or a bare host name) is set: not empty and not under ".invalid",
+// the placeholder domain of the defaults.
+bool isConfigured(const QString& address);
 
 // The keys of this module, with their defaults.
 QString adminBaseUrl(); // [servers] admin_base_url, no trailing slash

@@ -240,3 +240,93 @@ QString SshdFixture::log()
         m_log += m_sshd->readAll();
     return QString::fromLocal8Bit(m_log);
 }
+
+namespace {
+
+constexpr QFileDevice::Permissions kShared = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
+
+// The test user runs the shell: it reads the answers and appends to the record.
+bool writeShared(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(bytes);
+    file.close();
+    return file.setPermissions(permissions);
+}
+
+} // namespace
+
+bool SshdFixture::useRecordingShell()
+{
+    m_shellDir = std::make_unique<QTemporaryDir>();
+    const QString dir = m_shellDir->path();
+    if (!m_shellDir->isValid() || !QFile::setPermissions(dir, kShared)
+        || !QDir(dir).mkdir(QStringLiteral("answers"))
+        || !QFile::setPermissions(dir + QStringLiteral("/answers"), kShared))
+        return false;
+    const QByteArray script = QStringLiteral(
+        "#!/bin/sh\n"
+        "cmd=\"$SSH_ORIGINAL_COMMAND\"\n"
+        "if [ -t 0 ]; then tty=1; else tty=0; fi\n"
+        "printf '%s %s\\n' \"$tty\" \"$cmd\" >> %1/calls\n"
+        "case \"$cmd\" in\n"
+        "  'docker exec -it'*)\n"
+        "    if [ \"$tty\" = 0 ]; then echo 'the input device is not a TTY' >&2; exit 1; fi ;;\n"
+        "esac\n"
+        "best=; bestlen=-1\n"
+        "for p in %1/answers/*.prefix; do\n"
+        "  [ -e \"$p\" ] || continue\n"
+        "  prefix=$(cat \"$p\")\n"
+        "  case \"$cmd\" in\n"
+        "    \"$prefix\"*) if [ ${#prefix} -gt $bestlen ]; then best=\"${p%.prefix}.out\"; "
+        "bestlen=${#prefix}; fi ;;\n"
+        "  esac\n"
+        "done\n"
+        "[ -n \"$best\" ] && cat \"$best\"\n"
+        "exit 0\n")
+                                  .arg(dir)
+                                  .toUtf8();
+    if (!writeShared(dir + QStringLiteral("/shell.sh"), script, kShared))
+        return false;
+    resetShell();
+    setForceCommand(dir + QStringLiteral("/shell.sh"));
+    return true;
+}
+
+void SshdFixture::setShellAnswer(const QString& commandPrefix, const QByteArray& output)
+{
+    if (!m_shellDir)
+        return;
+    const QString base = m_shellDir->path() + QStringLiteral("/answers/%1").arg(++m_answers);
+    const QFileDevice::Permissions readable
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther;
+    writeShared(base + QStringLiteral(".out"), output, readable);
+    writeShared(base + QStringLiteral(".prefix"), commandPrefix.toUtf8(), readable);
+}
+
+QList<SshdFixture::ShellCall> SshdFixture::shellCalls() const
+{
+    QList<ShellCall> calls;
+    if (!m_shellDir)
+        return calls;
+    QFile file(m_shellDir->path() + QStringLiteral("/calls"));
+    if (!file.open(QIODevice::ReadOnly))
+        return calls;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        calls.append({ line.mid(2), line.startsWith(QLatin1Char('1')) });
+    return calls;
+}
+
+void SshdFixture::resetShell()
+{
+    if (!m_shellDir)
+        return;
+    QDir answers(m_shellDir->path() + QStringLiteral("/answers"));
+    for (const QString& name : answers.entryList(QDir::Files))
+        answers.remove(name);
+    writeShared(m_shellDir->path() + QStringLiteral("/calls"), {},
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -31,6 +32,21 @@ public:
     // Every login runs this command in place of the user's shell (on the session's
     // pseudo-terminal, if any); set before start().
     void setForceCommand(const QString& command) { m_forceCommand = command; }
+
+    // A device shell as the forced command (set before start()): every command is recorded with
+    // whether its standard input was a terminal, and answered with the output set for the
+    // longest prefix it begins with (nothing when none matches). Like docker, a command that
+    // begins with "docker exec -it" refuses without a terminal: "the input device is not a
+    // TTY" on standard error, exit status 1.
+    struct ShellCall {
+        QString command;
+        bool terminal = false;
+    };
+    bool useRecordingShell();
+    void setShellAnswer(const QString& commandPrefix, const QByteArray& output);
+    QList<ShellCall> shellCalls() const;
+    // Forgets the calls and the answers.
+    void resetShell();
     // Stops sshd and starts it again on the same port with a newly generated host key.
     bool restartWithNewHostKey();
 
@@ -59,4 +75,6 @@ private:
     int m_keyGeneration = 0;
     QByteArray m_log;
     QString m_forceCommand;
+    std::unique_ptr<QTemporaryDir> m_shellDir;
+    int m_answers = 0;
 };

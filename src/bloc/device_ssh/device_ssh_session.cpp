@@ -101,11 +101,21 @@ void DeviceSshSession::close()
 
 void DeviceSshSession::sendCommandTerminalSsh(const QString& command)
 {
+    runCommand(command, false);
+}
+
+void DeviceSshSession::sendSaveInfo(const QString& tester)
+{
+    runCommand(saveInfoCommand(m_values, tester), m_values.savePty);
+}
+
+void DeviceSshSession::runCommand(const QString& command, bool withPty)
+{
     if (!m_current)
         return;
     if (m_values.logsCommand)
         debugLog(QStringLiteral("sendCommandTerminalSsh: ") + command);
-    (void)run(command, Kind::Command);
+    (void)run(command, Kind::Command, withPty);
 }
 
 void DeviceSshSession::sendCommandTerminalSshCheckTime()
@@ -115,17 +125,19 @@ void DeviceSshSession::sendCommandTerminalSshCheckTime()
     (void)run(QStringLiteral("hwclock -u"), Kind::ClockCheck);
 }
 
-QCoro::Task<> DeviceSshSession::run(QString command, Kind kind)
+QCoro::Task<> DeviceSshSession::run(QString command, Kind kind, bool withPty)
 {
     QPointer<DeviceSshSession> self(this);
     // run() waits for the login; it resumes from the event loop, also when the client goes.
-    auto request = m_current->run(command);
+    auto request = m_current->run(command, withPty);
     const SshClient::ExecResult result = co_await request;
     if (!self || !result.ok)
         co_return;
-    const std::optional<QString> output = decodeStrict(result.output);
+    std::optional<QString> output = decodeStrict(result.output);
     if (!output)
         co_return;
+    if (withPty)
+        output->replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // the terminal's line ends
     if (kind == Kind::ClockCheck) {
         debugLog(m_values.clockLogPrefix + *output);
     } else {

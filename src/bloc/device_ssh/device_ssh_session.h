@@ -30,8 +30,9 @@ public:
 // password asked from the settings record at login, the host key checked against the known
 // hosts, keep-alive every 10 s. Each initTerminalSSH opens a new client; it becomes the current
 // one once its TCP connection stands, and the client it replaces is closed then. Commands run on
-// the current client, one channel each, without a pseudo-terminal; their output goes to the
-// bloc's streams. Nothing here waits: every operation returns at once.
+// the current client, one channel each, without a pseudo-terminal (only a family's save command
+// may ask for one); their output goes to the bloc's streams. Nothing here waits: every
+// operation returns at once.
 class DeviceSshSession : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +47,9 @@ public:
     // standard output and standard error in arrival order, when the command ran and the output
     // is valid UTF-8. An output holding "Delete" also sets the save-info flag.
     void sendCommandTerminalSsh(const QString& command);
+    // Runs the family's identity-saving command for `tester` the same way, on a pseudo-terminal
+    // when the family's values ask for one.
+    void sendSaveInfo(const QString& tester);
     // Runs "hwclock -u" the same way, without the "Delete" test.
     void sendCommandTerminalSshCheckTime();
     // Closes every client for good: the page has left.
@@ -58,7 +62,8 @@ private:
     enum class Kind { Command, ClockCheck };
     void adopt(SshClient* client);
     void drop(SshClient* client);
-    QCoro::Task<> run(QString command, Kind kind);
+    void runCommand(const QString& command, bool withPty);
+    QCoro::Task<> run(QString command, Kind kind, bool withPty = false);
 
     const DeviceSshValues m_values;
     BlocSshCommands& m_bloc;

@@ -15,6 +15,9 @@ struct DeviceSshValues {
 
     QString saveCommand = QStringLiteral("tarnp_info -u "); // before the tester name
     bool saveTakesTester = true; // false: the command is run as it stands, no tester after it
+    // The save command runs on a pseudo-terminal ("docker exec -it" refuses to run without one);
+    // its "\r\n" line ends come back as "\n".
+    bool savePty = false;
     Password password = Password::DeviceSsh;
     QString failureText = QStringLiteral("ssh not connect"); // the toast when the device cannot be reached
     bool logsInit = false; // "initTerminalSSH" before each connection

@@ -53,15 +53,21 @@ QWidget* internetLine(Stream<bool>& internet)
     return line;
 }
 
-QWidget* addressLine(Stream<int>& mqttStatus, const QString& address, int initialState)
+static QLabel* addressLabel(const QString& address, int pointSize, QFont::Weight weight)
 {
     auto* line = new QLabel(address);
     line->setTextFormat(Qt::PlainText);
     line->setAlignment(Qt::AlignCenter);
     QFont font = line->font();
-    font.setPointSize(30);
-    font.setWeight(QFont::ExtraLight);
+    font.setPointSize(pointSize);
+    font.setWeight(weight);
     line->setFont(font);
+    return line;
+}
+
+QWidget* addressLine(Stream<int>& mqttStatus, const QString& address, int initialState)
+{
+    QLabel* line = addressLabel(address, 30, QFont::ExtraLight);
     auto show = [line](int state) {
         // 3 is a link that came back by itself: it works as well as 1.
         line->setStyleSheet(QStringLiteral("color: ") + css(state == 1 || state == 3 ? green : black));
@@ -90,6 +96,13 @@ QWidget* addressSettingsRow(
     reread();
     QObject::connect(&SettingRecord::instance(), &SettingRecord::changed, box, reread);
     return box;
+}
+
+QWidget* plainAddressLine(const QString& address)
+{
+    QLabel* line = addressLabel(address, 25, QFont::Thin);
+    line->setStyleSheet(QStringLiteral("color: ") + css(black));
+    return line;
 }
 
 QWidget* streambackRow(Stream<int>& btnStep, std::function<void(int value, int cmd)> tap)

@@ -29,6 +29,8 @@ QWidget* internetLine(Stream<bool>& internet);
 // The device address, 30 pt light, green while the last MQTT state (at first `initialState`) is 1
 // (connected) or 3 (reconnected).
 QWidget* addressLine(Stream<int>& mqttStatus, const QString& address, int initialState = 0);
+// The device address alone, 25 pt, weight 100, black: the Sarn page, which shows no MQTT state.
+QWidget* plainAddressLine(const QString& address);
 
 // The settings row of a page whose address shows the MQTT link: addressLine with the stored
 // device address, drawn anew at every change of the stored settings, after `take` got the new

@@ -140,7 +140,7 @@ void dialogConnectSshAndSaveInfo(
     row->addStretch();
     BlocSshCommands* blocRef = &bloc;
     row->addWidget(card(QStringLiteral("Lưu"), 80, guarded, [blocRef, save](DeviceSshSession& s) {
-        s.sendCommandTerminalSsh(saveInfoCommand(s.values(), save.tester ? save.tester() : QString()));
+        s.sendSaveInfo(save.tester ? save.tester() : QString());
         blocRef->sinkSshCmdResponse(QStringLiteral("Đang lưu ..."));
     }));
     column->addLayout(row);

@@ -1,0 +1,150 @@
+// The editions' identity save over SSH against a real sshd whose forced command plays the
+// device's shell: it records whether each command had a terminal, and "docker exec -it"
+// refuses without one, as on a Sarn device.
+
+#include "bloc/device_ssh/device_ssh_session.h"
+#include "bloc/htn/htn_edition.h"
+#include "bloc/setting_record.h"
+#include "fakes/sshd_fixture.h"
+#include "fakes/test_deployment.h"
+#include "fakes/test_env.h"
+#include "platform/debug_log.h"
+#include "platform/ssh_client.h"
+#include "utils/device_ssh.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class SshStreams : public BlocSshCommands {
+public:
+    Stream<bool> authenticated;
+    Stream<QString> response;
+    Stream<bool> saved;
+    QStringList messages;
+
+    Stream<bool>& streamSshAuthenticated() override { return authenticated; }
+    Stream<QString>& streamSshCmdResponse() override { return response; }
+    Stream<bool>& streamSaveInfoStatus() override { return saved; }
+    void sinkSshAuthenticated(bool value) override { authenticated.sink(value); }
+    void sinkSshCmdResponse(QString value) override { response.sink(std::move(value)); }
+    void sinkSaveInfoStatus(bool value) override { saved.sink(value); }
+    void sinkMessage(QString value) override { messages << value; }
+};
+
+const QByteArray kSaved = "saved V3TEST0001\nDelete old identity: done\n";
+
+} // namespace
+
+Q_DECLARE_METATYPE(HtnEdition)
+
+class TestEditionSsh : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (const QString why = SshdFixture::skipReason(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        sshd = std::make_unique<SshdFixture>();
+        QVERIFY(sshd->useRecordingShell());
+        QVERIFY2(sshd->start(), qPrintable(sshd->error()));
+        SshClient::setUserNameForTests(sshd->user());
+        device_ssh::testing::setTarget(QString(), sshd->port());
+    }
+
+    void cleanupTestCase()
+    {
+        device_ssh::testing::setTarget(QString(), 0);
+        SshClient::setUserNameForTests(QString());
+    }
+
+    void init()
+    {
+        sshd->resetShell();
+        sshd->setShellAnswer(QStringLiteral("tarnp_info -u "), kSaved);
+        sshd->setShellAnswer(QStringLiteral("docker exec -it openwrt tarnp_info -u "), kSaved);
+        sshd->setShellAnswer(QStringLiteral("echo"), "plain\n");
+    }
+
+    void saveCommandPerEdition_data()
+    {
+        QTest::addColumn<HtnEdition>("edition");
+        QTest::addColumn<bool>("pty");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("terminal");
+        QTest::addColumn<QString>("output");
+
+        const QString saved = QString::fromUtf8(kSaved);
+        QTest::newRow("Brask") << HtnEdition::Brask << false << "tarnp_info -u dorvik" << false << saved;
+        QTest::newRow("Obel") << HtnEdition::Obel << false << "tarnp_info -u dorvik" << false << saved;
+        // The terminal ends lines with "\r\n"; the dialog gets plain line breaks.
+        QTest::newRow("Sarn") << HtnEdition::Sarn << true << "docker exec -it openwrt tarnp_info -u dorvik"
+                              << true << saved;
+        // Why the flag is there: the same command on a plain exec channel is refused.
+        QTest::newRow("Sarn without a terminal")
+            << HtnEdition::Sarn << false << "docker exec -it openwrt tarnp_info -u dorvik" << false
+            << "the input device is not a TTY\n";
+    }
+
+    void saveCommandPerEdition()
+    {
+        QFETCH(HtnEdition, edition);
+        QFETCH(bool, pty);
+        QFETCH(QString, command);
+        QFETCH(bool, terminal);
+        QFETCH(QString, output);
+
+        DeviceSshValues values = htn::sshValues(edition);
+        QCOMPARE(values.savePty, edition == HtnEdition::Sarn);
+        values.savePty = pty;
+        const bool sarn = edition == HtnEdition::Sarn;
+        // Only the edition's own password is right, so a login proves which one was asked.
+        TestHome home;
+        TestStore store;
+        AppSetting setting = AppSetting::defaultRecord();
+        setting.setCredential(Credential::SshPassword, sarn ? QStringLiteral("wrong") : sshd->password());
+        setting.setCredential(Credential::SarnSshPassword, sarn ? sshd->password() : QStringLiteral("wrong"));
+        SettingRecord::instance().save(setting);
+
+        SshStreams bloc;
+        QObject context;
+        QStringList responses;
+        bool authenticated = false;
+        bool saved = false;
+        bloc.authenticated.listen(&context, [&](bool value) { authenticated = value; });
+        bloc.response.listen(&context, [&](const QString& text) { responses << text; });
+        bloc.saved.listen(&context, [&](bool value) { saved = value; });
+        DebugLogCapture log;
+        DeviceSshSession session(values, bloc, nullptr);
+        session.initTerminalSSH(QStringLiteral("http://127.0.0.1"));
+        QTRY_VERIFY_WITH_TIMEOUT(authenticated, 15'000);
+
+        session.sendSaveInfo(QStringLiteral("dorvik"));
+        QTRY_COMPARE_WITH_TIMEOUT(responses.size(), 1, 15'000);
+        QCOMPARE(responses.first(), output);
+        QCOMPARE(saved, output.contains(QLatin1String("Delete")));
+        QCOMPARE(sshd->shellCalls().size(), 1);
+        QCOMPARE(sshd->shellCalls().first().command, command);
+        QCOMPARE(sshd->shellCalls().first().terminal, terminal);
+
+        // Sarn logs the connection and not the output; the others log the output.
+        QCOMPARE(log.contains(QStringLiteral("initTerminalSSH")), sarn);
+        QCOMPARE(log.anyStartsWith(QStringLiteral("123213 ")), !sarn);
+        QVERIFY(log.contains(QStringLiteral("sendCommandTerminalSsh: ") + command));
+
+        // Only the save command gets a terminal: a free command and the clock check do not.
+        session.sendCommandTerminalSsh(QStringLiteral("echo hi"));
+        QTRY_COMPARE_WITH_TIMEOUT(responses.size(), 2, 15'000);
+        QCOMPARE(responses.last(), QStringLiteral("plain\n"));
+        QCOMPARE(sshd->shellCalls().last().terminal, false);
+        session.close();
+    }
+
+private:
+    std::unique_ptr<SshdFixture> sshd;
+};
+
+QTEST_GUILESS_MAIN(TestEditionSsh)
+#include "test_edition_ssh.moc"
