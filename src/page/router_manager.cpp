@@ -1,9 +1,11 @@
 #include "page/router_manager.h"
 
+#include "bloc/bloc_enc_v3.h"
 #include "bloc/bloc_home.h"
 #include "bloc/bloc_mqtt.h"
 #include "bloc/bloc_tarn_v2.h"
 #include "bloc/bloc_tarn_v3.h"
+#include "page/enc_v3/enc_v3_page.h"
 #include "page/home/home_page.h"
 #include "page/mqtt/mqtt.h"
 #include "page/placeholder_page.h"
@@ -66,7 +68,7 @@ std::unique_ptr<Router> routerManager(QObject* parent)
         placeholder(QStringLiteral("tarnV2ToV3")),
         placeholder(QStringLiteral("tarnV4")),
         placeholder(QStringLiteral("htnBrask")),
-        placeholder(QStringLiteral("encV3")),
+        withBloc<BlocEncV3, EncV3Page>(QStringLiteral("encV3")),
         placeholder(QStringLiteral("htnObel")),
         placeholder(QStringLiteral("htnSarn")),
         withBloc<BlocMqtt, MQTTPage>(QStringLiteral("mqtt-page")),

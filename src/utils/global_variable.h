@@ -40,8 +40,7 @@ inline double screenHeight = 0;
 // The current device's MQTT broker.
 inline QString mqttBrokerHost;
 inline int mqttBrokerPort = 0;
-// The IoT-platform key and message path ("channels/" + first channel + "/messages/virelv3/d").
-inline QString iotThingKey;
-inline QString iotMessagePath;
+// The IoT-platform key and message path are held with their device id by IotKeys
+// (bloc/iot/iot_keys.h), never as free process-wide texts.
 
 } // namespace GlobalVariable

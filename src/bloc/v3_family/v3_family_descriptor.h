@@ -15,9 +15,12 @@ struct V3FamilyDescriptor {
     int firstReadDelayMs = 3000;
     int pollPeriodMs = 5000;
 
-    // Whether iotThingKey / iotMessagePath come from each identity record the page draws (the
-    // other families take them from the bloc's bootstrap check), and with them the MQTT broker.
-    bool identityTakesIotKey = true;
+    // Where the IoT key and message path come from: each identity record the page draws sets
+    // them for its device, or clears them when it lacks a thing id, key or channel (and a
+    // complete one sets the MQTT broker too, when the family takes it); or the bloc's bootstrap
+    // check, and the page leaves them alone.
+    enum class IotKeySource { Identity, Bootstrap };
+    IotKeySource iotKeySource = IotKeySource::Identity;
     bool identityTakesMqttBroker = true;
     QString startingModel = QStringLiteral("VIREL");
     bool stepFourPushesDefaultIdentity = true;
@@ -29,5 +32,12 @@ namespace v3family {
 
 // The v3 gateway ("tarnV3").
 const V3FamilyDescriptor& tarnV3Descriptor();
+// The encoder v3 ("encV3").
+const V3FamilyDescriptor& encV3Descriptor();
+
+// The SSH values of the v3 gateway, the encoder v3 and the Brask and Obel editions: "tarnp_info -u ",
+// the device SSH password, "ssh not connect", the 600 x 450 save dialog with "In 2 nhãn" and
+// "In 4 nhãn".
+DeviceSshValues v3SshValues();
 
 } // namespace v3family

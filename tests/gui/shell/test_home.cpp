@@ -104,10 +104,11 @@ void TestHomeScreen::everyTileLeadsToItsPage()
     QVERIFY(page);
     if (auto* placeholder = qobject_cast<PlaceholderPage*>(page))
         QCOMPARE(placeholder->routeName(), location.section(QLatin1Char('/'), -1));
-    else // the pages built so far, inside their bloc provider
-        QVERIFY(page->findChild<QWidget*>(location == QLatin1String("/home/tarnV2")
-                ? QStringLiteral("TarnV2Page")
-                : QStringLiteral("MQTTPage")));
+    else { // the pages built so far, inside their bloc provider
+        const QMap<QString, QString> built { { QStringLiteral("/home/tarnV2"), QStringLiteral("TarnV2Page") },
+            { QStringLiteral("/home/encV3"), QStringLiteral("EncV3Page") } };
+        QVERIFY(page->findChild<QWidget*>(built.value(location, QStringLiteral("MQTTPage"))));
+    }
     QCOMPARE(app->view()->pages().size(), 2); // home stays under it
 
     // Its home icon leads back; the page goes after its fade.
