@@ -40,7 +40,6 @@ inline double screenHeight = 0;
 // The current device's MQTT broker.
 inline QString mqttBrokerHost;
 inline int mqttBrokerPort = 0;
-// The IoT-platform key and message path are held with their device id by IotKeys
-// (bloc/iot/iot_keys.h), never as free process-wide texts.
+// The IoT-platform key and message path are held with their device's id: IotKeys::process().
 
 } // namespace GlobalVariable

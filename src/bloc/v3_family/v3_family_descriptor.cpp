@@ -9,7 +9,7 @@ const V3FamilyDescriptor& tarnV3Descriptor()
         d.pollClassD = true;
         d.pollPlayer = true;
         d.pollInternet = true;
-        d.iotKeySource = V3FamilyDescriptor::IotKeySource::Identity;
+        d.identityTakesIotKey = true;
         d.identityTakesMqttBroker = true;
         d.startingModel = QStringLiteral("VIREL");
         d.stepFourPushesDefaultIdentity = true;
@@ -27,7 +27,7 @@ const V3FamilyDescriptor& encV3Descriptor()
         d.pollClassD = false;
         d.pollPlayer = true;
         d.pollInternet = false;
-        d.iotKeySource = V3FamilyDescriptor::IotKeySource::Identity;
+        d.identityTakesIotKey = true;
         d.identityTakesMqttBroker = true;
         d.startingModel = QStringLiteral("VIREL-ENC");
         // There is no default identity to push back: step 4 only forgets the device.

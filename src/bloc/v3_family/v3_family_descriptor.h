@@ -15,12 +15,9 @@ struct V3FamilyDescriptor {
     int firstReadDelayMs = 3000;
     int pollPeriodMs = 5000;
 
-    // Where the IoT key and message path come from: each identity record the page draws sets
-    // them for its device, or clears them when it lacks a thing id, key or channel (and a
-    // complete one sets the MQTT broker too, when the family takes it); or the bloc's bootstrap
-    // check, and the page leaves them alone.
-    enum class IotKeySource { Identity, Bootstrap };
-    IotKeySource iotKeySource = IotKeySource::Identity;
+    // Whether the IoT key and path (IotKeys) come from each identity record the page draws (the
+    // other families take them from the bloc's bootstrap check), and with them the MQTT broker.
+    bool identityTakesIotKey = true;
     bool identityTakesMqttBroker = true;
     QString startingModel = QStringLiteral("VIREL");
     bool stepFourPushesDefaultIdentity = true;

@@ -19,9 +19,9 @@ public:
     explicit V3PageState(const V3FamilyDescriptor& descriptor);
 
     // Identity: the device id and code (an empty id, as the default record has, changes
-    // neither), the IoT key and path held for the record's device (and the MQTT broker) when
-    // the family takes them from the identity, and "VIREL CP" for a firmware whose version says
-    // "cp".
+    // neither), the IoT key and path held for this device's id (cleared by an identity without
+    // them) and the MQTT broker when the family takes them from the identity, and "VIREL CP"
+    // for a firmware whose version says "cp".
     template <class Info> void takeIdentity(const Info& record);
     // Settings: SIM and link type; with io control on, "VIREL-CT" unless "VIREL CP". True when
     // io control is on, so the page reads the io ports.
@@ -53,11 +53,11 @@ template <class Info> void V3PageState::takeIdentity(const Info& record)
         tarnId = record.tarnId;
         vCode = record.vCode;
     }
-    if (m_descriptor.iotKeySource == V3FamilyDescriptor::IotKeySource::Identity) {
-        IotKeys& keys = IotKeys::process();
-        keys.takeIdentity(record);
-        if (m_descriptor.identityTakesMqttBroker && keys.targetFor(record.tarnId)
-            && !record.mqttServer.isEmpty() && record.mqttPort != 0) {
+    if (m_descriptor.identityTakesIotKey)
+        IotKeys::process().takeIdentity(record);
+    if (m_descriptor.identityTakesIotKey && !record.thingId.isEmpty() && !record.thingKey.isEmpty()
+        && !record.channels.isEmpty()) {
+        if (m_descriptor.identityTakesMqttBroker && !record.mqttServer.isEmpty() && record.mqttPort != 0) {
             GlobalVariable::mqttBrokerHost = record.mqttServer;
             GlobalVariable::mqttBrokerPort = int(record.mqttPort);
         }

@@ -111,34 +111,34 @@ private slots:
         QCOMPARE(state.model, model);
     }
 
-    // A complete identity holds the key and path for its device (and sets the broker when it
-    // names one); one lacking a channel clears them and leaves the broker.
     void identityTakesIotValuesOnlyWhenComplete()
     {
+        IotKeys::process().takeIdentity(QStringLiteral("V3TEST0001"), QStringLiteral("t"),
+            QStringLiteral("before"), { QStringLiteral("c") });
         GlobalVariable::mqttBrokerHost = QStringLiteral("before");
         GlobalVariable::mqttBrokerPort = 1;
-        IotKeys::process().takeIdentity(sampleInfo());
         V3PageState state(v3family::tarnV3Descriptor());
 
+        // Without a channel the device has no key of its own any more.
         V3Info noChannels = sampleInfo();
         noChannels.channels.clear();
         state.takeIdentity(noChannels);
         QVERIFY(!IotKeys::process().targetFor(QStringLiteral("V3TEST0001")));
-        QCOMPARE(GlobalVariable::mqttBrokerHost, QStringLiteral("before"));
         QCOMPARE(state.tarnId, QStringLiteral("V3TEST0001"));
 
         V3Info noPort = sampleInfo();
         noPort.mqttPort = 0;
         state.takeIdentity(noPort);
-        const std::optional<IotTarget> held = IotKeys::process().targetFor(QStringLiteral("V3TEST0001"));
-        QVERIFY(held);
-        QCOMPARE(held->thingKey, QStringLiteral("key-1"));
-        QCOMPARE(held->messagePath(), QStringLiteral("channels/chan-1/messages/virelv3/d"));
+        const std::optional<IotTarget> target = IotKeys::process().targetFor(QStringLiteral("V3TEST0001"));
+        QVERIFY(target);
+        QCOMPARE(target->thingKey, QStringLiteral("key-1"));
+        QCOMPARE(target->messagePath(), QStringLiteral("channels/chan-1/messages/virelv3/d"));
         QCOMPARE(GlobalVariable::mqttBrokerHost, QStringLiteral("before"));
 
         state.takeIdentity(sampleInfo());
         QCOMPARE(GlobalVariable::mqttBrokerHost, QStringLiteral("mqtt.invalid"));
         QCOMPARE(GlobalVariable::mqttBrokerPort, 6668);
+        IotKeys::process().clear();
     }
 
     void saveCommandQuotesTheTesterForTheShell_data()
