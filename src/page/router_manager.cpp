@@ -1,5 +1,6 @@
 #include "page/router_manager.h"
 
+#include "bloc/bloc_enc_v3.h"
 #include "bloc/bloc_home.h"
 #include "bloc/bloc_mqtt.h"
 #include "bloc/bloc_tarn_enc.h"
@@ -8,6 +9,7 @@
 #include "bloc/bloc_tarn_v4.h"
 #include "bloc/bloc_v2_to_v3.h"
 #include "page/enc/tarn_enc.h"
+#include "page/enc_v3/enc_v3_page.h"
 #include "page/home/home_page.h"
 #include "page/mqtt/mqtt.h"
 #include "page/placeholder_page.h"
@@ -72,7 +74,7 @@ std::unique_ptr<Router> routerManager(QObject* parent)
         withBloc<BlocTarnV2ToV3, PageV2ToV3>(QStringLiteral("tarnV2ToV3")),
         withBloc<BlocTarnV4, TarnV4Page>(QStringLiteral("tarnV4")),
         placeholder(QStringLiteral("htnBrask")),
-        placeholder(QStringLiteral("encV3")),
+        withBloc<BlocEncV3, EncV3Page>(QStringLiteral("encV3")),
         placeholder(QStringLiteral("htnObel")),
         placeholder(QStringLiteral("htnSarn")),
         withBloc<BlocMqtt, MQTTPage>(QStringLiteral("mqtt-page")),

@@ -150,6 +150,19 @@ QByteArray FakeV3Device::sampleInfo()
         R"("mqttPort":6668,"thingId":"thing-1","thingKey":"key-1","channels":["chan-1","chan-2"]})");
 }
 
+QByteArray FakeV3Device::sampleEncV3Info()
+{
+    nlohmann::ordered_json info = nlohmann::ordered_json::parse(sampleInfo().toStdString());
+    info["tarnId"] = "ENC30001";
+    info["version"] = "enc-1.4.2";
+    info["streamingServer"] = "stream.invalid";
+    info["streamingPort"] = 8000;
+    info["mountPoint"] = "enc30001";
+    info["audioSource"] = 1;
+    info["monitoring"] = 1;
+    return QByteArray::fromStdString(info.dump());
+}
+
 QByteArray FakeV3Device::sampleStatus()
 {
     return QByteArrayLiteral(R"({"uptime":"1h","sd":"total=7800MB free=7000MB","log":"","mobile":"4G",)"

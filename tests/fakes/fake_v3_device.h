@@ -45,6 +45,8 @@ public:
     static QByteArray sampleClassD();
     static QByteArray samplePlayer();
     static QByteArray sampleIo();
+    // An encoder v3's identity: the sample identity's keys and its streaming settings.
+    static QByteArray sampleEncV3Info();
 
     // A v2 gateway instead: its own identity, about, class-D and player records (status, modem
     // and io as above), and the settings form taken at "/" itself. The identity names the

@@ -29,5 +29,12 @@ namespace v3family {
 
 // The v3 gateway ("tarnV3").
 const V3FamilyDescriptor& tarnV3Descriptor();
+// The encoder v3 ("encV3").
+const V3FamilyDescriptor& encV3Descriptor();
+
+// The SSH values of the v3 gateway, the encoder v3 and the Brask and Obel editions: "tarnp_info -u ",
+// the device SSH password, "ssh not connect", the 600 x 450 save dialog with "In 2 nhãn" and
+// "In 4 nhãn".
+DeviceSshValues v3SshValues();
 
 } // namespace v3family

@@ -1,6 +1,7 @@
 #include "page/v3_family/regions.h"
 
 #include "bloc/setting_record.h"
+#include "page/bulletin/show_schedule.h"
 #include "page/v3_family/component/v3_panels.h"
 #include "page/v3_family/device_page_skeleton.h"
 #include "platform/debug_log.h"
@@ -188,6 +189,16 @@ QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int co
     draw({});
     ports.listen(box, draw);
     return box;
+}
+
+QWidget* bulletinButton(
+    const BulletinButton& values, BlocBulletin* bloc, QWidget* context, std::function<QString()> deviceId)
+{
+    const bool givesDeviceId = values.givesDeviceId;
+    return new ButtonAction(values.caption, values.colour, 40, 100, [bloc, context, deviceId, givesDeviceId] {
+        bulletin::dialogRecord(
+            context, bloc, givesDeviceId ? std::optional<QString>(deviceId()) : std::nullopt);
+    });
 }
 
 QWidget* streambackTools(std::function<QString()> currentUrl, std::function<QString()> pageUrl,

@@ -4,6 +4,7 @@
 #include "entity/app_setting.h"
 #include "entity/v3/device_ioct.h"
 #include "entity/v3/v3_gsm.h"
+#include "widgets/palette_colors.h"
 
 #include <QColor>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <utility>
 #include <vector>
+
+class BlocBulletin;
 
 // The regions of a device page that are not device panels, each over the few streams and
 // operations it needs, so any device page can draw them whatever its bloc.
@@ -53,6 +56,20 @@ QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()>
 // One item per io port, its name and an ON/OFF switch; a tap sends 1 to a port at 0 and 0 to a
 // port at any other value.
 QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int command)> control);
+
+// The button that opens the bulletin dialog: its caption, colour and place among the tools, and
+// whether the dialog gets the page's device id (none: a dialog that hands nothing on).
+struct BulletinButton {
+    enum class Place { AboveStreamback, BelowStreamback };
+    QString caption = QStringLiteral("bản tin\ntheo lịch");
+    QColor colour = palette_colors::blueGrey;
+    Place place = Place::AboveStreamback;
+    bool givesDeviceId = true;
+};
+// The button, 100 x 40, over `bloc`; a tap opens the dialog on `context` with `deviceId()` as it
+// is at that moment.
+QWidget* bulletinButton(
+    const BulletinButton& values, BlocBulletin* bloc, QWidget* context, std::function<QString()> deviceId);
 
 // The "STREAMBACK" box: "play" opens the listener form of `currentUrl()` in the box's own
 // player, "stop" stops it, "virtualization" hands the listener form of `pageUrl()` to

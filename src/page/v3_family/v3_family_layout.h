@@ -30,9 +30,15 @@ struct V3FamilyLayout {
     bool statusStreambackRow = false; // "> Steamback" at the end of the status column
     bool streambackTools = false; // the STREAMBACK box at the end of the tools column
 
+    // The bulletin dialog's button among the tools; none: the page offers no bulletin dialog.
+    std::optional<device_page::BulletinButton> bulletinButton;
+
     int infoWidth = 250;
     int statusWidth = 450;
     int toolWidth = 70;
+    // The tools in full blue-grey with "psim" and "esim" side by side, 45 x 35; otherwise at 60 %
+    // opacity, one under another.
+    bool simPairInOneRow = false;
 };
 
 // What a family page hands to the shared page body: its drawing pieces and actions. Everything
@@ -46,6 +52,8 @@ struct V3FamilyParts {
     std::function<void(QHBoxLayout* row, const AppSetting& setting)> settingsRow;
     std::vector<std::function<QWidget*()>> titleExtras;
     std::vector<std::function<QWidget*()>> toolExtras; // after the shared tools, before STREAMBACK
+    // The layout's bulletin button over the family's bloc (V3FamilyPage<Bloc> makes it).
+    std::function<QWidget*()> bulletinTool;
     int stepTwoWidth = 280;
     QList<device_page::StepTwoGroup> stepTwo;
     std::function<bool(int step)> stepTwoCurrent; // none: the tiles' value range

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "bloc/bulletin/bloc_bulletin.h"
 #include "page/v3_family/player_line.h"
 #include "page/v3_family/record_box.h"
 #include "page/v3_family/v3_family_page_body.h"
 #include "widgets/bloc_provider.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QLayout>
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 // A v3-family test page over its bloc type: the shared body, plus the two regions that name the
 // family's records, the identity box and the player line. A family page is this template with
@@ -44,6 +46,13 @@ protected:
         if (m_bloc) {
             parts.identityBox = [this] { return identityBox(); };
             parts.playerLine = [this] { return device_page::playerLine(m_bloc->streamPlayer()); };
+            if constexpr (std::is_base_of_v<BlocBulletin, Bloc>) {
+                if (const auto& button = layout().bulletinButton)
+                    parts.bulletinTool = [this, values = *button] {
+                        return device_page::bulletinButton(
+                            values, m_bloc, this, [this] { return state().tarnId; });
+                    };
+            }
             if (descriptor().stepFourPushesDefaultIdentity && m_identity.initial) {
                 auto before = std::move(parts.beforeStepFour);
                 parts.beforeStepFour = [this, before] {
@@ -65,16 +74,16 @@ private:
             [this](const Info& record) { state().takeIdentity(record); },
             [this](const Info& record) { return m_identity.panel(record, *m_bloc); }, layout().infoWidth,
             device_page::TakeInitial::Yes,
-            [identity] { return emptyIdentity(identity.emptyTitle, identity.emptyText); });
+            [identity, copy = layout().copy] {
+                return emptyIdentity(identity.emptyTitle, identity.emptyText, copy);
+            });
     }
 
-    static QWidget* emptyIdentity(const QString& title, const QString& text)
+    // The panel's title, as the panels draw it, over the text that stands for the record.
+    static QWidget* emptyIdentity(const QString& title, const QString& text, v3panels::PanelCopy copy)
     {
-        auto* box = new QWidget;
-        auto* column = new QVBoxLayout(box);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new QLabel(title));
-        column->addWidget(new QLabel(text));
+        QWidget* box = v3panels::titledPanel(title, copy, {}, {});
+        box->layout()->addWidget(new QLabel(text));
         return box;
     }
 

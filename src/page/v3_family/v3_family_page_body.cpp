@@ -151,6 +151,21 @@ void V3FamilyPageBody::startStreamback(int cmd)
     m_bloc->streamBack({ m_state.tarnId, sourceUrl, m_setting.streamback_duration, cmd });
 }
 
+device_page::StepTwoGroup V3FamilyPageBody::streambackGroup(int width)
+{
+    using device_page::ChoiceTile;
+    auto check = [this] { return needsStreamback(); };
+    return { QStringLiteral("streamback"), width,
+        { ChoiceTile { QStringLiteral("Bật"), 21, check, [this] { startStreamback(0); } },
+            ChoiceTile { QStringLiteral("Tắt"), 22, check, [this] { startStreamback(2); } } } };
+}
+
+void V3FamilyPageBody::sendVersioned(const std::function<void(int version)>& send)
+{
+    send(m_showVersion);
+    ++m_showVersion;
+}
+
 // A print button: the labels of the device read last, when its id, code and IMSI and the print
 // service are known.
 void V3FamilyPageBody::printLabels(int count)
@@ -263,7 +278,8 @@ QWidget* V3FamilyPageBody::toolsColumn()
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setAlignment(Qt::AlignCenter);
-    const QColor colour = withOpacity(blueGrey, 0.6);
+    const bool pair = m_layout.simPairInOneRow;
+    const QColor colour = pair ? blueGrey : withOpacity(blueGrey, 0.6);
     struct Tool {
         QString caption;
         int height;
@@ -274,17 +290,33 @@ QWidget* V3FamilyPageBody::toolsColumn()
         { QStringLiteral("ssh"), 40, [this] { dialogConnectSshAndHwClock(); } },
         { QStringLiteral("ethernet"), 40, [this] { m_bloc->changeSettings(0, int(m_state.sim)); } },
         { QStringLiteral("mobile"), 40, [this] { m_bloc->changeSettings(1, int(m_state.sim)); } },
-        { QStringLiteral("psim"), 35, [this] { m_bloc->changeSettings(int(m_state.txType), 0); } },
-        { QStringLiteral("esim"), 35, [this] { m_bloc->changeSettings(int(m_state.txType), 1); } },
     };
     for (const Tool& tool : tools)
         column->addWidget(new ButtonAction(tool.caption, colour, tool.height, m_layout.toolWidth, tool.tap));
+    const std::vector<Tool> sims {
+        { QStringLiteral("psim"), 35, [this] { m_bloc->changeSettings(int(m_state.txType), 0); } },
+        { QStringLiteral("esim"), 35, [this] { m_bloc->changeSettings(int(m_state.txType), 1); } },
+    };
+    QBoxLayout* simRow = column;
+    if (pair) {
+        simRow = new QHBoxLayout;
+        column->addLayout(simRow);
+    }
+    for (const Tool& tool : sims)
+        simRow->addWidget(
+            new ButtonAction(tool.caption, colour, tool.height, pair ? 45 : m_layout.toolWidth, tool.tap));
     for (const auto& extra : m_parts.toolExtras)
         column->addWidget(extra());
+    using Place = device_page::BulletinButton::Place;
+    const bool bulletin = m_layout.bulletinButton && m_parts.bulletinTool;
+    if (bulletin && m_layout.bulletinButton->place == Place::AboveStreamback)
+        column->addWidget(m_parts.bulletinTool());
     if (m_layout.streambackTools)
         column->addWidget(device_page::streambackTools([] { return GlobalVariable::currentStreambackUrl; },
             [this] { return m_setting.streamback_url; },
             [this](const QString& url) { m_bloc->runProcessCli(url); }));
+    if (bulletin && m_layout.bulletinButton->place == Place::BelowStreamback)
+        column->addWidget(m_parts.bulletinTool());
     return box;
 }
 

@@ -36,6 +36,15 @@ public:
     QString needsStreamback() const; // "streamback error"
     // The device's streamback: cmd 0 starts it, 2 stops it, with the settings' URL and duration.
     void startStreamback(int cmd);
+    // The step-2 group "streamback": "Bật" (21) starts the device's streamback, "Tắt" (22) stops
+    // it; both refuse with "streamback error" as needsStreamback says.
+    device_page::StepTwoGroup streambackGroup(int width);
+
+    // The version the family's next test show carries: 1 when the page opens, one more after
+    // each tile that sent, for the page's life.
+    int showVersion() const { return m_showVersion; }
+    // Runs `send` with the current version, then counts it once, however many commands it sent.
+    void sendVersioned(const std::function<void(int version)>& send);
 
 protected:
     V3FamilyPageBody(
@@ -60,4 +69,5 @@ private:
     AppSetting m_setting;
     DeviceSshSession* m_ssh = nullptr;
     QVBoxLayout* m_column = nullptr;
+    int m_showVersion = 1;
 };

@@ -110,6 +110,7 @@ void TestHomeScreen::everyTileLeadsToItsPage()
             { QStringLiteral("/home/tarnV2"), QStringLiteral("TarnV2Page") },
             { QStringLiteral("/home/tarnENC"), QStringLiteral("TarnENC") },
             { QStringLiteral("/home/tarnV4"), QStringLiteral("TarnV4Page") },
+            { QStringLiteral("/home/encV3"), QStringLiteral("EncV3Page") },
         };
         QVERIFY(page->findChild<QWidget*>(built.value(location, QStringLiteral("MQTTPage"))));
     }

@@ -116,13 +116,8 @@ public:
 
 QByteArray encoderInfo()
 {
-    OrderedJson json = decodeJsonObject(FakeV3Device::sampleInfo());
+    OrderedJson json = decodeJsonObject(FakeV3Device::sampleEncV3Info());
     json["tarnId"] = "ENCPROBE01";
-    json["streamingServer"] = "stream.invalid";
-    json["streamingPort"] = 8000;
-    json["mountPoint"] = "probe";
-    json["audioSource"] = 0;
-    json["monitoring"] = 1;
     return encodeJson(json);
 }
 

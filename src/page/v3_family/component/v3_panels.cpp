@@ -255,6 +255,8 @@ QWidget* wV3Setting(const V3Setting& record, BlocDevicePanels& bloc, PanelCopy c
                 { QStringLiteral("Mobile mode"), mobileModeText(record.mobileMode), false },
             },
             [target] { target->getDeviceSettings(); });
+    if (copy == PanelCopy::Encoder)
+        return box;
     auto* ioct = new QWidget;
     auto* row = new QHBoxLayout(ioct);
     row->setContentsMargins(0, 0, 0, 0);

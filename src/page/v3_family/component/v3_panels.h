@@ -20,6 +20,7 @@ namespace v3panels {
 enum class PanelCopy {
     Gateway, // the v3 gateway page: short titles, fewer rows, all light
     Edition, // the Brask, Obel and Sarn pages: every row, titles ">>>..."
+    Encoder, // the encoder v3 page: as Edition, the settings panel without "Ioct"
 };
 
 // One label/value row: the grey label left, the value right-aligned and selectable, on one
@@ -49,7 +50,8 @@ QWidget* wV3About(const V3About& record, BlocDevicePanels& bloc, PanelCopy copy)
 QWidget* wV3Status(const V3Status& record, BlocDevicePanels& bloc, PanelCopy copy);
 QWidget* wV3Setting(const V3Setting& record, BlocDevicePanels& bloc, PanelCopy copy);
 QWidget* wV3ClassD(const V3ClassD& record, BlocDevicePanels& bloc, PanelCopy copy);
-// The gateway and edition identity panel (the encoder's own, with its streaming box, is apart).
+// The gateway and edition identity panel (the encoder's own, with its streaming box, is
+// encoder_info_panel.h).
 QWidget* wV3Info(const V3Info& record, BlocDevicePanels& bloc, PanelCopy copy);
 
 // The texts the settings and class-D panels show for a device's numbers.

@@ -1,0 +1,167 @@
+#include "page/v3_family/component/encoder_info_panel.h"
+
+#include "page/v3_family/component/v3_panels.h"
+#include "widgets/buttons.h"
+#include "widgets/palette_colors.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace v3panels {
+
+StreamingChoices::StreamingChoices(BlocEncoderStreaming& bloc, QObject* parent)
+    : QObject(parent)
+{
+    bloc.streamSource().listen(this, [this](int value) { m_source = value; });
+    bloc.streamMonitoring().listen(this, [this](bool value) { m_monitoring = value; });
+}
+
+int StreamingChoices::source(const EncV3Info& record)
+{
+    if (!m_source)
+        m_source = int(record.audioSource);
+    return *m_source;
+}
+
+bool StreamingChoices::monitoring(const EncV3Info& record)
+{
+    if (!m_monitoring)
+        m_monitoring = record.monitoring == 1;
+    return *m_monitoring;
+}
+
+QString streamLink(const EncV3Info& record)
+{
+    return QStringLiteral("http://") + record.streamingServer + QLatin1Char(':')
+        + QString::number(record.streamingPort) + QLatin1Char('/') + record.mountPoint;
+}
+
+namespace {
+
+QLabel* greyLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(palette_colors::css(palette_colors::grey)));
+    return label;
+}
+
+QWidget* streamingBox(const EncV3Info& record, BlocEncoderStreaming& bloc, StreamingChoices& choices)
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("streamingBox"));
+    box->setStyleSheet(QStringLiteral("#streamingBox { border: 1px solid %1; border-radius: 5px; }")
+                           .arg(palette_colors::css(palette_colors::withOpacity(palette_colors::grey, 0.5))));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(5, 5, 5, 5);
+
+    auto* heading = new QLabel(QStringLiteral("Streaming"));
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    heading->setStyleSheet(QStringLiteral("color: %1;").arg(palette_colors::css(palette_colors::blue)));
+    column->addWidget(heading);
+
+    // The link is the record's: editing the mount point below changes neither it nor its copy.
+    const QString link = streamLink(record);
+    auto* linkRow = new QHBoxLayout;
+    linkRow->addWidget(greyLabel(QStringLiteral("Link số hóa:")));
+    auto* copy = new QToolButton;
+    copy->setText(QStringLiteral("⧉"));
+    copy->setAccessibleName(QStringLiteral("copy link"));
+    copy->setAutoRaise(true);
+    QObject::connect(copy, &QToolButton::clicked, copy, [link] { QApplication::clipboard()->setText(link); });
+    linkRow->addWidget(copy);
+    linkRow->addStretch();
+    column->addLayout(linkRow);
+    auto* linkText = new QLabel(link);
+    linkText->setTextFormat(Qt::PlainText);
+    linkText->setWordWrap(true);
+    linkText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    linkText->setAccessibleName(QStringLiteral("Link số hóa"));
+    linkText->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 11px;").arg(palette_colors::css(palette_colors::red)));
+    column->addWidget(linkText);
+
+    auto* mountRow = new QHBoxLayout;
+    mountRow->addWidget(greyLabel(QStringLiteral("Mount Point:")));
+    auto* mountPoint = new QLineEdit(record.mountPoint);
+    mountPoint->setAccessibleName(QStringLiteral("Mount Point"));
+    mountPoint->setFixedWidth(150);
+    mountRow->addWidget(mountPoint);
+    mountRow->addStretch();
+    column->addLayout(mountRow);
+
+    column->addWidget(greyLabel(QStringLiteral("Source:")));
+    auto* radios = new QGridLayout;
+    auto* group = new QButtonGroup(box);
+    const int source = choices.source(record);
+    const std::pair<QString, int> sources[] = { { QStringLiteral("LineIn"), 0 }, { QStringLiteral("FM"), 1 },
+        { QStringLiteral("Mircophone"), 2 }, { QStringLiteral("File/Link"), 3 } };
+    for (const auto& [caption, value] : sources) {
+        auto* radio = new QRadioButton(caption);
+        radio->setChecked(value == source);
+        group->addButton(radio, value);
+        radios->addWidget(radio, value / 2, value % 2);
+    }
+    column->addLayout(radios);
+    BlocEncoderStreaming* target = &bloc;
+    QObject::connect(
+        group, &QButtonGroup::idClicked, group, [target](int value) { target->sinkSource(value); });
+    bloc.streamSource().listen(group, [group](int value) {
+        if (QAbstractButton* radio = group->button(value))
+            radio->setChecked(true);
+    });
+
+    auto* monitoringRow = new QHBoxLayout;
+    monitoringRow->addWidget(greyLabel(QStringLiteral("Monitoring:")));
+    auto* monitoring = new QCheckBox;
+    monitoring->setAccessibleName(QStringLiteral("Monitoring"));
+    monitoring->setChecked(choices.monitoring(record));
+    QObject::connect(monitoring, &QCheckBox::clicked, monitoring,
+        [target](bool ticked) { target->sinkMonitoring(ticked); });
+    bloc.streamMonitoring().listen(monitoring, [monitoring](bool ticked) { monitoring->setChecked(ticked); });
+    monitoringRow->addWidget(monitoring);
+    monitoringRow->addStretch();
+    column->addLayout(monitoringRow);
+
+    // What is shown when it is pressed: the field's text, the checked radio, the box.
+    auto update = [target, record, mountPoint, group, monitoring, source] {
+        const int shown = group->checkedId() < 0 ? source : group->checkedId();
+        target->updateStreamingSetting(record, mountPoint->text(), shown, monitoring->isChecked() ? 1 : 0);
+    };
+    column->addWidget(new ButtonAction(QStringLiteral("cập nhật"), palette_colors::blueGrey, 30, 100, update),
+        0, Qt::AlignHCenter);
+    return box;
+}
+
+} // namespace
+
+QWidget* wEncV3Info(
+    const EncV3Info& record, BlocDevicePanels& panels, BlocEncoderStreaming& bloc, StreamingChoices& choices)
+{
+    BlocDevicePanels* target = &panels;
+    QWidget* box = titledPanel(
+        QStringLiteral(">>>Thông tin"), PanelCopy::Encoder,
+        {
+            { QStringLiteral("tarnid"), record.tarnId, true },
+            { QStringLiteral("vcode"), record.vCode, false },
+            { QStringLiteral("fvers"), record.version, true },
+            { QStringLiteral("local time"), localTimeText(record.time), true },
+        },
+        [target] { target->getDeviceInfo(); }, true);
+    box->layout()->addWidget(streamingBox(record, bloc, choices));
+    return box;
+}
+
+} // namespace v3panels
