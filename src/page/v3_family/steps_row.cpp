@@ -26,12 +26,15 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
     ButtonStep* step4 = stepTile(plan.four);
 
     auto* two = new QWidget;
-    two->setFixedSize(plan.stepTwoWidth, 110);
+    constexpr int boxHeight = 110;
+    constexpr int headerHeight = 30;
+    constexpr int captionHeight = 20;
+    two->setFixedSize(plan.stepTwoWidth, boxHeight);
     auto* twoColumn = new QVBoxLayout(two);
     twoColumn->setContentsMargins(0, 0, 0, 0);
     twoColumn->setSpacing(0);
     auto* header = new QLabel(plan.stepTwoTitle);
-    header->setFixedHeight(30);
+    header->setFixedHeight(headerHeight);
     header->setAlignment(Qt::AlignCenter);
     twoColumn->addWidget(header);
     auto* groups = new QHBoxLayout;
@@ -45,8 +48,10 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
         auto* groupColumn = new QVBoxLayout(groupBox);
         groupColumn->setContentsMargins(0, 0, 0, 0);
         groupColumn->setSpacing(0);
-        if (!group.caption.isEmpty()) {
+        const bool captioned = !group.caption.isEmpty();
+        if (captioned) {
             auto* caption = new QLabel(group.caption);
+            caption->setFixedHeight(captionHeight);
             caption->setAlignment(Qt::AlignCenter);
             groupColumn->addWidget(caption);
         }
@@ -68,6 +73,8 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
                 0, tile.value);
             if (tile.size.isValid())
                 button->setFixedSize(tile.size);
+            else if (captioned) // the caption takes its height from the tiles, inside the box
+                button->setFixedHeight(boxHeight - headerHeight - captionHeight);
             inner.push_back(button);
             tiles->addWidget(button);
         }
