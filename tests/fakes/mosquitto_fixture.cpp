@@ -91,6 +91,15 @@ bool MosquittoFixture::prepare(const QString& globalConfig, bool logPackets)
         || !writePasswords())
         return false;
 
+    pickPorts();
+
+    m_globalConfig = globalConfig;
+    m_logPackets = logPackets;
+    return writeConfig();
+}
+
+void MosquittoFixture::pickPorts()
+{
     m_anonymousPort = freePort();
     m_passwordPort = freePort();
     m_tlsPort = freePort();
@@ -98,10 +107,6 @@ bool MosquittoFixture::prepare(const QString& globalConfig, bool logPackets)
         m_passwordPort = freePort();
     while (m_tlsPort == m_anonymousPort || m_tlsPort == m_passwordPort)
         m_tlsPort = freePort();
-
-    m_globalConfig = globalConfig;
-    m_logPackets = logPackets;
-    return writeConfig();
 }
 
 bool MosquittoFixture::writePasswords()
@@ -176,20 +181,25 @@ bool MosquittoFixture::start()
         return true;
     const bool first = !m_started;
     m_started = true;
-    if (launch())
-        return true;
-    if (!first || !m_preferredPasswordPort)
-        return false;
-    // The preferred port was taken after it was found free: a free one, through the seam.
-    m_preferredPasswordPort = false;
-    do
-        m_passwordPort = freePort();
-    while (m_passwordPort == m_anonymousPort || m_passwordPort == m_tlsPort);
-    return writeConfig() && launch();
+    // A port found free can be taken by a test running beside this one before the broker binds
+    // it: the first start then takes new free ports (the preferred password port included,
+    // through the seam) and tries again.
+    for (int attempt = 0;; ++attempt) {
+        if (launch())
+            return true;
+        if (!first || attempt == 3 || !m_error.contains(QLatin1String("Address already in use")))
+            return false;
+        kill();
+        m_preferredPasswordPort = false;
+        pickPorts();
+        if (!writeConfig())
+            return false;
+    }
 }
 
 bool MosquittoFixture::launch()
 {
+    const qsizetype logBefore = log().size(); // the lines of this launch follow
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QStringLiteral("/usr/sbin/mosquitto"),
         { QStringLiteral("-c"), m_dir.filePath(QStringLiteral("mosquitto.conf")) });
@@ -207,6 +217,8 @@ bool MosquittoFixture::launch()
         }
         if (accepts(m_anonymousPort) && accepts(m_passwordPort) && accepts(m_tlsPort))
             return true;
+        if (log().mid(logBefore).contains(QLatin1String("Address already in use")))
+            break;
         QThread::msleep(50);
     }
     m_error = QStringLiteral("mosquitto did not listen in time: ") + log();

@@ -44,6 +44,7 @@ public:
 private:
     bool prepare(const QString& globalConfig, bool logPackets);
     bool writePasswords();
+    void pickPorts();
     bool writeConfig();
     bool launch();
     bool run(const QString& program, const QStringList& arguments);
