@@ -110,11 +110,15 @@ http::Fields EncV3Strategy::settingsFields(int txType, int sim)
     };
 }
 
-V3DeviceClient::FormWrite EncV3Strategy::settingsForm(int txType, int sim) const
+V3DeviceClient::FormWrite EncV3Strategy::settingsWrite(int txType, int sim, const QString& successText)
 {
     return reportedWrite(QStringLiteral("/settings.htm"), settingsFields(txType, sim),
-        QStringLiteral("changeSettings"),
-        QStringLiteral("chuyển ethernet/esim success, đợi thiết bị khởi động"));
+        QStringLiteral("changeSettings"), successText);
+}
+
+V3DeviceClient::FormWrite EncV3Strategy::settingsForm(int txType, int sim) const
+{
+    return settingsWrite(txType, sim, QStringLiteral("chuyển ethernet/esim success, đợi thiết bị khởi động"));
 }
 
 V3DeviceClient::Registration EncV3Strategy::registration(

@@ -16,7 +16,10 @@ class EncV3Strategy;
 // shows and the streamback through the IoT platform and asks the platform's bootstrap check before
 // a registration. It reads the settings record once, at construction (storing the default one
 // when there is none), and logs in to the administration server only with the setting server 0.
-class BlocEncV3 : public V3FamilyBloc<EncV3Info, V3Player>, public BlocBulletin, public BlocEncoderStreaming {
+class BlocEncV3 : public V3FamilyBloc<EncV3Info, V3Player>,
+                  public BlocBulletin,
+                  public BulletinSender,
+                  public BlocEncoderStreaming {
     Q_OBJECT
 public:
     explicit BlocEncV3(V3Links links = V3Links::process());
@@ -31,7 +34,6 @@ public:
         const EncV3Info& info, const QString& mountPoint, int audioSource, int monitoring);
 
     // A composed bulletin as a code-16 command through the IoT platform, "t" its creation.
-    bool offersCreateRecord() const override { return true; }
     void createRecord(const RecordCreate& record, const QString& deviceId) override;
     QObject* mediaLibraryOwner() override { return this; }
 
@@ -56,6 +58,8 @@ public:
 
     V3DeviceClient::FormWrite settingsForm(int txType, int sim) const override;
     static http::Fields settingsFields(int txType, int sim);
+    // The nine-field write with its log lines, `successText` on 200 and the encoder's failures.
+    static V3DeviceClient::FormWrite settingsWrite(int txType, int sim, const QString& successText);
     V3DeviceClient::Registration registration(
         V3DeviceClient& client, const QString& deviceId, const QString& vCode) override;
     QCoro::Task<> sendShowAudio(V3DeviceClient& client, AudioShow show) override;

@@ -8,11 +8,12 @@
 #include "bloc/bloc_tarn_v3.h"
 #include "bloc/bloc_tarn_v4.h"
 #include "bloc/bloc_v2_to_v3.h"
+#include "bloc/htn/bloc_htn.h"
 #include "page/enc/tarn_enc.h"
 #include "page/enc_v3/enc_v3_page.h"
 #include "page/home/home_page.h"
+#include "page/htn/htn_pages.h"
 #include "page/mqtt/mqtt.h"
-#include "page/placeholder_page.h"
 #include "page/test_audio/test_audio.h"
 #include "page/v2/tarn_v2_page.h"
 #include "page/v2_to_v3/page_v2_to_v3.h"
@@ -25,12 +26,6 @@
 namespace router_manager {
 
 namespace {
-
-Route placeholder(const QString& path)
-{
-    return Route { path, [path](const RouteState&) -> QWidget* { return new PlaceholderPage(path); }, {},
-        {} };
-}
 
 // A page over its own bloc: the provider builds the bloc, then the page.
 template <typename Bloc, typename Page> Route withBloc(const QString& path, std::vector<Route> children = {})
@@ -73,10 +68,10 @@ std::unique_ptr<Router> routerManager(QObject* parent)
         withBloc<BlocTarnV3, TarnV3Page>(QStringLiteral("tarnV3")),
         withBloc<BlocTarnV2ToV3, PageV2ToV3>(QStringLiteral("tarnV2ToV3")),
         withBloc<BlocTarnV4, TarnV4Page>(QStringLiteral("tarnV4")),
-        placeholder(QStringLiteral("htnBrask")),
+        withBloc<BlocHtnBrask, HtnBraskPage>(QStringLiteral("htnBrask")),
         withBloc<BlocEncV3, EncV3Page>(QStringLiteral("encV3")),
-        placeholder(QStringLiteral("htnObel")),
-        placeholder(QStringLiteral("htnSarn")),
+        withBloc<BlocHtnObel, HtnObelPage>(QStringLiteral("htnObel")),
+        withBloc<BlocHtnSarn, HtnSarnPage>(QStringLiteral("htnSarn")),
         withBloc<BlocMqtt, MQTTPage>(QStringLiteral("mqtt-page")),
         withDeviceAddress<XtermPage>(QStringLiteral("xterm")),
         withDeviceAddress<TestAudio>(QStringLiteral("test-audio")),

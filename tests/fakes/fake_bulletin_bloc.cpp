@@ -1,8 +1,7 @@
 #include "fakes/fake_bulletin_bloc.h"
 
-FakeBulletinBloc::FakeBulletinBloc(bool sends, QObject* parent)
+FakeBulletinBloc::FakeBulletinBloc(QObject* parent)
     : BlocBase(parent)
-    , m_sends(sends)
 {
     streamMessage().listen(&m_listener, [this](const QString& text) { messages.append(text); });
 }
@@ -13,7 +12,7 @@ void FakeBulletinBloc::dispose()
     closeBulletinStreams();
 }
 
-void FakeBulletinBloc::createRecord(const RecordCreate& record, const QString& deviceId)
+void FakeSendingBulletinBloc::createRecord(const RecordCreate& record, const QString& deviceId)
 {
     created.append({ record, deviceId });
 }

@@ -9,8 +9,8 @@
 
 // A page bloc as the bulletin dialogs see it, before any device page offers them: the real
 // media-library fetch (against the fake administration server the test configures), the
-// dialogs' streams, and a record of every bulletin handed to createRecord and every message.
-// Made with sends = false it is a bloc without createRecord, as one of the edition pages has.
+// dialogs' streams, and every message. It sends no bulletins, as one of the edition blocs;
+// FakeSendingBulletinBloc records every bulletin handed to createRecord.
 class FakeBulletinBloc : public BlocBase, public BlocBulletin {
     Q_OBJECT
 public:
@@ -19,15 +19,13 @@ public:
         QString deviceId;
     };
 
-    explicit FakeBulletinBloc(bool sends = true, QObject* parent = nullptr);
+    explicit FakeBulletinBloc(QObject* parent = nullptr);
 
     void dispose() override;
 
     BLOC_STREAM(QString, Message)
 
 public:
-    bool offersCreateRecord() const override { return m_sends; }
-    void createRecord(const RecordCreate& record, const QString& deviceId) override;
     QObject* mediaLibraryOwner() override { return this; }
 
     QList<Created> created;
@@ -37,6 +35,12 @@ protected:
     void sinkMediaLibraryMessage(const QString& text) override { sinkMessage(text); }
 
 private:
-    bool m_sends;
     QObject m_listener;
+};
+
+class FakeSendingBulletinBloc : public FakeBulletinBloc, public BulletinSender {
+    Q_OBJECT
+public:
+    using FakeBulletinBloc::FakeBulletinBloc;
+    void createRecord(const RecordCreate& record, const QString& deviceId) override;
 };

@@ -19,9 +19,9 @@ using SharedPeriods = std::shared_ptr<PeriodMap>;
 using WeekDays = std::shared_ptr<QList<bool>>;
 
 // What a page bloc offers the bulletin dialogs: the media-library side (its streams and
-// getMedias), the dialogs' own streams, a message sink, and the send of a composed bulletin,
-// which a bloc may lack. The dialogs keep no state of their own beyond the open dialog's form;
-// everything they show travels through these streams.
+// getMedias), the dialogs' own streams and a message sink. Sending a composed bulletin is
+// BulletinSender's, which a bloc may lack. The dialogs keep no state of their own beyond the open dialog's
+// form; everything they show travels through these streams.
 class BlocBulletin : public MediaLibraryBloc {
 public:
     // The media rows of the bulletin.
@@ -45,13 +45,25 @@ public:
     // Any part may put a notice or failure on the bloc's message stream; the page toasts it.
     void sinkBulletinMessage(const QString& text) { sinkMediaLibraryMessage(text); }
 
-    // Whether this bloc sends bulletins at all (one of the edition blocs does not).
-    virtual bool offersCreateRecord() const = 0;
-    // Starts sending the bulletin to the device and returns at once; the outcome reaches the
-    // message stream. Called once per confirmed dialog, only when offersCreateRecord().
-    virtual void createRecord(const RecordCreate& record, const QString& deviceId) = 0;
+    // The bloc's sender of composed bulletins; none for a bloc that sends none (one of the
+    // edition blocs), whose dialog closes on its confirmation and hands nothing on.
+    class BulletinSender* bulletinSender();
 
 protected:
     // For the bloc's dispose(): ends the dialogs' streams with the page.
     void closeBulletinStreams();
 };
+
+// The send of a composed bulletin, beside BlocBulletin in the blocs that have one.
+class BulletinSender {
+public:
+    virtual ~BulletinSender() = default;
+    // Starts sending the bulletin to the device and returns at once; the outcome reaches the
+    // message stream. Called once per confirmed dialog.
+    virtual void createRecord(const RecordCreate& record, const QString& deviceId) = 0;
+};
+
+inline BulletinSender* BlocBulletin::bulletinSender()
+{
+    return dynamic_cast<BulletinSender*>(this);
+}

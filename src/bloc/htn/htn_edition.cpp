@@ -1,7 +1,5 @@
 #include "bloc/htn/htn_edition.h"
 
-#include "bloc/v3_family/v3_family_descriptor.h"
-
 namespace htn {
 
 DeviceSshValues sshValues(HtnEdition edition)
@@ -15,6 +13,40 @@ DeviceSshValues sshValues(HtnEdition edition)
         values.outputLogPrefix = std::nullopt;
     }
     return values;
+}
+
+namespace {
+
+V3FamilyDescriptor editionDescriptor(HtnEdition edition)
+{
+    V3FamilyDescriptor d;
+    d.pollClassD = true;
+    d.pollPlayer = true;
+    d.pollInternet = false;
+    d.identityTakesIotKey = edition == HtnEdition::Brask;
+    d.identityTakesMqttBroker = edition == HtnEdition::Brask;
+    d.startingModel = QStringLiteral("VIREL");
+    d.stepFourPushesDefaultIdentity = true;
+    d.ssh = sshValues(edition);
+    return d;
+}
+
+} // namespace
+
+const V3FamilyDescriptor& descriptor(HtnEdition edition)
+{
+    static const V3FamilyDescriptor brask = editionDescriptor(HtnEdition::Brask);
+    static const V3FamilyDescriptor obel = editionDescriptor(HtnEdition::Obel);
+    static const V3FamilyDescriptor sarn = editionDescriptor(HtnEdition::Sarn);
+    switch (edition) {
+    case HtnEdition::Brask:
+        return brask;
+    case HtnEdition::Obel:
+        return obel;
+    case HtnEdition::Sarn:
+        break;
+    }
+    return sarn;
 }
 
 } // namespace htn

@@ -452,11 +452,12 @@ private:
         BlocBulletin* b = m_bloc.get();
         if (!b || m_done)
             return;
-        BulletinForm::Confirmation result = m_form.confirm(b->offersCreateRecord());
+        BulletinSender* sender = b->bulletinSender();
+        BulletinForm::Confirmation result = m_form.confirm(sender != nullptr);
         if (!result.message.isEmpty())
             b->sinkBulletinMessage(result.message);
-        if (result.record)
-            b->createRecord(*result.record, m_form.deviceId.value_or(QString()));
+        if (result.record && sender)
+            sender->createRecord(*result.record, m_form.deviceId.value_or(QString()));
         if (result.closes) {
             m_done = true; // one bulletin per opening
             DialogOverlay::closeDialogOf(this);

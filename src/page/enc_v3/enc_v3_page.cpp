@@ -4,19 +4,11 @@ namespace {
 
 V3FamilyLayout encV3Layout()
 {
-    V3FamilyLayout layout;
+    V3FamilyLayout layout = iotFamilyLayout(v3panels::PanelCopy::Encoder);
     layout.title = QStringLiteral("ENC V3");
     layout.titleShowsTester = true;
     layout.followSettings = true;
-    layout.copy = v3panels::PanelCopy::Encoder;
-    layout.internetLine = false;
     layout.classDBox = false;
-    layout.gsmBlock = device_page::GsmHeading::Edition;
-    layout.statusStreambackRow = false;
-    layout.streambackTools = true;
-    layout.bulletinButton = device_page::BulletinButton {};
-    layout.toolWidth = 100;
-    layout.simPairInOneRow = true;
     return layout;
 }
 
@@ -32,40 +24,10 @@ EncV3Page::EncV3Page(QWidget* parent)
     setObjectName(QStringLiteral("EncV3Page"));
     if (bloc())
         m_choices = new v3panels::StreamingChoices(*bloc(), this);
-    using device_page::ChoiceTile;
-    auto needsFile = [this] { return needsIdAndFile(); };
-    // One audio test show with `action` (1 play, 16 stop, 4 delete) at `version`.
-    auto audioShow = [this](int action, int version) {
-        const AppSetting& s = setting();
-        bloc()->sendShowAudio({ state().tarnId, s.file_server_path, s.file_crc, s.file_size, s.file_duration,
-            action, version });
-    };
-    auto fmShow = [this](int action, int version) {
-        bloc()->sendShowFM({ state().tarnId, setting().fm_freq, action, version });
-    };
     V3FamilyParts parts;
     parts.stepTwoWidth = 360;
     parts.stepTwoCurrent = [](int) { return false; };
-    parts.stepTwo = {
-        streambackGroup(120),
-        { QStringLiteral("bản tin"), 240,
-            {
-                ChoiceTile { QStringLiteral("Phát"), 23, needsFile,
-                    [this, audioShow] { sendVersioned([&](int v) { audioShow(1, v); }); } },
-                ChoiceTile { QStringLiteral("Dừng"), 24, needsFile,
-                    [this, audioShow] { sendVersioned([&](int v) { audioShow(16, v); }); } },
-                ChoiceTile { QStringLiteral("FM"), 25, [this] { return needsIdAndFm(); },
-                    [this, fmShow] { sendVersioned([&](int v) { fmShow(1, v); }); } },
-                // Both deletes at one version, whatever the FM frequency.
-                ChoiceTile { QStringLiteral("Xóa"), 26, needsFile,
-                    [this, audioShow, fmShow] {
-                        sendVersioned([&](int v) {
-                            audioShow(4, v);
-                            fmShow(4, v);
-                        });
-                    } },
-            } },
-    };
+    parts.stepTwo = { streambackGroup(120), versionedShowsGroup(240) };
     build(std::move(parts));
 }
 

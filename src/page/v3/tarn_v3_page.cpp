@@ -46,12 +46,7 @@ TarnV3Page::TarnV3Page(QWidget* parent)
     parts.stepTwoWidth = 280;
     parts.stepTwo = { { {}, 0,
         {
-            ChoiceTile { QStringLiteral("Phát"), 23, needsFile,
-                [this] {
-                    const AppSetting& s = setting();
-                    bloc()->sendShowAudio(
-                        { state().tarnId, s.file_server_path, s.file_crc, s.file_size, s.file_duration });
-                } },
+            ChoiceTile { QStringLiteral("Phát"), 23, needsFile, [this] { sendTestFileShow(); } },
             ChoiceTile {
                 QStringLiteral("Xóa Audio"), 24, needsFile, [this] { bloc()->deleteAllMedia(33333); } },
             ChoiceTile { QStringLiteral("FM"), 25, [this] { return needsIdAndFm(); },

@@ -41,6 +41,24 @@ struct V3FamilyLayout {
     bool simPairInOneRow = false;
 };
 
+// The layout of the families that send through the IoT platform (the encoder v3 and the
+// editions), before their title: the editions' modem block, the tools full-colour and 100 px
+// with the SIM pair in one row, the bulletin button above the STREAMBACK box, no internet line
+// and no streamback row in the status column.
+inline V3FamilyLayout iotFamilyLayout(v3panels::PanelCopy copy)
+{
+    V3FamilyLayout layout;
+    layout.copy = copy;
+    layout.internetLine = false;
+    layout.gsmBlock = device_page::GsmHeading::Edition;
+    layout.statusStreambackRow = false;
+    layout.streambackTools = true;
+    layout.bulletinButton = device_page::BulletinButton {};
+    layout.toolWidth = 100;
+    layout.simPairInOneRow = true;
+    return layout;
+}
+
 // What a family page hands to the shared page body: its drawing pieces and actions. Everything
 // here is called by the body at build or at a tap; none of it is a call by name from shared code.
 struct V3FamilyParts {

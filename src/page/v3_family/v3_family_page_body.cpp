@@ -143,6 +143,12 @@ QString V3FamilyPageBody::needsStreamback() const
     return QString();
 }
 
+void V3FamilyPageBody::sendTestFileShow()
+{
+    m_bloc->sendShowAudio({ m_state.tarnId, m_setting.file_server_path, m_setting.file_crc,
+        m_setting.file_size, m_setting.file_duration });
+}
+
 void V3FamilyPageBody::startStreamback(int cmd)
 {
     // The device streams to the source URL, so the command carries the source password.
@@ -158,6 +164,36 @@ device_page::StepTwoGroup V3FamilyPageBody::streambackGroup(int width)
     return { QStringLiteral("streamback"), width,
         { ChoiceTile { QStringLiteral("Bật"), 21, check, [this] { startStreamback(0); } },
             ChoiceTile { QStringLiteral("Tắt"), 22, check, [this] { startStreamback(2); } } } };
+}
+
+device_page::StepTwoGroup V3FamilyPageBody::versionedShowsGroup(int width)
+{
+    using device_page::ChoiceTile;
+    auto needsFile = [this] { return needsIdAndFile(); };
+    // One audio test show with `action` (1 play, 16 stop, 4 delete) at `version`.
+    auto audioShow = [this](int action, int version) {
+        m_bloc->sendShowAudio({ m_state.tarnId, m_setting.file_server_path, m_setting.file_crc,
+            m_setting.file_size, m_setting.file_duration, action, version });
+    };
+    auto fmShow = [this](int action, int version) {
+        m_bloc->sendShowFM({ m_state.tarnId, m_setting.fm_freq, action, version });
+    };
+    return { QStringLiteral("bản tin"), width,
+        {
+            ChoiceTile { QStringLiteral("Phát"), 23, needsFile,
+                [this, audioShow] { sendVersioned([&](int v) { audioShow(1, v); }); } },
+            ChoiceTile { QStringLiteral("Dừng"), 24, needsFile,
+                [this, audioShow] { sendVersioned([&](int v) { audioShow(16, v); }); } },
+            ChoiceTile { QStringLiteral("FM"), 25, [this] { return needsIdAndFm(); },
+                [this, fmShow] { sendVersioned([&](int v) { fmShow(1, v); }); } },
+            ChoiceTile { QStringLiteral("Xóa"), 26, needsFile,
+                [this, audioShow, fmShow] {
+                    sendVersioned([&](int v) {
+                        audioShow(4, v);
+                        fmShow(4, v);
+                    });
+                } },
+        } };
 }
 
 void V3FamilyPageBody::sendVersioned(const std::function<void(int version)>& send)

@@ -34,11 +34,18 @@ public:
     QString needsIdAndFile() const; // "ID, file-url empty"
     QString needsIdAndFm() const; // "tarnId, fmFreq empty"
     QString needsStreamback() const; // "streamback error"
+    // The test file's show, the family's way, with the settings' file values (action 1, version 1).
+    void sendTestFileShow();
     // The device's streamback: cmd 0 starts it, 2 stops it, with the settings' URL and duration.
     void startStreamback(int cmd);
     // The step-2 group "streamback": "Bật" (21) starts the device's streamback, "Tắt" (22) stops
     // it; both refuse with "streamback error" as needsStreamback says.
     device_page::StepTwoGroup streambackGroup(int width);
+
+    // The step-2 group "bản tin" of the families that send the maker's test shows through the IoT
+    // platform: "Phát" (23, action 1), "Dừng" (24, action 16), "FM" (25) and "Xóa" (26: both
+    // deletes at one version, whatever the FM frequency), each send at the next show version.
+    device_page::StepTwoGroup versionedShowsGroup(int width);
 
     // The version the family's next test show carries: 1 when the page opens, one more after
     // each tile that sent, for the page's life.

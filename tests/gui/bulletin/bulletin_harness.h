@@ -17,7 +17,7 @@
 class BulletinHarness : public QWidget {
 public:
     BulletinHarness(bool sends, std::optional<QString> deviceId, bulletin::RecordDialogOptions options)
-        : bloc(std::make_unique<FakeBulletinBloc>(sends))
+        : bloc(sends ? std::make_unique<FakeSendingBulletinBloc>() : std::make_unique<FakeBulletinBloc>())
     {
         auto* layout = new QVBoxLayout(this);
         auto* open = new QPushButton(QStringLiteral("bản tin\ntheo lịch"), this);

@@ -5,7 +5,6 @@
 #include "fakes/test_env.h"
 #include "page/home/home_page.h"
 #include "page/my_app.h"
-#include "page/placeholder_page.h"
 #include "page/startup.h"
 #include "page/test_audio/test_audio.h"
 #include "page/xterm/xterm_page.h"
@@ -36,7 +35,6 @@ private slots:
     void blocMessagesShowAsToasts();
 
 private:
-    PlaceholderPage* topPlaceholder() const { return qobject_cast<PlaceholderPage*>(app->view()->topPage()); }
     void waitForDialogToSettle() { QTest::qWait(250); }
 
     std::unique_ptr<TestHome> home;
@@ -103,14 +101,15 @@ void TestHomeScreen::everyTileLeadsToItsPage()
         log->contains(QStringLiteral("Router path ") + location + QStringLiteral(" check validate token")));
     QWidget* page = app->view()->topPage();
     QVERIFY(page);
-    if (auto* placeholder = qobject_cast<PlaceholderPage*>(page))
-        QCOMPARE(placeholder->routeName(), location.section(QLatin1Char('/'), -1));
-    else { // the pages built so far, inside their bloc provider
+    { // each page inside its bloc provider
         const QMap<QString, QString> built {
             { QStringLiteral("/home/tarnV2"), QStringLiteral("TarnV2Page") },
             { QStringLiteral("/home/tarnENC"), QStringLiteral("TarnENC") },
             { QStringLiteral("/home/tarnV4"), QStringLiteral("TarnV4Page") },
             { QStringLiteral("/home/encV3"), QStringLiteral("EncV3Page") },
+            { QStringLiteral("/home/htnBrask"), QStringLiteral("HtnBraskPage") },
+            { QStringLiteral("/home/htnObel"), QStringLiteral("HtnObelPage") },
+            { QStringLiteral("/home/htnSarn"), QStringLiteral("HtnSarnPage") },
         };
         QVERIFY(page->findChild<QWidget*>(built.value(location, QStringLiteral("MQTTPage"))));
     }
