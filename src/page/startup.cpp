@@ -1,6 +1,7 @@
 #include "page/startup.h"
 
 #include "page/my_app.h"
+#include "page/router_manager.h"
 #include "platform/app_paths.h"
 #include "platform/debug_log.h"
 #include "platform/deployment_config.h"
@@ -112,7 +113,7 @@ Result start()
         return result;
     }
 
-    // The window is built while the library loads, without a page: its pages come from the
+    // The window is built while the library loads, without a page shown: its pages come from the
     // router, and the home page's bloc stores the default settings record on a first start.
     auto app = std::make_unique<MyApp>();
     app->setWindowTitle(QString::fromLatin1(MyApp::windowTitleText));
@@ -120,6 +121,10 @@ Result start()
     // configuration: neither stores anything, and both would otherwise wait for the library.
     (void)app->winId();
     (void)QFontMetrics(app->font()).height();
+    // The home page too: its widgets and its bloc's streams. What its bloc does beyond that (the
+    // "Run BlocHome" line, reading the settings record, storing the default one on a first start)
+    // runs when the route takes the page, after the wait.
+    router_manager::buildHomeAhead(*app->router());
 
     // It writes its own console line when the library is missing. No route has run and nothing
     // has been stored before it answers, so a tool that cannot start has changed nothing.
