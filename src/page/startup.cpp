@@ -10,6 +10,7 @@
 #include "platform/store.h"
 #include "widgets/trust_dialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -88,6 +89,10 @@ Result start()
     QCoreApplication::setApplicationName(QString::fromLatin1(MyApp::applicationTitleText));
     const QString documents = app_paths::documentsDirectory();
     debugLog(QStringLiteral("hive path ") + documents);
+    // The first control given a text brings up the accessibility bridge: a D-Bus connection on
+    // a thread of its own, with libdbus loaded at run time. Both a new thread and a library wait
+    // for the dynamic loader, which libmpv keeps for the whole of its load, so it comes up now.
+    (void)QAccessible::isActive();
     // Loading libmpv costs about as much as everything else before the first paint, so it runs
     // on a worker thread while the store opens and the window is built; the router runs, and
     // the window is handed out to be shown, only once it has loaded.
