@@ -8,6 +8,14 @@
 #include <QPointer>
 
 BlocHome::BlocHome()
+    : BlocHome(Later {})
+{
+    start();
+}
+
+BlocHome::BlocHome(Later) { }
+
+void BlocHome::start()
 {
     debugLog(QStringLiteral("Run BlocHome"));
     initSetting();

@@ -21,7 +21,14 @@ class BlocHome : public BlocBase, public MediaLibraryBloc {
     Q_OBJECT
 public:
     BlocHome();
+    // Its streams and fields only: nothing is logged, read or stored until start() runs. For a
+    // home page built while start-up waits, before its route runs.
+    struct Later { };
+    explicit BlocHome(Later);
     ~BlocHome() override;
+
+    // The rest of its construction: "Run BlocHome" to the log, then initSetting().
+    void start();
 
     void dispose() override;
 

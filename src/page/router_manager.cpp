@@ -28,14 +28,16 @@ namespace router_manager {
 namespace {
 
 // A page over its own bloc: the provider builds the bloc, then the page.
+template <typename Bloc, typename Page, typename... BlocArgs> BlocProvider<Bloc>* provided(BlocArgs... args)
+{
+    return new BlocProvider<Bloc>([args...] { return std::make_unique<Bloc>(args...); },
+        [](QWidget* parent) { return new Page(parent); });
+}
+
 template <typename Bloc, typename Page> Route withBloc(const QString& path, std::vector<Route> children = {})
 {
-    return Route { path,
-        [](const RouteState&) -> QWidget* {
-            return new BlocProvider<Bloc>(
-                [] { return std::make_unique<Bloc>(); }, [](QWidget* parent) { return new Page(parent); });
-        },
-        {}, std::move(children) };
+    return Route { path, [](const RouteState&) -> QWidget* { return provided<Bloc, Page>(); }, {},
+        std::move(children) };
 }
 
 template <typename Page> Route withDeviceAddress(const QString& path)
@@ -43,6 +45,8 @@ template <typename Page> Route withDeviceAddress(const QString& path)
     return Route { path,
         [](const RouteState& state) -> QWidget* { return new Page(deviceAddressOf(state.extra)); }, {}, {} };
 }
+
+const QString homePath = QStringLiteral("/home");
 
 } // namespace
 
@@ -58,6 +62,12 @@ QString deviceAddressOf(const QVariant& extra)
     if (extra.typeId() == QMetaType::QString)
         return extra.toString();
     return defaultDeviceAddress;
+}
+
+void buildHomeAhead(Router& router)
+{
+    BlocProvider<BlocHome>* home = provided<BlocHome, HomePage>(BlocHome::Later {});
+    router.holdBuiltAhead(homePath, home, [home] { home->typedBloc()->start(); });
 }
 
 std::unique_ptr<Router> routerManager(QObject* parent)
@@ -77,9 +87,9 @@ std::unique_ptr<Router> routerManager(QObject* parent)
         withDeviceAddress<TestAudio>(QStringLiteral("test-audio")),
     };
     std::vector<Route> routes {
-        Route { QStringLiteral("/"), {},
-            [](const RouteState&) { return std::optional<QString>(QStringLiteral("/home")); }, {} },
-        withBloc<BlocHome, HomePage>(QStringLiteral("/home"), std::move(children)),
+        Route {
+            QStringLiteral("/"), {}, [](const RouteState&) { return std::optional<QString>(homePath); }, {} },
+        withBloc<BlocHome, HomePage>(homePath, std::move(children)),
     };
     auto router = std::make_unique<Router>(std::move(routes), parent);
     router->setRedirectHook(_checkValidateToken);

@@ -1,6 +1,7 @@
 #include "page/startup.h"
 
 #include "page/my_app.h"
+#include "page/router_manager.h"
 #include "platform/app_paths.h"
 #include "platform/debug_log.h"
 #include "platform/deployment_config.h"
@@ -9,6 +10,7 @@
 #include "platform/store.h"
 #include "widgets/trust_dialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -87,6 +89,10 @@ Result start()
     QCoreApplication::setApplicationName(QString::fromLatin1(MyApp::applicationTitleText));
     const QString documents = app_paths::documentsDirectory();
     debugLog(QStringLiteral("hive path ") + documents);
+    // The first control given a text brings up the accessibility bridge: a D-Bus connection on
+    // a thread of its own, with libdbus loaded at run time. Both a new thread and a library wait
+    // for the dynamic loader, which libmpv keeps for the whole of its load, so it comes up now.
+    (void)QAccessible::isActive();
     // Loading libmpv costs about as much as everything else before the first paint, so it runs
     // on a worker thread while the store opens and the window is built; the router runs, and
     // the window is handed out to be shown, only once it has loaded.
@@ -112,7 +118,7 @@ Result start()
         return result;
     }
 
-    // The window is built while the library loads, without a page: its pages come from the
+    // The window is built while the library loads, without a page shown: its pages come from the
     // router, and the home page's bloc stores the default settings record on a first start.
     auto app = std::make_unique<MyApp>();
     app->setWindowTitle(QString::fromLatin1(MyApp::windowTitleText));
@@ -120,6 +126,10 @@ Result start()
     // configuration: neither stores anything, and both would otherwise wait for the library.
     (void)app->winId();
     (void)QFontMetrics(app->font()).height();
+    // The home page too: its widgets and its bloc's streams. What its bloc does beyond that (the
+    // "Run BlocHome" line, reading the settings record, storing the default one on a first start)
+    // runs when the route takes the page, after the wait.
+    router_manager::buildHomeAhead(*app->router());
 
     // It writes its own console line when the library is missing. No route has run and nothing
     // has been stored before it answers, so a tool that cannot start has changed nothing.

@@ -59,8 +59,9 @@ bool initializeMediaPlayerLibrary();
 // The same step in two halves, so the library loads on a worker thread while the window thread
 // opens the store and builds the window: start begins the load, finish waits for it and then
 // answers (and writes) as initializeMediaPlayerLibrary does. Nothing may use the library between
-// the two. Started any earlier it gains nothing: the dynamic loader lets one library load at a
-// time, so the load would only wait behind the platform plugin's.
+// the two. Started any earlier it costs more: the dynamic loader lets one library load at a
+// time, so QApplication's platform plugin would wait behind the whole of libmpv's load. While it
+// runs, the window thread must neither load a library nor start a thread (both wait for it).
 QFuture<bool> startLoadingMediaPlayerLibrary();
 bool finishLoadingMediaPlayerLibrary(QFuture<bool>& loading);
 

@@ -37,6 +37,25 @@ Router::Router(std::vector<Route> routes, QObject* parent)
 {
 }
 
+Router::~Router() = default;
+
+void Router::holdBuiltAhead(const QString& key, QWidget* page, std::function<void()> arrive)
+{
+    m_ahead[key] = Ahead { std::unique_ptr<QWidget>(page), std::move(arrive) };
+}
+
+QWidget* Router::takeBuiltAhead(const QString& key)
+{
+    auto it = m_ahead.find(key);
+    if (it == m_ahead.end())
+        return nullptr;
+    Ahead ahead = std::move(it->second);
+    m_ahead.erase(it);
+    if (ahead.arrive)
+        ahead.arrive();
+    return ahead.page.release();
+}
+
 bool Router::match(const std::vector<Route>& routes, const QStringList& segments, int from,
     const QString& base, std::vector<const Route*>& chain, std::vector<QString>& matched) const
 {
@@ -184,7 +203,9 @@ void RouterView::sync()
     }
 
     for (size_t i = keep; i < stack.size(); ++i) {
-        QWidget* page = stack[i].builder(stack[i].state);
+        QWidget* page = m_router->takeBuiltAhead(stack[i].key);
+        if (!page)
+            page = stack[i].builder(stack[i].state);
         page->setParent(this);
         page->setAutoFillBackground(true);
         page->setGeometry(rect());

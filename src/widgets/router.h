@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,6 +44,7 @@ public:
     using Hook = Route::Redirect;
 
     explicit Router(std::vector<Route> routes, QObject* parent = nullptr);
+    ~Router() override;
 
     void setRedirectHook(Hook hook) { m_hook = std::move(hook); }
     void setErrorBuilder(Route::Builder builder) { m_errorBuilder = std::move(builder); }
@@ -49,6 +52,16 @@ public:
     void go(const QString& location, const QVariant& extra = QVariant());
 
     QString location() const { return m_location; }
+
+    // A page built before its route runs, for work that costs time but touches nothing outside
+    // the process (start-up builds the home page so while the media library loads). The first
+    // go() whose stack holds a page of `key` takes this one instead of building it and runs
+    // `arrive` as it places it, where a freshly built page would have been built: what the page
+    // leaves out of its building (store reads, log lines) goes there. A page never taken goes
+    // with the router.
+    void holdBuiltAhead(const QString& key, QWidget* page, std::function<void()> arrive);
+    // The page held for `key`, now owned by the caller, its arrival run; null when none is held.
+    QWidget* takeBuiltAhead(const QString& key);
 
     // The router of the window that holds `widget` (a page, or a dialog over the window).
     static Router* of(const QWidget* widget);
@@ -73,6 +86,11 @@ private:
     Route::Builder m_errorBuilder;
     QString m_location;
     std::vector<Page> m_stack;
+    struct Ahead {
+        std::unique_ptr<QWidget> page;
+        std::function<void()> arrive;
+    };
+    std::map<QString, Ahead> m_ahead;
 };
 
 // Shows a router's page stack. Pages above the bottom one fade in over 300 ms when they arrive

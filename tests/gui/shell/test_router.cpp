@@ -131,6 +131,8 @@ private slots:
     void reopeningMakesANewBloc();
     void requestFinishingAfterLeavingShowsNothing();
     void unknownLocationShowsErrorPage();
+    void pageBuiltAheadIsTakenOnceWhenItsRouteRuns();
+    void pageBuiltAheadButNeverTakenGoesWithTheRouter();
     void deviceAddressExtra_data();
     void deviceAddressExtra();
 
@@ -267,6 +269,55 @@ void TestRouter::unknownLocationShowsErrorPage()
     router->go(QStringLiteral("/nowhere"));
     QCOMPARE(view->pages().size(), 1);
     QCOMPARE(view->topPage()->findChild<QLabel*>()->text(), QStringLiteral("Page not found: /nowhere"));
+}
+
+void TestRouter::pageBuiltAheadIsTakenOnceWhenItsRouteRuns()
+{
+    auto* ahead = new QLabel(QStringLiteral("home built ahead"));
+    int arrivals = 0;
+    router->holdBuiltAhead(QStringLiteral("/home"), ahead, [&] {
+        ++arrivals;
+        events << QStringLiteral("arrive");
+    });
+    QCOMPARE(arrivals, 0);
+    // Through the redirect, like start-up; the page is placed as a built one would be.
+    router->go(QStringLiteral("/"));
+    QCOMPARE(arrivals, 1);
+    QCOMPARE(view->pages(), QList<QWidget*> { ahead });
+    QCOMPARE(ahead->parentWidget(), view);
+    QVERIFY(ahead->isVisible());
+    QCOMPARE(ahead->geometry(), view->rect());
+
+    // Held once only: a child over it and back keeps it, and a new stack builds afresh.
+    router->go(QStringLiteral("/home/other"));
+    router->go(QStringLiteral("/home"));
+    QCOMPARE(view->pages(), QList<QWidget*> { ahead });
+    QCOMPARE(arrivals, 1);
+    QPointer<QWidget> guard(ahead);
+    router->go(QStringLiteral("/nowhere"));
+    router->go(QStringLiteral("/home"));
+    QCOMPARE(textOf(view->topPage()), QStringLiteral("home page"));
+    QCOMPARE(arrivals, 1);
+    QTRY_VERIFY(!guard);
+}
+
+void TestRouter::pageBuiltAheadButNeverTakenGoesWithTheRouter()
+{
+    auto* ahead = new BlocProvider<FakeBloc>(
+        [] { return std::make_unique<FakeBloc>(); }, [](QWidget* parent) { return new FakePage(parent); });
+    QPointer<QWidget> guard(ahead);
+    bool arrived = false;
+    router->holdBuiltAhead(QStringLiteral("/home/dev"), ahead, [&] { arrived = true; });
+    // Other keys leave it held.
+    router->go(QStringLiteral("/home/other"));
+    QVERIFY(guard);
+    QVERIFY(!guard->isVisible());
+    window.reset();
+    router.reset();
+    QVERIFY(!guard);
+    QVERIFY(!arrived);
+    QCOMPARE(FakeBloc::disposed, 1);
+    QCOMPARE(events, (QStringList { QStringLiteral("page teardown"), QStringLiteral("bloc dispose") }));
 }
 
 void TestRouter::deviceAddressExtra_data()

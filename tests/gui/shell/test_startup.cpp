@@ -2,6 +2,7 @@
 
 #include "bloc/bloc_home.h"
 #include "entity/app_setting.h"
+#include "fakes/fake_print_service.h"
 #include "fakes/test_env.h"
 #include "page/home/home_page.h"
 #include "page/my_app.h"
@@ -14,11 +15,39 @@
 #include "widgets/toast.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QTest>
 
 #include <dlfcn.h>
+
+namespace {
+
+// Every file under `root` but the boxes' lock files (which come and go with the open boxes), with
+// its permissions and a digest of its bytes.
+QMap<QString, QString> filesUnder(const QString& root)
+{
+    QMap<QString, QString> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QStringLiteral(".lock")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        files.insert(path,
+            QString::number(int(file.permissions()), 16) + QLatin1Char(' ')
+                + QString::fromLatin1(
+                    QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
+    }
+    return files;
+}
+
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -40,14 +69,24 @@ void TestStartup::unusablePlayerLibraryStopsStartUp_data()
     QTest::addColumn<QString>("file"); // under HOME unless absolute
     QTest::addColumn<QByteArray>("contents"); // written there when not empty
     QTest::addColumn<QString>("reason"); // in the message
-    QTest::newRow("missing") << QStringLiteral("no-such-libmpv.so") << QByteArray() << QString();
-    QTest::newRow("not a library") << QStringLiteral("libmpv.so.2") << QByteArray("\x7f""ELF but cut short")
-                                   << QString();
+    // A start after an earlier one: the boxes, a settings record with a sealed credential and a
+    // print address on a recording fake, and a key file that others may read (a read of the
+    // record would take that access away).
+    QTest::addColumn<bool>("recordStored");
+    QTest::newRow("missing") << QStringLiteral("no-such-libmpv.so") << QByteArray() << QString() << false;
+    QTest::newRow("not a library") << QStringLiteral("libmpv.so.2")
+                                   << QByteArray("\x7f"
+                                                 "ELF but cut short")
+                                   << QString() << false;
     // A real library that the loader maps, without mpv's functions.
     Dl_info qtCore {};
     QVERIFY(dladdr(reinterpret_cast<void*>(&qVersion), &qtCore) && qtCore.dli_fname);
-    QTest::newRow("not libmpv") << QFile::decodeName(qtCore.dli_fname) << QByteArray()
-                                << QStringLiteral("not a usable libmpv (functions missing)");
+    const QString notLibmpv = QFile::decodeName(qtCore.dli_fname);
+    const QString functionsMissing = QStringLiteral("not a usable libmpv (functions missing)");
+    QTest::newRow("not libmpv") << notLibmpv << QByteArray() << functionsMissing << false;
+    QTest::newRow("missing, record stored")
+        << QStringLiteral("no-such-libmpv.so") << QByteArray() << QString() << true;
+    QTest::newRow("not libmpv, record stored") << notLibmpv << QByteArray() << functionsMissing << true;
 }
 
 void TestStartup::unusablePlayerLibraryStopsStartUp()
@@ -55,6 +94,7 @@ void TestStartup::unusablePlayerLibraryStopsStartUp()
     QFETCH(QString, file);
     QFETCH(QByteArray, contents);
     QFETCH(QString, reason);
+    QFETCH(bool, recordStored);
     TestHome home;
     const QString path = QDir::isAbsolutePath(file) ? file : home.path() + QLatin1Char('/') + file;
     if (!contents.isEmpty()) {
@@ -62,6 +102,23 @@ void TestStartup::unusablePlayerLibraryStopsStartUp()
         QVERIFY(library.open(QIODevice::WriteOnly));
         library.write(contents);
     }
+    FakePrintService printService;
+    QString recordText;
+    if (recordStored) {
+        store::init(home.documents());
+        for (const char* name : { "hive-setting", "hive-mqtt", "hive-subscription" })
+            store::openBox(QString::fromLatin1(name));
+        AppSetting setting = AppSetting::defaultRecord();
+        setting.print_url = printService.url();
+        setting.setCredential(Credential::SshPassword, QStringLiteral("root-pw"));
+        app_setting::save(setting);
+        recordText = *store::box(QStringLiteral("hive-setting"))->get(QStringLiteral("hive-setting"));
+        store::closeAll();
+        QVERIFY(QFile::setPermissions(credential_protection::keyFilePath(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                | QFileDevice::ReadOther));
+    }
+    const QMap<QString, QString> filesBefore = filesUnder(home.path());
     qputenv("LIBMPV_LIBRARY_PATH", QFile::encodeName(path));
     DebugLogCapture log;
     startup::Result started = startup::start();
@@ -78,8 +135,22 @@ void TestStartup::unusablePlayerLibraryStopsStartUp()
     QVERIFY(!log.anyStartsWith(QStringLiteral("Router path ")));
     QVERIFY(!log.contains(QStringLiteral("Run BlocHome")));
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    for (const char* name : { "hive-setting", "hive-mqtt", "hive-subscription" })
-        QVERIFY2(store::box(QString::fromLatin1(name))->keys().isEmpty(), name);
+    for (const char* name : { "hive-setting", "hive-mqtt", "hive-subscription" }) {
+        const QStringList expected = recordStored && qstrcmp(name, "hive-setting") == 0
+            ? QStringList { QStringLiteral("hive-setting") }
+            : QStringList();
+        QCOMPARE(store::box(QString::fromLatin1(name))->keys(), expected);
+    }
+    // The home page built during the load went with the window: nothing it started runs on.
+    const QStringList linesAtStop = log.lines();
+    QTest::qWait(500);
+    QCOMPARE(log.lines(), linesAtStop);
+    QVERIFY(printService.requests().isEmpty());
+    if (recordStored) {
+        QCOMPARE(
+            *store::box(QStringLiteral("hive-setting"))->get(QStringLiteral("hive-setting")), recordText);
+        QCOMPARE(filesUnder(home.path()), filesBefore);
+    }
 }
 
 void TestStartup::firstStartCreatesTheBoxesAndShowsHome()
@@ -106,9 +177,13 @@ void TestStartup::firstStartCreatesTheBoxesAndShowsHome()
     QCOMPARE(hook,
         (QStringList { QStringLiteral("Router path / check validate token"),
             QStringLiteral("Router path /home check validate token") }));
-    QVERIFY(log.contains(QStringLiteral("Run BlocHome")));
+    // The home page was built while the library loaded; its bloc's own work ran with the route.
+    QCOMPARE(lines.count(QStringLiteral("Run BlocHome")), 1);
+    QVERIFY(lines.indexOf(QStringLiteral("Run BlocHome"))
+        > lines.indexOf(QStringLiteral("Router path /home check validate token")));
     QCOMPARE(app->router()->location(), QStringLiteral("/home"));
-    QVERIFY(app->findChild<HomePage*>());
+    QCOMPARE(app->findChildren<HomePage*>().size(), 1);
+    QCOMPARE(app->view()->pages().size(), 1);
     QCOMPARE(app->windowTitle(), QStringLiteral("TARN Tool 1.7.4"));
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("TARN Tool"));
     const auto tiles = app->findChildren<ButtonActionCustom*>();
