@@ -285,19 +285,21 @@ private:
             QAbstractButton* button = gui_find::button(page, tile);
             QVERIFY2(button && button->isVisible(), qPrintable(tile));
         }
-        // No tile of one step-2 group overlaps another, and each is as wide as its text.
+        // Every tile of step 2 inside the box, none over another, each word of its caption as
+        // wide as the tile at most.
+        QWidget* box = gui_find::label(page, QStringLiteral("Bước 2"))->parentWidget();
         QList<QAbstractButton*> inner;
         for (const QString& tile : tiles + QStringList { "Bật", "Tắt" })
             inner << gui_find::button(page, tile);
         for (int i = 0; i < inner.size(); ++i) {
-            const QRect a(inner[i]->mapTo(page, QPoint()), inner[i]->size());
-            QVERIFY2(inner[i]->fontMetrics().horizontalAdvance(inner[i]->text()) <= a.width(),
-                qPrintable(inner[i]->text()));
+            const QRect a(inner[i]->mapTo(box, QPoint()), inner[i]->size());
+            QVERIFY2(box->rect().contains(a), qPrintable(inner[i]->text()));
+            for (const QString& word : inner[i]->text().split(QLatin1Char(' ')))
+                QVERIFY2(inner[i]->fontMetrics().horizontalAdvance(word) < a.width(), qPrintable(word));
             for (int j = i + 1; j < inner.size(); ++j)
-                QVERIFY2(!a.intersects(QRect(inner[j]->mapTo(page, QPoint()), inner[j]->size())),
+                QVERIFY2(!a.intersects(QRect(inner[j]->mapTo(box, QPoint()), inner[j]->size())),
                     qPrintable(inner[i]->text() + QStringLiteral(" / ") + inner[j]->text()));
         }
-
     }
 };
 
