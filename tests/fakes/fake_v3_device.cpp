@@ -206,6 +206,13 @@ QByteArray FakeV3Device::samplePlayer()
         R"("audio":"playing","fm":"off","silence":"no"})");
 }
 
+QByteArray FakeV3Device::samplePlayerString()
+{
+    return QByteArrayLiteral(
+        R"({"playlist":[{"mid":"test-audio","cycle":1,"file":"test.mp3","t_now":5,"t_end":29}],)"
+        R"("audio":"playing","fm":"off","silence":"no"})");
+}
+
 QByteArray FakeV3Device::sampleIo()
 {
     return QByteArrayLiteral(R"({"devices":[{"addr":1,"name":"IO1","enable":1,"value":0},)"

@@ -44,6 +44,8 @@ public:
     static QByteArray sampleSettings();
     static QByteArray sampleClassD();
     static QByteArray samplePlayer();
+    // The player record of the editions whose playlist names its media by a text.
+    static QByteArray samplePlayerString();
     static QByteArray sampleIo();
     // An encoder v3's identity: the sample identity's keys and its streaming settings.
     static QByteArray sampleEncV3Info();

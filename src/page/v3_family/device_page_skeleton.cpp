@@ -6,9 +6,12 @@
 #include "widgets/palette_colors.h"
 #include "widgets/router.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace palette_colors;
 
@@ -21,7 +24,6 @@ QWidget* DevicePageSkeleton::titleRow(
     const QString& title, const std::optional<QString>& tester, std::vector<QWidget*> extras)
 {
     auto* row = new QWidget;
-    row->setFixedHeight(20);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 0, 10, 0);
     layout->setSpacing(10);
@@ -32,6 +34,9 @@ QWidget* DevicePageSkeleton::titleRow(
     QFont font = heading->font();
     font.setPointSize(15);
     heading->setFont(font);
+    // As high as the heading's line, so that descenders and the marks under Vietnamese vowels
+    // are not cut off.
+    row->setFixedHeight(std::max(20, QFontMetrics(font).height()));
     layout->addWidget(heading);
     for (QWidget* extra : extras)
         layout->addWidget(extra);

@@ -38,6 +38,9 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
     header->setAlignment(Qt::AlignCenter);
     twoColumn->addWidget(header);
     auto* groups = new QHBoxLayout;
+    // Groups of a given width share the box edge to edge: no gap between them.
+    if (std::all_of(plan.stepTwo.cbegin(), plan.stepTwo.cend(), [](const StepTwoGroup& g) { return g.width > 0; }))
+        groups->setSpacing(0);
     std::vector<ButtonStepInner*> inner;
     int low = 0;
     int high = 0;
@@ -56,6 +59,11 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
             groupColumn->addWidget(caption);
         }
         auto* tiles = new QHBoxLayout;
+        // A group of a given width shares it out among its tiles, which would overlap and run
+        // past the box at their usual width.
+        const int tileWidth = group.width > 0 && !group.tiles.isEmpty() ? group.width / int(group.tiles.size()) : 0;
+        if (tileWidth > 0)
+            tiles->setSpacing(0);
         for (const ChoiceTile& tile : group.tiles) {
             low = low == 0 ? tile.value : std::min(low, tile.value);
             high = std::max(high, tile.value);
@@ -75,6 +83,8 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
                 button->setFixedSize(tile.size);
             else if (captioned) // the caption takes its height from the tiles, inside the box
                 button->setFixedHeight(boxHeight - headerHeight - captionHeight);
+            if (!tile.size.isValid() && tileWidth > 0)
+                button->setFixedWidth(tileWidth);
             inner.push_back(button);
             tiles->addWidget(button);
         }

@@ -56,6 +56,7 @@ QWidget* copyPair(const QString& label, bool set, const QString& value)
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
     auto* text = new QLabel(label);
     text->setStyleSheet(QStringLiteral("color: %1;")
                             .arg(palette_colors::css(set ? palette_colors::green : palette_colors::grey)));
@@ -63,6 +64,8 @@ QWidget* copyPair(const QString& label, bool set, const QString& value)
     copy->setText(QStringLiteral("⧉"));
     copy->setAccessibleName(QStringLiteral("copy ") + label);
     copy->setAutoRaise(true);
+    // Narrow, so that the three pairs keep their whole labels in the identity panel's width.
+    copy->setFixedWidth(18);
     QObject::connect(
         copy, &QToolButton::clicked, copy, [value] { QApplication::clipboard()->setText(value); });
     row->addWidget(text);

@@ -1,0 +1,307 @@
+// The three edition pages against the fake device on 127.0.0.2: the routes, their titles and
+// the reads and polls, the registration after the identity, the settings each edition follows,
+// Obel's preset radios, and each page drawn on the fake device's records.
+
+#include "htn_page_fixture.h"
+
+#include "widgets/buttons.h"
+
+#include <QElapsedTimer>
+#include <QRadioButton>
+#include <QUrlQuery>
+
+using namespace htn_page_test;
+
+namespace {
+
+QRadioButton* radio(const QWidget* page, const QString& text)
+{
+    for (QRadioButton* button : page->findChildren<QRadioButton*>())
+        if (button->isVisible() && button->text() == text)
+            return button;
+    return nullptr;
+}
+
+QString formValue(const QByteArray& body, const QString& name)
+{
+    return QUrlQuery(QString::fromUtf8(body)).queryItemValue(name, QUrl::FullyDecoded);
+}
+
+// The visible label whose text begins with `prefix`, if any.
+QLabel* labelStartingWith(const QWidget* page, const QString& prefix)
+{
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(prefix))
+            return label;
+    return nullptr;
+}
+
+QList<FakeHttpRequest> registrations(const FakeHttpServer& admin)
+{
+    QList<FakeHttpRequest> found;
+    for (const FakeHttpRequest& r : admin.requests())
+        if (r.method == "POST" && r.path == "/admin/devices")
+            found << r;
+    return found;
+}
+
+} // namespace
+
+class TestHtnPage : public QObject {
+    Q_OBJECT
+    HtnFixture f;
+
+private slots:
+    void initTestCase() { startup::applyTheme(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void cleanup()
+    {
+        const QStringList leaked = f.leakedSecrets();
+        f.stop();
+        QVERIFY2(leaked.isEmpty(), qPrintable(leaked.join(QStringLiteral(", "))));
+    }
+
+    // Each route: its title and tester label; nothing for 3 s, then the five reads in order;
+    // class-D and player every 5 s from the opening; no health check; nothing once it has gone.
+    void readsPollsAndSilenceAfterLeaving_data() { editionRows(); }
+    void readsPollsAndSilenceAfterLeaving()
+    {
+        QFETCH(HtnEdition, edition);
+        QVERIFY(f.start(edition));
+        QElapsedTimer clock;
+        clock.start();
+        V3FamilyPageBody* page = f.openPage(edition);
+        QVERIFY(page);
+        QCOMPARE(f.app->router()->location(), QString::fromLatin1(facts(edition).location));
+        QVERIFY(gui_find::label(page, QString::fromUtf8(facts(edition).title)));
+        QLabel* tester = labelStartingWith(page, QStringLiteral("Tester: "));
+        if (edition == HtnEdition::Brask) {
+            QVERIFY(!tester);
+        } else {
+            QVERIFY(tester);
+            QCOMPARE(tester->text(), QStringLiteral("Tester: dorvik"));
+        }
+        const bool radios = edition == HtnEdition::Obel;
+        for (const QString& preset : { QStringLiteral("Quilla"), QStringLiteral("Morvan"), QStringLiteral("Kestal") })
+            QCOMPARE(bool(radio(page, preset)), radios);
+        if (radios)
+            QVERIFY(radio(page, QStringLiteral("Quilla"))->isChecked());
+
+        QTest::qWait(2000);
+        QCOMPARE(f.deviceRequests(), 0);
+        QVERIFY(f.device->waitForPath("/index.json", 1, 6000));
+        QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
+        QList<int> order;
+        for (const QByteArray path :
+            { "/index.json", "/status.json", "/about.json", "/gsm.json", "/settings.json" }) {
+            QVERIFY2(f.device->waitForPath(path), path.constData());
+            QCOMPARE(f.device->requestsTo(path).first().header("Authorization"), kBasic);
+            order << f.device->requestsTo(path).first().order;
+        }
+        QVERIFY(std::is_sorted(order.begin(), order.end()));
+        for (const QByteArray path : { "/classd.json", "/player.json" }) {
+            QVERIFY2(f.device->waitForPath(path, 1, 4000), path.constData());
+            QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
+        }
+        QVERIFY(f.device->waitForPath("/classd.json", 2, 7000));
+        QVERIFY(f.device->waitForPath("/player.json", 2, 2000));
+        QVERIFY(clock.elapsed() >= 9900);
+        for (const QByteArray path :
+            { "/index.json", "/status.json", "/about.json", "/gsm.json", "/settings.json" })
+            QCOMPARE(f.device->requestsTo(path).size(), 1);
+        QVERIFY(f.device->requestsTo("/api/health").isEmpty());
+        // The player record of the edition reaches the line.
+        QTRY_VERIFY(shows(page, QStringLiteral("đang phát bản tin: playing fm: off slience: no")));
+
+        QVERIFY(f.leave());
+        const int before = f.deviceRequests();
+        QTest::qWait(5500);
+        QCOMPARE(f.deviceRequests(), before);
+    }
+
+    // The registration after the identity read: Brask takes any 200 of the check as known and
+    // registers nothing; Obel and Sarn register an unknown device and check it once more.
+    void registrationAfterTheIdentity_data() { editionRows(); }
+    void registrationAfterTheIdentity()
+    {
+        QFETCH(HtnEdition, edition);
+        QVERIFY(f.start(edition));
+        if (edition == HtnEdition::Brask)
+            f.platform->setBootstrap(kDevice, FakeHttpReply::json(200, "{}"));
+        V3FamilyPageBody* page = f.openRead(edition);
+        QVERIFY(page);
+        QTRY_VERIFY(!f.platform->bootstrapRequests().isEmpty());
+        const FakeHttpRequest check = f.platform->bootstrapRequests().first();
+        QCOMPARE(check.path, FakeIotPlatform::bootstrapPath(kDevice));
+        QCOMPARE(check.header("Authorization"), QByteArray("123456"));
+        if (edition == HtnEdition::Brask) {
+            QTRY_VERIFY(f.messages.contains(QStringLiteral("thiết bị đã được thêm lên hệ thống")));
+            QCOMPARE(toastText(page), QStringLiteral("thiết bị đã được thêm lên hệ thống"));
+            QTest::qWait(500);
+            QVERIFY(registrations(*f.admin).isEmpty());
+            QCOMPARE(f.platform->bootstrapRequests().size(), 1);
+        } else {
+            QTRY_COMPARE(registrations(*f.admin).size(), 1);
+            QCOMPARE(decodeJsonObject(registrations(*f.admin).first().body).at("ext_id").get<std::string>(),
+                kDevice.toStdString());
+            QTRY_COMPARE(f.platform->bootstrapRequests().size(), 2);
+            QCOMPARE(f.platform->bootstrapRequests().last().path, FakeIotPlatform::bootstrapPath(kDevice));
+            QTest::qWait(300);
+            QVERIFY(!f.messages.contains(QStringLiteral("thiết bị đã được thêm lên hệ thống")));
+            QCOMPARE(registrations(*f.admin).size(), 1);
+        }
+    }
+
+    // Brask and Obel follow the stored settings while open; Sarn reads them once, when it opens,
+    // and shows its address plain.
+    void settingsFollowedOrReadOnce_data() { editionRows(); }
+    void settingsFollowedOrReadOnce()
+    {
+        QFETCH(HtnEdition, edition);
+        QVERIFY(f.start(edition));
+        V3FamilyPageBody* page = f.openRead(edition);
+        QVERIFY(page);
+        QCOMPARE(page->setting().tester, QStringLiteral("dorvik"));
+        QLabel* address = gui_find::label(page, f.device->baseUrl());
+        QVERIFY(address);
+        if (edition == HtnEdition::Sarn) {
+            QCOMPARE(address->font().pointSize(), 25);
+            QCOMPARE(address->font().weight(), QFont::Thin);
+            QCOMPARE(address->textFormat(), Qt::PlainText);
+        } else {
+            QCOMPARE(address->font().pointSize(), 30);
+            QCOMPARE(address->font().weight(), QFont::ExtraLight);
+            QVERIFY(!addressGreen(page, f.device->baseUrl()));
+        }
+
+        f.storeSetting([](AppSetting& s) { s.tester = QStringLiteral("vikdor"); });
+        if (edition == HtnEdition::Sarn) {
+            QTest::qWait(600);
+            QCOMPARE(page->setting().tester, QStringLiteral("dorvik"));
+            QCOMPARE(labelStartingWith(page, QStringLiteral("Tester: "))->text(), QStringLiteral("Tester: dorvik"));
+            QVERIFY(f.leave());
+            page = f.openPage(edition);
+            QVERIFY(page);
+        }
+        QTRY_COMPARE(page->setting().tester, QStringLiteral("vikdor"));
+        if (edition != HtnEdition::Brask)
+            QTRY_COMPARE(labelStartingWith(page, QStringLiteral("Tester: "))->text(), QStringLiteral("Tester: vikdor"));
+    }
+
+    // Obel's radios: the chosen preset again writes nothing; another pushes its number and
+    // writes its form, whose log line leaves the account out; a refused write keeps the radio on
+    // the new choice; a preset not configured writes nothing.
+    void presetRadiosWriteTheChosenPreset()
+    {
+        QVERIFY(f.start(HtnEdition::Obel, [](AppSetting& s) {
+            s.setCredential(Credential::MorvanApiUser, QStringLiteral("morvan-user"));
+            s.setCredential(Credential::MorvanApiPassword, QStringLiteral("morvan-pass"));
+        }));
+        f.secrets << QStringLiteral("morvan-user") << QStringLiteral("morvan-pass");
+        f.deployment->set(QStringLiteral("obel_presets/quilla_base_url"), QStringLiteral("https://quilla.test"));
+        f.deployment->set(QStringLiteral("obel_presets/quilla_mqtt_host"), QStringLiteral("mqtt.quilla.test"));
+        f.deployment->set(QStringLiteral("obel_presets/morvan_base_url"), QStringLiteral("https://morvan.test"));
+        f.deployment->set(QStringLiteral("obel_presets/morvan_mqtt_host"), QStringLiteral("mqtt.morvan.test"));
+        V3FamilyPageBody* page = f.openRead(HtnEdition::Obel);
+        QVERIFY(page);
+        auto* obel = dynamic_cast<HtnObelPage*>(page);
+        QVERIFY(obel);
+        QList<int> pushed;
+        QObject listening;
+        obel->bloc()->streamHtnSelect().listen(&listening, [&pushed](int preset) { pushed << preset; });
+
+        radio(page, QStringLiteral("Quilla"))->click();
+        QTest::qWait(400);
+        QVERIFY(f.device->requestsTo("/index.htm").isEmpty());
+        QVERIFY(pushed.isEmpty());
+
+        radio(page, QStringLiteral("Morvan"))->click();
+        QVERIFY(f.device->waitForPath("/index.htm"));
+        QCOMPARE(pushed, QList<int> { 2 });
+        QCOMPARE(obel->selectedPreset(), 2);
+        const FakeHttpRequest written = f.device->requestsTo("/index.htm").first();
+        QCOMPARE(written.method, QByteArray("POST"));
+        QCOMPARE(written.header("Authorization"), kBasic);
+        QCOMPARE(formValue(written.body, QStringLiteral("txtApiServer")), QStringLiteral("https://morvan.test/oauth/token"));
+        QCOMPARE(formValue(written.body, QStringLiteral("txtApiUser")), QStringLiteral("morvan-user"));
+        QCOMPARE(formValue(written.body, QStringLiteral("txtApiPass")), QStringLiteral("morvan-pass"));
+        QCOMPARE(formValue(written.body, QStringLiteral("txtMqttServer")), QStringLiteral("mqtt.morvan.test"));
+        QCOMPARE(formValue(written.body, QStringLiteral("txtMqttPort")), QStringLiteral("1883"));
+        QTRY_VERIFY(f.messages.contains(QStringLiteral("change connect info success, waiting device reboot")));
+        QVERIFY(radio(page, QStringLiteral("Morvan"))->isChecked());
+        QVERIFY(f.log->anyStartsWith(QStringLiteral("changeDeviceInfo {txtApiServer: https://morvan.test/oauth/token")));
+        QVERIFY(!f.log->anyContains(QStringLiteral("txtApiUser")));
+        QVERIFY(!f.log->anyContains(QStringLiteral("txtApiPass")));
+
+        // Kestal has neither addresses nor account here.
+        radio(page, QStringLiteral("Kestal"))->click();
+        QTRY_COMPARE(f.lastMessage(), QStringLiteral("fail preset not configured"));
+        QTest::qWait(300);
+        QCOMPARE(f.device->requestsTo("/index.htm").size(), 1);
+
+        // Back to Quilla, which the device refuses: the radio stays on Quilla.
+        f.device->script("POST", "/index.htm", FakeHttpReply::text(500, "busy"));
+        radio(page, QStringLiteral("Quilla"))->click();
+        QVERIFY(f.device->waitForPath("/index.htm", 2));
+        QCOMPARE(formValue(f.device->requestsTo("/index.htm").last().body, QStringLiteral("txtApiServer")),
+            QStringLiteral("https://quilla.test/cmsapi/api/oauth/token"));
+        QTRY_COMPARE(f.lastMessage(), QStringLiteral("fail busy 500"));
+        QCOMPARE(pushed, (QList<int> { 2, 3, 1 }));
+        QVERIFY(radio(page, QStringLiteral("Quilla"))->isChecked());
+        QCOMPARE(obel->selectedPreset(), 1);
+    }
+
+    // Each page drawn on the fake device's records. With TARN_SCREENSHOT naming a file, the page
+    // is saved there.
+    void drawsTheBraskPage() { drawsThePage(HtnEdition::Brask); }
+    void drawsTheObelPage() { drawsThePage(HtnEdition::Obel); }
+    void drawsTheSarnPage() { drawsThePage(HtnEdition::Sarn); }
+
+private:
+    void drawsThePage(HtnEdition edition)
+    {
+        QVERIFY(f.start(edition));
+        f.app->resize(1280, 900);
+        V3FamilyPageBody* page = f.openRead(edition);
+        QVERIFY(page);
+        QVERIFY(f.device->waitForPath("/classd.json", 1, 6000));
+        QVERIFY(f.device->waitForPath("/player.json", 1, 2000));
+        QStringList drawn { QString::fromUtf8(facts(edition).title), ">>>Thông tin", kDevice, "123456", ">>>Settings",
+            ">>>Trạng Thái", ">>>ABOUT", ">>>3G/4G", "452040000000001", "IO1", "IO2", "STREAMBACK",
+            "đang phát bản tin: playing fm: off slience: no", f.device->baseUrl() };
+        for (const QString& text : drawn)
+            QTRY_VERIFY2(shows(page, text), qPrintable(text));
+        QVERIFY(!shows(page, QStringLiteral("không phát bản tin")));
+        // Saved before the layout checks, so that a fault they find can be seen.
+        QTest::qWait(100);
+        const QImage shot = page->findChild<QScrollArea*>()->widget()->grab().toImage();
+        QVERIFY(!shot.isNull());
+        if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); !path.isEmpty())
+            QVERIFY(shot.save(path));
+        const QStringList tiles = edition == HtnEdition::Brask
+            ? QStringList { "Phát", "Dừng", "FM", "Xóa" }
+            : edition == HtnEdition::Obel ? QStringList { "Phát Audio", "Xóa audio", "Phát FM", "Xóa FM" }
+                                          : QStringList { "Phát 1 Video", "Phát 3 Video", "Xóa Tất cả" };
+        for (const QString& tile : tiles + QStringList { "Bật", "Tắt", "Bước 1", "Bước 3", "Bước 4" }) {
+            QAbstractButton* button = gui_find::button(page, tile);
+            QVERIFY2(button && button->isVisible(), qPrintable(tile));
+        }
+        // Every tile of step 2 inside the box, none over another, each word of its caption as
+        // wide as the tile at most.
+        QWidget* box = gui_find::label(page, QStringLiteral("Bước 2"))->parentWidget();
+        QList<QAbstractButton*> inner;
+        for (const QString& tile : tiles + QStringList { "Bật", "Tắt" })
+            inner << gui_find::button(page, tile);
+        for (int i = 0; i < inner.size(); ++i) {
+            const QRect a(inner[i]->mapTo(box, QPoint()), inner[i]->size());
+            QVERIFY2(box->rect().contains(a), qPrintable(inner[i]->text()));
+            for (const QString& word : inner[i]->text().split(QLatin1Char(' ')))
+                QVERIFY2(inner[i]->fontMetrics().horizontalAdvance(word) < a.width(), qPrintable(word));
+            for (int j = i + 1; j < inner.size(); ++j)
+                QVERIFY2(!a.intersects(QRect(inner[j]->mapTo(box, QPoint()), inner[j]->size())),
+                    qPrintable(inner[i]->text() + QStringLiteral(" / ") + inner[j]->text()));
+        }
+    }
+};
+
+QTEST_MAIN(TestHtnPage)
+#include "test_htn_page.moc"
