@@ -3,8 +3,8 @@
 // of the dialog. The fake platform accepts the sample identity's first channel.
 
 #include "enc_v3_page_fixture.h"
+#include "fakes/bulletin_steps.h"
 #include "fakes/fake_iot_platform.h"
-#include "fakes/fake_media_library.h"
 #include "platform/debug_log.h"
 #include "widgets/buttons.h"
 #include "widgets/dialog_overlay.h"
@@ -263,32 +263,13 @@ private slots:
     void aConfirmedBulletinIsSentWithItsCreation()
     {
         FakeMediaLibrary library(*f.admin);
-        FakeMedia item;
-        item.mid = 12;
-        item.name = QStringLiteral("sáng.mp3");
-        item.size = 48000;
-        item.cs = 1234;
-        item.duration = 30;
-        item.url = QStringLiteral("http://127.0.0.1/a.mp3");
-        library.items = { item };
+        bulletin_steps::stockOneFile(library);
         EncV3Page* page = openRead();
         QVERIFY(page);
         tap(page, QStringLiteral("bản tin\ntheo lịch"));
-        auto top = [this] {
-            const QList<DialogOverlay*> open = f.app->findChildren<DialogOverlay*>();
-            return open.isEmpty() ? nullptr : static_cast<QWidget*>(open.last());
-        };
-        QTRY_VERIFY(top() && gui_find::button(top(), QStringLiteral("Xác nhận")));
-        QWidget* dialog = top();
-        gui_find::field(dialog, QStringLiteral("1. Tên bản tin"))->setText(QStringLiteral("Bản tin sáng"));
-        QToolButton* add = nullptr;
-        QTRY_VERIFY((add = gui_find::named<QToolButton>(dialog, QStringLiteral("add 1"))));
-        gui_find::click(add);
-        QTRY_VERIFY(top() != dialog && gui_find::label(top(), QStringLiteral("sáng.mp3")));
-        gui_find::click(gui_find::label(top(), QStringLiteral("sáng.mp3")));
-        QTRY_COMPARE(top(), dialog);
-        QTRY_VERIFY(gui_find::label(dialog, QStringLiteral("Tổng thời lượng: 00:00:30")));
-        gui_find::click(gui_find::button(dialog, QStringLiteral("Xác nhận")));
+        bulletin_steps::composeAndConfirm(f.app.get());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(platform->waitForMessages(1));
         const FakeHttpRequest sent = platform->messages().first();
         const OrderedJson command = FakeIotPlatform::command(sent);

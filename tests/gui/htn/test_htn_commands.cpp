@@ -4,7 +4,7 @@
 
 #include "htn_page_fixture.h"
 
-#include "fakes/fake_media_library.h"
+#include "fakes/bulletin_steps.h"
 #include "widgets/buttons.h"
 #include "widgets/dialog_overlay.h"
 
@@ -85,7 +85,8 @@ private slots:
         QVERIFY(page);
         const QString file = QStringLiteral("ID, file-url empty");
         const QString fm = QStringLiteral("tarnId, fmFreq empty");
-        QList<std::pair<QString, QString>> refusals { { QStringLiteral("Bật"), QStringLiteral("streamback error") },
+        QList<std::pair<QString, QString>> refusals { { QStringLiteral("Bật"),
+                                                          QStringLiteral("streamback error") },
             { QStringLiteral("Tắt"), QStringLiteral("streamback error") } };
         switch (edition) {
         case HtnEdition::Brask:
@@ -197,7 +198,8 @@ private slots:
         tapTile(page, QStringLiteral("Xóa audio"));
         QVERIFY(f.platform->waitForMessages(3));
         QCOMPARE(name(messages().at(2)), code(kDevice, 22));
-        QCOMPARE(text(FakeIotPlatform::payload(messages().at(2)), "LichPhatID"), QStringLiteral("test-audio"));
+        QCOMPARE(
+            text(FakeIotPlatform::payload(messages().at(2)), "LichPhatID"), QStringLiteral("test-audio"));
         tapTile(page, QStringLiteral("Xóa FM"));
         QVERIFY(f.platform->waitForMessages(4));
         QCOMPARE(name(messages().at(3)), code(kDevice, 22));
@@ -233,7 +235,8 @@ private slots:
         QCOMPARE(name(one), code(kDevice, 16));
         const OrderedJson oneZone = FakeIotPlatform::payload(one);
         QCOMPARE(text(oneZone, "PhanVungManHinh"), QStringLiteral("0"));
-        QCOMPARE(text(oneZone.at("DanhSachBanTin").at(0), "NoiDung"), QStringLiteral("http://127.0.0.1/test.mp3"));
+        QCOMPARE(
+            text(oneZone.at("DanhSachBanTin").at(0), "NoiDung"), QStringLiteral("http://127.0.0.1/test.mp3"));
         QCOMPARE(integer(oneZone.at("DanhSachBanTin").at(0), "ThoiGianSanXuat"),
             integer(FakeIotPlatform::command(one), "t"));
 
@@ -284,7 +287,8 @@ private slots:
         f.platform->acceptMessages(QStringLiteral("chan-1"));
         if (!anotherDevice)
             f.platform->setBootstrap(kDevice,
-                FakeHttpReply::json(200, FakeIotPlatform::bootstrapBody(QStringLiteral("thing-b"), kBootKey, {})));
+                FakeHttpReply::json(
+                    200, FakeIotPlatform::bootstrapBody(QStringLiteral("thing-b"), kBootKey, {})));
         V3FamilyPageBody* page = f.openRead(HtnEdition::Obel);
         QVERIFY(page);
         QTRY_VERIFY(!f.platform->bootstrapRequests().isEmpty());
@@ -323,14 +327,7 @@ private slots:
         f.platform->acceptMessages(QStringLiteral("chan-1"));
         f.knowTheDevice();
         FakeMediaLibrary library(*f.admin);
-        FakeMedia item;
-        item.mid = 12;
-        item.name = QStringLiteral("sáng.mp3");
-        item.size = 48000;
-        item.cs = 1234;
-        item.duration = 30;
-        item.url = QStringLiteral("http://127.0.0.1/a.mp3");
-        library.items = { item };
+        bulletin_steps::stockOneFile(library);
         V3FamilyPageBody* page = f.openRead(edition);
         QVERIFY(page);
         QTRY_VERIFY(!f.platform->bootstrapRequests().isEmpty());
@@ -340,38 +337,28 @@ private slots:
         const QString caption = sarn ? QStringLiteral("bản tin") : QStringLiteral("bản tin\ntheo lịch");
         QAbstractButton* button = gui_find::button(page, caption);
         QVERIFY(button);
-        QVERIFY(!gui_find::button(page, sarn ? QStringLiteral("bản tin\ntheo lịch") : QStringLiteral("bản tin")));
+        QVERIFY(
+            !gui_find::button(page, sarn ? QStringLiteral("bản tin\ntheo lịch") : QStringLiteral("bản tin")));
         QCOMPARE(button->size(), QSize(100, 40));
         QLabel* box = gui_find::label(page, QStringLiteral("STREAMBACK"));
         QVERIFY(box);
         const int buttonY = button->mapTo(page, QPoint()).y();
         const int boxY = box->mapTo(page, QPoint()).y();
-        QVERIFY2(sarn ? buttonY > boxY : buttonY < boxY, qPrintable(QStringLiteral("%1 %2").arg(buttonY).arg(boxY)));
+        QVERIFY2(sarn ? buttonY > boxY : buttonY < boxY,
+            qPrintable(QStringLiteral("%1 %2").arg(buttonY).arg(boxY)));
         if (sarn) {
             const QImage drawn = button->grab().toImage();
             QCOMPARE(drawn.pixelColor(drawn.width() / 2, 3).rgb(), QColor(0xFF01498D).rgb());
         }
 
         tap(page, caption);
-        auto top = [this] {
-            const QList<DialogOverlay*> open = f.app->findChildren<DialogOverlay*>();
-            return open.isEmpty() ? nullptr : static_cast<QWidget*>(open.last());
-        };
-        QTRY_VERIFY(top() && gui_find::button(top(), QStringLiteral("Xác nhận")));
-        QWidget* dialog = top();
-        gui_find::field(dialog, QStringLiteral("1. Tên bản tin"))->setText(QStringLiteral("Bản tin sáng"));
-        QToolButton* add = nullptr;
-        QTRY_VERIFY((add = gui_find::named<QToolButton>(dialog, QStringLiteral("add 1"))));
-        gui_find::click(add);
-        QTRY_VERIFY(top() != dialog && gui_find::label(top(), QStringLiteral("sáng.mp3")));
-        gui_find::click(gui_find::label(top(), QStringLiteral("sáng.mp3")));
-        QTRY_COMPARE(top(), dialog);
-        QTRY_VERIFY(gui_find::label(dialog, QStringLiteral("Tổng thời lượng: 00:00:30")));
-        gui_find::click(gui_find::button(dialog, QStringLiteral("Xác nhận")));
+        bulletin_steps::composeAndConfirm(f.app.get());
+        if (QTest::currentTestFailed())
+            return;
         if (sarn) {
-            QTRY_COMPARE(
-                f.lastMessage(), QStringLiteral("bản tin không được gửi: Sarn không hỗ trợ bản tin theo lịch"));
-            QTRY_VERIFY(!top());
+            QTRY_COMPARE(f.lastMessage(),
+                QStringLiteral("bản tin không được gửi: Sarn không hỗ trợ bản tin theo lịch"));
+            QTRY_VERIFY(!bulletin_steps::topDialog(f.app.get()));
             QTest::qWait(500);
             QVERIFY(messages().isEmpty());
             return;
