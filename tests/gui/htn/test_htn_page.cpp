@@ -90,6 +90,8 @@ private slots:
         QCOMPARE(f.deviceRequests(), 0);
         QVERIFY(f.device->waitForPath("/index.json", 1, 6000));
         QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
+        // The five are started one after another, but each may take a connection of its own, so
+        // the order they arrive in is the network's: they are the first five the device sees.
         QList<int> order;
         for (const QByteArray path :
             { "/index.json", "/status.json", "/about.json", "/gsm.json", "/settings.json" }) {
@@ -97,7 +99,8 @@ private slots:
             QCOMPARE(f.device->requestsTo(path).first().header("Authorization"), kBasic);
             order << f.device->requestsTo(path).first().order;
         }
-        QVERIFY(std::is_sorted(order.begin(), order.end()));
+        std::sort(order.begin(), order.end());
+        QCOMPARE(order, QList<int>({ 1, 2, 3, 4, 5 }));
         for (const QByteArray path : { "/classd.json", "/player.json" }) {
             QVERIFY2(f.device->waitForPath(path, 1, 4000), path.constData());
             QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
