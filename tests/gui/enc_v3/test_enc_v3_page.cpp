@@ -30,19 +30,6 @@ QByteArray encoderInfo(const std::function<void(OrderedJson&)>& change = {})
     return encodeJson(json);
 }
 
-QRadioButton* radio(const QWidget* page, const QString& text)
-{
-    for (QRadioButton* button : page->findChildren<QRadioButton*>())
-        if (button->isVisible() && button->text() == text)
-            return button;
-    return nullptr;
-}
-
-QString formValue(const QByteArray& body, const QString& name)
-{
-    return QUrlQuery(QString::fromUtf8(body)).queryItemValue(name, QUrl::FullyDecoded);
-}
-
 } // namespace
 
 class TestEncV3Page : public QObject {

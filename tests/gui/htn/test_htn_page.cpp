@@ -14,19 +14,6 @@ using namespace htn_page_test;
 
 namespace {
 
-QRadioButton* radio(const QWidget* page, const QString& text)
-{
-    for (QRadioButton* button : page->findChildren<QRadioButton*>())
-        if (button->isVisible() && button->text() == text)
-            return button;
-    return nullptr;
-}
-
-QString formValue(const QByteArray& body, const QString& name)
-{
-    return QUrlQuery(QString::fromUtf8(body)).queryItemValue(name, QUrl::FullyDecoded);
-}
-
 // The visible label whose text begins with `prefix`, if any.
 QLabel* labelStartingWith(const QWidget* page, const QString& prefix)
 {
@@ -81,7 +68,8 @@ private slots:
             QCOMPARE(tester->text(), QStringLiteral("Tester: dorvik"));
         }
         const bool radios = edition == HtnEdition::Obel;
-        for (const QString& preset : { QStringLiteral("Quilla"), QStringLiteral("Morvan"), QStringLiteral("Kestal") })
+        for (const QString& preset :
+            { QStringLiteral("Quilla"), QStringLiteral("Morvan"), QStringLiteral("Kestal") })
             QCOMPARE(bool(radio(page, preset)), radios);
         if (radios)
             QVERIFY(radio(page, QStringLiteral("Quilla"))->isChecked());
@@ -180,14 +168,16 @@ private slots:
         if (edition == HtnEdition::Sarn) {
             QTest::qWait(600);
             QCOMPARE(page->setting().tester, QStringLiteral("dorvik"));
-            QCOMPARE(labelStartingWith(page, QStringLiteral("Tester: "))->text(), QStringLiteral("Tester: dorvik"));
+            QCOMPARE(labelStartingWith(page, QStringLiteral("Tester: "))->text(),
+                QStringLiteral("Tester: dorvik"));
             QVERIFY(f.leave());
             page = f.openPage(edition);
             QVERIFY(page);
         }
         QTRY_COMPARE(page->setting().tester, QStringLiteral("vikdor"));
         if (edition != HtnEdition::Brask)
-            QTRY_COMPARE(labelStartingWith(page, QStringLiteral("Tester: "))->text(), QStringLiteral("Tester: vikdor"));
+            QTRY_COMPARE(labelStartingWith(page, QStringLiteral("Tester: "))->text(),
+                QStringLiteral("Tester: vikdor"));
     }
 
     // Obel's radios: the chosen preset again writes nothing; another pushes its number and
@@ -200,10 +190,14 @@ private slots:
             s.setCredential(Credential::MorvanApiPassword, QStringLiteral("morvan-pass"));
         }));
         f.secrets << QStringLiteral("morvan-user") << QStringLiteral("morvan-pass");
-        f.deployment->set(QStringLiteral("obel_presets/quilla_base_url"), QStringLiteral("https://quilla.test"));
-        f.deployment->set(QStringLiteral("obel_presets/quilla_mqtt_host"), QStringLiteral("mqtt.quilla.test"));
-        f.deployment->set(QStringLiteral("obel_presets/morvan_base_url"), QStringLiteral("https://morvan.test"));
-        f.deployment->set(QStringLiteral("obel_presets/morvan_mqtt_host"), QStringLiteral("mqtt.morvan.test"));
+        f.deployment->set(
+            QStringLiteral("obel_presets/quilla_base_url"), QStringLiteral("https://quilla.test"));
+        f.deployment->set(
+            QStringLiteral("obel_presets/quilla_mqtt_host"), QStringLiteral("mqtt.quilla.test"));
+        f.deployment->set(
+            QStringLiteral("obel_presets/morvan_base_url"), QStringLiteral("https://morvan.test"));
+        f.deployment->set(
+            QStringLiteral("obel_presets/morvan_mqtt_host"), QStringLiteral("mqtt.morvan.test"));
         V3FamilyPageBody* page = f.openRead(HtnEdition::Obel);
         QVERIFY(page);
         auto* obel = dynamic_cast<HtnObelPage*>(page);
@@ -224,14 +218,18 @@ private slots:
         const FakeHttpRequest written = f.device->requestsTo("/index.htm").first();
         QCOMPARE(written.method, QByteArray("POST"));
         QCOMPARE(written.header("Authorization"), kBasic);
-        QCOMPARE(formValue(written.body, QStringLiteral("txtApiServer")), QStringLiteral("https://morvan.test/oauth/token"));
+        QCOMPARE(formValue(written.body, QStringLiteral("txtApiServer")),
+            QStringLiteral("https://morvan.test/oauth/token"));
         QCOMPARE(formValue(written.body, QStringLiteral("txtApiUser")), QStringLiteral("morvan-user"));
         QCOMPARE(formValue(written.body, QStringLiteral("txtApiPass")), QStringLiteral("morvan-pass"));
-        QCOMPARE(formValue(written.body, QStringLiteral("txtMqttServer")), QStringLiteral("mqtt.morvan.test"));
+        QCOMPARE(
+            formValue(written.body, QStringLiteral("txtMqttServer")), QStringLiteral("mqtt.morvan.test"));
         QCOMPARE(formValue(written.body, QStringLiteral("txtMqttPort")), QStringLiteral("1883"));
-        QTRY_VERIFY(f.messages.contains(QStringLiteral("change connect info success, waiting device reboot")));
+        QTRY_VERIFY(
+            f.messages.contains(QStringLiteral("change connect info success, waiting device reboot")));
         QVERIFY(radio(page, QStringLiteral("Morvan"))->isChecked());
-        QVERIFY(f.log->anyStartsWith(QStringLiteral("changeDeviceInfo {txtApiServer: https://morvan.test/oauth/token")));
+        QVERIFY(f.log->anyStartsWith(
+            QStringLiteral("changeDeviceInfo {txtApiServer: https://morvan.test/oauth/token")));
         QVERIFY(!f.log->anyContains(QStringLiteral("txtApiUser")));
         QVERIFY(!f.log->anyContains(QStringLiteral("txtApiPass")));
 
@@ -268,9 +266,9 @@ private:
         QVERIFY(page);
         QVERIFY(f.device->waitForPath("/classd.json", 1, 6000));
         QVERIFY(f.device->waitForPath("/player.json", 1, 2000));
-        QStringList drawn { QString::fromUtf8(facts(edition).title), ">>>Thông tin", kDevice, "123456", ">>>Settings",
-            ">>>Trạng Thái", ">>>ABOUT", ">>>3G/4G", "452040000000001", "IO1", "IO2", "STREAMBACK",
-            "đang phát bản tin: playing fm: off slience: no", f.device->baseUrl() };
+        QStringList drawn { QString::fromUtf8(facts(edition).title), ">>>Thông tin", kDevice, "123456",
+            ">>>Settings", ">>>Trạng Thái", ">>>ABOUT", ">>>3G/4G", "452040000000001", "IO1", "IO2",
+            "STREAMBACK", "đang phát bản tin: playing fm: off slience: no", f.device->baseUrl() };
         for (const QString& text : drawn)
             QTRY_VERIFY2(shows(page, text), qPrintable(text));
         QVERIFY(!shows(page, QStringLiteral("không phát bản tin")));
@@ -280,8 +278,7 @@ private:
         QVERIFY(!shot.isNull());
         if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); !path.isEmpty())
             QVERIFY(shot.save(path));
-        const QStringList tiles = edition == HtnEdition::Brask
-            ? QStringList { "Phát", "Dừng", "FM", "Xóa" }
+        const QStringList tiles = edition == HtnEdition::Brask ? QStringList { "Phát", "Dừng", "FM", "Xóa" }
             : edition == HtnEdition::Obel ? QStringList { "Phát Audio", "Xóa audio", "Phát FM", "Xóa FM" }
                                           : QStringList { "Phát 1 Video", "Phát 3 Video", "Xóa Tất cả" };
         for (const QString& tile : tiles + QStringList { "Bật", "Tắt", "Bước 1", "Bước 3", "Bước 4" }) {

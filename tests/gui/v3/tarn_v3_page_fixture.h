@@ -20,8 +20,10 @@
 #include "widgets/toast.h"
 
 #include <QLabel>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <functional>
 #include <memory>
@@ -162,6 +164,21 @@ inline bool addressGreen(const QWidget* page, const QString& address)
         if (label->text() == address)
             return label->styleSheet().contains(palette_colors::css(palette_colors::green));
     return false;
+}
+
+// The visible radio button showing `text`.
+inline QRadioButton* radio(const QWidget* page, const QString& text)
+{
+    for (QRadioButton* button : page->findChildren<QRadioButton*>())
+        if (button->isVisible() && button->text() == text)
+            return button;
+    return nullptr;
+}
+
+// One field of a form body, decoded.
+inline QString formValue(const QByteArray& body, const QString& name)
+{
+    return QUrlQuery(QString::fromUtf8(body)).queryItemValue(name, QUrl::FullyDecoded);
 }
 
 // The refresh icon in the title row of the panel titled `title`.
