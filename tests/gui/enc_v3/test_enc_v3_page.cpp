@@ -66,7 +66,10 @@ private slots:
             QCOMPARE(f.device->requestsTo(path).first().header("Authorization"), kBasic);
             order << f.device->requestsTo(path).first().order;
         }
-        QVERIFY(std::is_sorted(order.begin(), order.end()));
+        // Each of the five may take a connection of its own, so the order they arrive in is the
+        // network's: they are the first five requests the device sees.
+        std::sort(order.begin(), order.end());
+        QCOMPARE(order, QList<int>({ 1, 2, 3, 4, 5 }));
         QVERIFY(f.device->waitForPath("/player.json", 1, 4000));
         QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(f.device->waitForPath("/player.json", 2, 7000));

@@ -68,11 +68,13 @@ void TestTarnV3Page::firstReadsAfterThreeSecondsThenPolls()
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().header("Authorization"), kBasic);
     }
-    // The five go out in their order.
     QList<int> order;
     for (const QByteArray& path : kFirstReads)
         order << f.device->requestsTo(path).first().order;
-    QVERIFY(std::is_sorted(order.begin(), order.end()));
+    // Each of the five may take a connection of its own, so the order they arrive in is the
+    // network's: they are the first five requests the device sees.
+    std::sort(order.begin(), order.end());
+    QCOMPARE(order, QList<int>({ 1, 2, 3, 4, 5 }));
 
     // The polls first fire 5 s after opening, then every 5 s; the first reads do not repeat.
     for (const QByteArray& path : kPolls)
