@@ -59,17 +59,9 @@ private slots:
         QVERIFY(gui_find::label(page, QStringLiteral("chưa lấy được thông tin")));
         QVERIFY(f.device->waitForPath("/index.json", 1, 6000));
         QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
-        QList<int> order;
-        for (const QByteArray path :
-            { "/index.json", "/status.json", "/about.json", "/gsm.json", "/settings.json" }) {
-            QVERIFY2(f.device->waitForPath(path), path.constData());
-            QCOMPARE(f.device->requestsTo(path).first().header("Authorization"), kBasic);
-            order << f.device->requestsTo(path).first().order;
-        }
-        // Each of the five may take a connection of its own, so the order they arrive in is the
-        // network's: they are the first five requests the device sees.
-        std::sort(order.begin(), order.end());
-        QCOMPARE(order, QList<int>({ 1, 2, 3, 4, 5 }));
+        checkFirstReads(*f.device);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(f.device->waitForPath("/player.json", 1, 4000));
         QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(f.device->waitForPath("/player.json", 2, 7000));

@@ -78,17 +78,9 @@ private slots:
         QCOMPARE(f.deviceRequests(), 0);
         QVERIFY(f.device->waitForPath("/index.json", 1, 6000));
         QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
-        // The five are started one after another, but each may take a connection of its own, so
-        // the order they arrive in is the network's: they are the first five the device sees.
-        QList<int> order;
-        for (const QByteArray path :
-            { "/index.json", "/status.json", "/about.json", "/gsm.json", "/settings.json" }) {
-            QVERIFY2(f.device->waitForPath(path), path.constData());
-            QCOMPARE(f.device->requestsTo(path).first().header("Authorization"), kBasic);
-            order << f.device->requestsTo(path).first().order;
-        }
-        std::sort(order.begin(), order.end());
-        QCOMPARE(order, QList<int>({ 1, 2, 3, 4, 5 }));
+        checkFirstReads(*f.device);
+        if (QTest::currentTestFailed())
+            return;
         for (const QByteArray path : { "/classd.json", "/player.json" }) {
             QVERIFY2(f.device->waitForPath(path, 1, 4000), path.constData());
             QVERIFY2(clock.elapsed() >= 4900, qPrintable(QString::number(clock.elapsed())));
@@ -96,8 +88,7 @@ private slots:
         QVERIFY(f.device->waitForPath("/classd.json", 2, 7000));
         QVERIFY(f.device->waitForPath("/player.json", 2, 2000));
         QVERIFY(clock.elapsed() >= 9900);
-        for (const QByteArray path :
-            { "/index.json", "/status.json", "/about.json", "/gsm.json", "/settings.json" })
+        for (const QByteArray& path : kFirstReads)
             QCOMPARE(f.device->requestsTo(path).size(), 1);
         QVERIFY(f.device->requestsTo("/api/health").isEmpty());
         // The player record of the edition reaches the line.

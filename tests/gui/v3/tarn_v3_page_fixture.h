@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -179,6 +180,27 @@ inline QRadioButton* radio(const QWidget* page, const QString& text)
 inline QString formValue(const QByteArray& body, const QString& name)
 {
     return QUrlQuery(QString::fromUtf8(body)).queryItemValue(name, QUrl::FullyDecoded);
+}
+
+// The five reads every v3-family page makes 3 s after opening.
+inline const QList<QByteArray> kFirstReads { "/index.json", "/status.json", "/about.json", "/gsm.json",
+    "/settings.json" };
+
+// Waits for the five first reads and checks each went out once with the device's login. They are
+// started one after another, but each may take a connection of its own, so the order they arrive
+// in is the network's: they are the first five requests the device sees.
+inline void checkFirstReads(FakeV3Device& device)
+{
+    QList<int> order;
+    for (const QByteArray& path : kFirstReads) {
+        QVERIFY2(device.waitForPath(path), path.constData());
+        const QList<FakeHttpRequest> sent = device.requestsTo(path);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().header("Authorization"), kBasic);
+        order << sent.first().order;
+    }
+    std::sort(order.begin(), order.end());
+    QCOMPARE(order, QList<int>({ 1, 2, 3, 4, 5 }));
 }
 
 // The refresh icon in the title row of the panel titled `title`.

@@ -16,8 +16,6 @@ using namespace v3_page_test;
 
 namespace {
 
-const QList<QByteArray> kFirstReads { "/index.json", "/status.json", "/about.json", "/gsm.json",
-    "/settings.json" };
 const QList<QByteArray> kPolls { "/classd.json", "/player.json" };
 
 } // namespace
@@ -62,19 +60,9 @@ void TestTarnV3Page::firstReadsAfterThreeSecondsThenPolls()
 
     QVERIFY(f.device->waitForPath("/index.json", 1, 6000));
     QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
-    for (const QByteArray& path : kFirstReads) {
-        QVERIFY2(f.device->waitForPath(path), path.constData());
-        const QList<FakeHttpRequest> sent = f.device->requestsTo(path);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().header("Authorization"), kBasic);
-    }
-    QList<int> order;
-    for (const QByteArray& path : kFirstReads)
-        order << f.device->requestsTo(path).first().order;
-    // Each of the five may take a connection of its own, so the order they arrive in is the
-    // network's: they are the first five requests the device sees.
-    std::sort(order.begin(), order.end());
-    QCOMPARE(order, QList<int>({ 1, 2, 3, 4, 5 }));
+    checkFirstReads(*f.device);
+    if (QTest::currentTestFailed())
+        return;
 
     // The polls first fire 5 s after opening, then every 5 s; the first reads do not repeat.
     for (const QByteArray& path : kPolls)
