@@ -25,10 +25,33 @@ bool writeFile(const QString& path, const QString& text, QFileDevice::Permission
 
 } // namespace
 
-DeviceShell::~DeviceShell()
+bool startBesideDevice(SshdFixture& sshd)
+{
+    sshd.setListenAddress(QStringLiteral("127.0.0.2"));
+    sshd.setPreferredPort(22);
+    if (!sshd.start())
+        return false;
+    SshClient::setUserNameForTests(sshd.user());
+    if (sshd.port() != device_ssh::kPort)
+        qInfo("port 22 of 127.0.0.2 is taken: sshd listens on %d", sshd.port());
+    aimDeviceSsh(sshd);
+    return true;
+}
+
+void aimDeviceSsh(const SshdFixture& sshd)
+{
+    device_ssh::testing::setTarget(QString(), sshd.port() != device_ssh::kPort ? sshd.port() : 0);
+}
+
+void releaseDeviceSsh()
 {
     device_ssh::testing::setTarget(QString(), 0);
     SshClient::setUserNameForTests(QString());
+}
+
+DeviceShell::~DeviceShell()
+{
+    releaseDeviceSsh();
 }
 
 bool DeviceShell::start(const QString& savePrefix, const QString& clock, const QString& saved)
@@ -52,22 +75,18 @@ bool DeviceShell::start(const QString& savePrefix, const QString& clock, const Q
     }
     clearCommands();
     m_sshd = std::make_unique<SshdFixture>();
-    m_sshd->setListenAddress(QStringLiteral("127.0.0.2"));
-    m_sshd->setPreferredPort(22);
     m_sshd->setForceCommand(script);
-    if (!m_sshd->start()) {
+    if (!startBesideDevice(*m_sshd)) {
         m_error = m_sshd->error();
         return false;
     }
-    SshClient::setUserNameForTests(m_sshd->user());
-    aimPagesHere();
     return true;
 }
 
 void DeviceShell::aimPagesHere() const
 {
     if (m_sshd)
-        device_ssh::testing::setTarget(QString(), m_sshd->port() != device_ssh::kPort ? m_sshd->port() : 0);
+        aimDeviceSsh(*m_sshd);
 }
 
 QStringList DeviceShell::commands() const

@@ -2,10 +2,8 @@
 // the save command with the tester, then the encoder's labels at the fake print service.
 
 #include "enc_v3_page_fixture.h"
+#include "fakes/device_shell.h"
 #include "fakes/fake_print_service.h"
-#include "fakes/sshd_fixture.h"
-#include "platform/ssh_client.h"
-#include "utils/device_ssh.h"
 #include "widgets/dialog_overlay.h"
 
 #include <QFile>
@@ -57,19 +55,10 @@ private slots:
         script.close();
         QFile::setPermissions(script.fileName(), open);
         sshd = std::make_unique<SshdFixture>();
-        sshd->setListenAddress(QStringLiteral("127.0.0.2"));
-        sshd->setPreferredPort(22);
         sshd->setForceCommand(script.fileName());
-        QVERIFY2(sshd->start(), qPrintable(sshd->error()));
-        SshClient::setUserNameForTests(sshd->user());
-        if (sshd->port() != device_ssh::kPort)
-            device_ssh::testing::setTarget(QString(), sshd->port());
+        QVERIFY2(startBesideDevice(*sshd), qPrintable(sshd->error()));
     }
-    void cleanupTestCase()
-    {
-        device_ssh::testing::setTarget(QString(), 0);
-        SshClient::setUserNameForTests(QString());
-    }
+    void cleanupTestCase() { releaseDeviceSsh(); }
     void init()
     {
         QFile::remove(shell.filePath(QStringLiteral("commands")));

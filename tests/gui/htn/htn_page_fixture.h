@@ -92,6 +92,13 @@ struct HtnFixture : Fixture {
         printer.reset();
         log.reset();
     }
+    // stop(), failing the test when the captured log holds a configured secret.
+    void stopCheckingSecrets()
+    {
+        const QStringList leaked = leakedSecrets();
+        stop();
+        QVERIFY2(leaked.isEmpty(), qPrintable(leaked.join(QStringLiteral(", "))));
+    }
 
     // The Obel and Sarn pages' target: the platform knows the sample device with its bootstrap
     // record and takes commands on its first channel.

@@ -4,9 +4,7 @@
 
 #include "htn_page_fixture.h"
 
-#include "fakes/sshd_fixture.h"
-#include "platform/ssh_client.h"
-#include "utils/device_ssh.h"
+#include "fakes/device_shell.h"
 
 using namespace htn_page_test;
 
@@ -37,19 +35,10 @@ private slots:
             QSKIP(qPrintable(why));
         startup::applyTheme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
         sshd = std::make_unique<SshdFixture>();
-        sshd->setListenAddress(QStringLiteral("127.0.0.2"));
-        sshd->setPreferredPort(22);
         QVERIFY(sshd->useRecordingShell());
-        QVERIFY2(sshd->start(), qPrintable(sshd->error()));
-        SshClient::setUserNameForTests(sshd->user());
-        if (sshd->port() != device_ssh::kPort)
-            device_ssh::testing::setTarget(QString(), sshd->port());
+        QVERIFY2(startBesideDevice(*sshd), qPrintable(sshd->error()));
     }
-    void cleanupTestCase()
-    {
-        device_ssh::testing::setTarget(QString(), 0);
-        SshClient::setUserNameForTests(QString());
-    }
+    void cleanupTestCase() { releaseDeviceSsh(); }
     void init()
     {
         sshd->resetShell();
@@ -59,11 +48,9 @@ private slots:
     }
     void cleanup()
     {
-        const QStringList leaked = f.leakedSecrets();
         f.app.reset();
         QTest::qWait(50); // closed sessions say goodbye to sshd
-        f.stop();
-        QVERIFY2(leaked.isEmpty(), qPrintable(leaked.join(QStringLiteral(", "))));
+        f.stopCheckingSecrets();
     }
 
     // Step 3: the save dialog checks the clock, "Lưu" runs the edition's save command (Sarn's
@@ -114,7 +101,8 @@ private slots:
         const QList<FakeHttpRequest> jobs = FakePrintService::jobsOf(f.printer->requests());
         QCOMPARE(jobs.size(), 1);
         const QByteArray job = jobs.first().body;
-        for (const QByteArray& part : { QByteArray("V3TEST0001"), QByteArray("123456"), QByteArray("452040000000001") })
+        for (const QByteArray& part :
+            { QByteArray("V3TEST0001"), QByteArray("123456"), QByteArray("452040000000001") })
             QVERIFY2(job.contains(part), part.constData());
         // The edition's label family: the input rating, the address as given or after "IP: ", the
         // short or long login.

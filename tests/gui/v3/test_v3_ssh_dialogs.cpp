@@ -3,14 +3,13 @@
 // command it is given and answers with a text the test chooses.
 
 #include "bloc/device_ssh/device_ssh_session.h"
+#include "fakes/device_shell.h"
 #include "fakes/fake_print_service.h"
-#include "fakes/sshd_fixture.h"
 #include "platform/debug_log.h"
 #include "platform/known_hosts.h"
 #include "platform/ssh_client.h"
 #include "platform/trust_prompt.h"
 #include "tarn_v3_page_fixture.h"
-#include "utils/device_ssh.h"
 #include "utils/global_variable.h"
 #include "widgets/dialog_overlay.h"
 
@@ -105,22 +104,13 @@ void TestV3SshDialogs::initTestCase()
             | QFileDevice::ExeOther);
 
     sshd = std::make_unique<SshdFixture>();
-    sshd->setListenAddress(QStringLiteral("127.0.0.2"));
-    sshd->setPreferredPort(22);
     sshd->setForceCommand(script.fileName());
-    QVERIFY2(sshd->start(), qPrintable(sshd->error()));
-    SshClient::setUserNameForTests(sshd->user());
-    // The device's own port 22 when it was free; otherwise only the port is redirected.
-    if (sshd->port() != device_ssh::kPort) {
-        qInfo("port 22 of 127.0.0.2 is taken: sshd listens on %d", sshd->port());
-        device_ssh::testing::setTarget(QString(), sshd->port());
-    }
+    QVERIFY2(startBesideDevice(*sshd), qPrintable(sshd->error()));
 }
 
 void TestV3SshDialogs::cleanupTestCase()
 {
-    device_ssh::testing::setTarget(QString(), 0);
-    SshClient::setUserNameForTests(QString());
+    releaseDeviceSsh();
 }
 
 void TestV3SshDialogs::init()
