@@ -1,10 +1,10 @@
 #include "bloc/admin_login.h"
 
-#include "bloc/setting_record.h"
 #include "platform/debug_log.h"
 #include "platform/deployment_config.h"
 #include "utils/global_variable.h"
 #include "utils/my_http_overrides.h"
+#include "utils/setting_record.h"
 
 namespace admin_login {
 

@@ -1,8 +1,8 @@
 #include "bloc/bloc_enc_v3.h"
 
 #include "bloc/iot/iot_platform.h"
-#include "bloc/setting_record.h"
 #include "platform/debug_log.h"
+#include "utils/setting_record.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "bloc/admin_login.h"
 #include "bloc/print/home_print.h"
-#include "bloc/setting_record.h"
 #include "platform/debug_log.h"
+#include "utils/setting_record.h"
 
 #include <QPointer>
 

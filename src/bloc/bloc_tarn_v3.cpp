@@ -1,8 +1,8 @@
 #include "bloc/bloc_tarn_v3.h"
 
-#include "bloc/setting_record.h"
 #include "bloc/v3_family/test_show.h"
 #include "platform/debug_log.h"
+#include "utils/setting_record.h"
 #include "utils/util.h"
 
 namespace {

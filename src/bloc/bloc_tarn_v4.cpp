@@ -1,6 +1,5 @@
 #include "bloc/bloc_tarn_v4.h"
 
-#include "bloc/setting_record.h"
 #include "entity/app_setting.h"
 #include "entity/user_login.h"
 #include "platform/debug_log.h"
@@ -8,6 +7,7 @@
 #include "platform/mqtt_client.h"
 #include "utils/global_variable.h"
 #include "utils/my_http_overrides.h"
+#include "utils/setting_record.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "utils/global_variable.h"
 
-#include "bloc/setting_record.h"
 #include "platform/store.h"
+#include "utils/setting_record.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
 #include "utils/ssh_password.h"
 
-#include "bloc/setting_record.h"
 #include "platform/debug_log.h"
+#include "utils/setting_record.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "bloc/htn/obel_presets.h"
 
-#include "bloc/setting_record.h"
 #include "bloc/v3_family/v3_device_client.h"
 #include "entity/app_setting.h"
 #include "platform/debug_log.h"
 #include "platform/deployment_config.h"
+#include "utils/setting_record.h"
 
 #include <utility>
 

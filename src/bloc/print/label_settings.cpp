@@ -1,6 +1,6 @@
 #include "bloc/print/label_settings.h"
 
-#include "bloc/setting_record.h"
+#include "utils/setting_record.h"
 
 #include <stdexcept>
 

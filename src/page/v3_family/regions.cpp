@@ -1,12 +1,12 @@
 #include "page/v3_family/regions.h"
 
-#include "bloc/setting_record.h"
 #include "page/bulletin/show_schedule.h"
 #include "page/v3_family/component/v3_panels.h"
 #include "page/v3_family/device_page_skeleton.h"
 #include "platform/debug_log.h"
 #include "platform/media_player.h"
 #include "platform/streamback_url.h"
+#include "utils/setting_record.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
 

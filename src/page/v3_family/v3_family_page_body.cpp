@@ -1,6 +1,5 @@
 #include "page/v3_family/v3_family_page_body.h"
 
-#include "bloc/setting_record.h"
 #include "entity/default_records.h"
 #include "page/v3_family/component/ssh_dialogs.h"
 #include "page/v3_family/component/v3_panels.h"
@@ -10,6 +9,7 @@
 #include "platform/debug_log.h"
 #include "platform/streamback_url.h"
 #include "utils/global_variable.h"
+#include "utils/setting_record.h"
 #include "utils/util.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"

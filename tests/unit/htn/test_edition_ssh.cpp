@@ -4,13 +4,13 @@
 
 #include "bloc/device_ssh/device_ssh_session.h"
 #include "bloc/htn/htn_edition.h"
-#include "bloc/setting_record.h"
 #include "fakes/sshd_fixture.h"
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
 #include "platform/debug_log.h"
 #include "platform/ssh_client.h"
 #include "utils/device_ssh.h"
+#include "utils/setting_record.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 #include "bloc/htn/obel_presets.h"
-#include "bloc/setting_record.h"
 #include "bloc/v3_family/v3_device_client.h"
 #include "fakes/await_task.h"
 #include "platform/debug_log.h"
 #include "unit/v3/v3_bloc_fixture.h"
+#include "utils/setting_record.h"
 
 #include <QUrl>
 #include <QtTest>

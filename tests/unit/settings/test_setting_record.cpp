@@ -2,13 +2,13 @@
 // signal, an unreadable text after a good one, the process-wide copies, and the store opened
 // afresh between tests.
 
-#include "bloc/setting_record.h"
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
 #include "platform/credential_protection.h"
 #include "platform/debug_log.h"
 #include "platform/store.h"
 #include "utils/global_variable.h"
+#include "utils/setting_record.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 #include "page/home/component/settings.h"
 
 #include "bloc/bloc_home.h"
-#include "bloc/setting_record.h"
 #include "page/home/component/d_media.h"
 #include "platform/streamback_url.h"
+#include "utils/setting_record.h"
 #include "widgets/buttons.h"
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"

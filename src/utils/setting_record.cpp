@@ -1,4 +1,4 @@
-#include "bloc/setting_record.h"
+#include "utils/setting_record.h"
 
 #include "platform/debug_log.h"
 #include "platform/log_mask.h"
