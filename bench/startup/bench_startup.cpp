@@ -1,14 +1,18 @@
-// Start-up to the first paint of the home screen, beside a bare Qt Widgets window started the
-// same way in the same run. Each side is a fresh process (the tool's start-up in this program,
-// the bare window in bench_startup_bare, which links Qt Widgets alone), started round by round
-// in turn; the clock runs from just before the process is started until its first paint
-// has been handled, so both pay the same exec, dynamic linking and platform connection. Run it
-// under an X server (xvfb-run -a) for the figure the goal means; offscreen the bare window costs
-// next to nothing and the ratio says little.
+// Start-up to the first paint of the home screen, beside two floors started the same way in the
+// same run: a bare Qt Widgets window, and the same window shown only once it has loaded the
+// libmpv file the tool loads. The tool shows its window only once libmpv has loaded, and the
+// dynamic loader loads one library at a time, so the second floor is the one the tool is judged
+// against; the first says what libmpv costs. Each side is a fresh process (the tool's start-up
+// in this program, the floors in bench_startup_bare, which links Qt Widgets alone), started
+// round by round in turn; the clock runs from just before the process is started until its first
+// paint has been handled, so all pay the same exec, dynamic linking and platform connection. Run
+// it under an X server (xvfb-run -a) for the figure the goal means; offscreen the bare window
+// costs next to nothing and the ratios say little.
 #include "first_paint.h"
 #include "page/my_app.h"
 #include "page/startup.h"
 #include "platform/debug_log.h"
+#include "platform/media_player.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,16 +26,17 @@
 namespace {
 
 constexpr int kRounds = 15;
-constexpr double kTarget = 1.5;
+// Against the bare window that loads libmpv before it shows.
+constexpr double kTarget = 1.3;
 
-// The tool's own start-up, as main.cpp runs it.
+// The tool's own start-up, step for step as main.cpp runs it, with the probe on the application;
+// a start-up that stops is told on the console in place of main.cpp's message window.
 int runTool(int argc, char** argv, qint64 started)
 {
     installDebugLogHandler();
     QApplication app(argc, argv);
     bench::FirstPaint probe(started);
     app.installEventFilter(&probe);
-    QApplication::setApplicationDisplayName(QString::fromLatin1(MyApp::applicationTitleText));
     startup::applyTheme(app);
     startup::Result result = startup::start();
     if (!result.app) {
@@ -48,20 +53,32 @@ struct Sample {
     long majorFaults = 0;
 };
 
-Sample runChild(const QString& program, const QString& mode, const QProcessEnvironment& env)
+// One process to start round by round: `program mode <start time> [extra]`.
+struct Side {
+    const char* what;
+    QString program;
+    QString mode;
+    QString extra;
+    std::vector<Sample> samples;
+};
+
+Sample runChild(const Side& side, const QProcessEnvironment& env)
 {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setStandardErrorFile(QProcess::nullDevice());
     const qint64 started = bench::monotonicNs();
-    child.start(program, { mode, QString::number(started) });
+    QStringList arguments { side.mode, QString::number(started) };
+    if (!side.extra.isEmpty())
+        arguments << side.extra;
+    child.start(side.program, arguments);
     if (!child.waitForFinished(30000) || child.exitCode() != 0) {
-        std::fprintf(stderr, "%s did not paint\n", qPrintable(mode));
+        std::fprintf(stderr, "%s did not paint\n", side.what);
         std::exit(1);
     }
     const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
     if (parts.size() != 4 || parts[0] != "painted") {
-        std::fprintf(stderr, "%s: unexpected output\n", qPrintable(mode));
+        std::fprintf(stderr, "%s: unexpected output\n", side.what);
         std::exit(1);
     }
     return { parts[1].toDouble() / 1e6, parts[2].toLong(), parts[3].toLong() };
@@ -82,7 +99,7 @@ void report(const char* what, const std::vector<Sample>& samples)
         minor.push_back(s.minorFaults);
         major.push_back(s.majorFaults);
     }
-    std::printf("%-12s median %7.1f ms   best %7.1f ms   page faults %ld minor, %ld major\n", what,
+    std::printf("%-22s median %7.1f ms   best %7.1f ms   page faults %ld minor, %ld major\n", what,
         median(ms), *std::min_element(ms.begin(), ms.end()), median(minor), median(major));
 }
 
@@ -114,24 +131,35 @@ int main(int argc, char** argv)
     const QString bareWindow = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startup_bare");
     const QString platform = env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("default"));
 
-    runChild(self, QStringLiteral("--tool"), env);
-    runChild(bareWindow, QStringLiteral("--bare"), env);
-    std::vector<Sample> tool, bare;
+    // The file the tool loads: the same names in the same order (or LIBMPV_LIBRARY_PATH, which
+    // the children inherit), found the same way.
+    MpvLibrary libmpv;
+    if (!libmpv.load()) {
+        std::fprintf(stderr, "libmpv could not be loaded: %s\n", qPrintable(libmpv.errorString()));
+        return 1;
+    }
+
+    Side tool { "home screen", self, QStringLiteral("--tool"), QString(), {} };
+    Side bare { "bare window", bareWindow, QStringLiteral("--bare"), QString(), {} };
+    Side bareMpv { "bare window + libmpv", bareWindow, QStringLiteral("--bare"), libmpv.loadedFrom(), {} };
+    const std::vector<Side*> sides { &tool, &bare, &bareMpv };
+    for (const Side* side : sides)
+        runChild(*side, env);
     for (int round = 0; round < kRounds; ++round) {
-        // Each side goes first in every other round, so neither always finds the caches warmer.
-        if (round % 2 == 0) {
-            tool.push_back(runChild(self, QStringLiteral("--tool"), env));
-            bare.push_back(runChild(bareWindow, QStringLiteral("--bare"), env));
-        } else {
-            bare.push_back(runChild(bareWindow, QStringLiteral("--bare"), env));
-            tool.push_back(runChild(self, QStringLiteral("--tool"), env));
+        // The first of a round moves on by one each round, so none always finds the caches warmer.
+        for (size_t i = 0; i < sides.size(); ++i) {
+            Side& side = *sides[(i + size_t(round)) % sides.size()];
+            side.samples.push_back(runChild(side, env));
         }
     }
-    std::printf(
-        "start-up to first paint, platform %s, %d rounds interleaved\n", qPrintable(platform), kRounds);
-    report("home screen", tool);
-    report("bare window", bare);
-    const double ratio = medianMs(tool) / medianMs(bare);
-    std::printf("ratio %.2f   (target <= %.1f)%s\n", ratio, kTarget, ratio <= kTarget ? "" : "  MISSED");
+    std::printf("start-up to first paint, platform %s, %d rounds interleaved, libmpv %s\n",
+        qPrintable(platform), kRounds, qPrintable(libmpv.loadedFrom()));
+    for (const Side* side : sides)
+        report(side->what, side->samples);
+    const double toBare = medianMs(tool.samples) / medianMs(bare.samples);
+    const double toBareMpv = medianMs(tool.samples) / medianMs(bareMpv.samples);
+    std::printf("ratio to the bare window               %.2f\n", toBare);
+    std::printf("ratio to the bare window with libmpv   %.2f   (target <= %.1f)%s\n", toBareMpv, kTarget,
+        toBareMpv <= kTarget ? "" : "  MISSED");
     return 0;
 }
