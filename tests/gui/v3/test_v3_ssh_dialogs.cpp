@@ -356,6 +356,7 @@ void TestV3SshDialogs::testerNameIsQuotedForTheShell()
     tap(page, QStringLiteral("Bước 3"));
     QTRY_VERIFY(dialog());
     QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    QTRY_COMPARE(output(), kClock + QLatin1Char('\n')); // the clock check ended before the save
     tap(dialog(), QStringLiteral("Lưu"));
     QVERIFY(waitForCommand(command));
     QTRY_COMPARE(output(), kSaved);
