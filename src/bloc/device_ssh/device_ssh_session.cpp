@@ -23,6 +23,10 @@ std::optional<QString> decodeStrict(const QByteArray& bytes)
     return text;
 }
 
+// What the output box shows for a command that ran but whose output is not valid UTF-8.
+const QString kUnreadableOutput
+    = QStringLiteral("Lệnh đã chạy nhưng không đọc được kết quả (không phải UTF-8)");
+
 } // namespace
 
 QString saveInfoCommand(const DeviceSshValues& values, const QString& tester)
@@ -47,13 +51,16 @@ void DeviceSshSession::initTerminalSSH(const QString& deviceAddress)
         return;
     if (m_values.logsInit)
         debugLog(QStringLiteral("initTerminalSSH"));
+    // The session before goes at once, whatever becomes of this one: a command tapped from now on
+    // is meant for the device the page shows now.
+    if (m_current)
+        drop(m_current);
     const device_ssh::Target target = device_ssh::target(QUrl(deviceAddress).host());
     auto* client = new SshClient(target.host,
         m_values.password == DeviceSshValues::Password::SarnSsh ? &sarnSshPasswordCallback
                                                                 : &sshPasswordCallback,
         this, target.port);
-    m_pending.append(client);
-    connect(client, &SshClient::tcpConnected, this, [this, client] { adopt(client); });
+    m_current = client;
     connect(client, &SshClient::authenticated, this, [this](const QString& serverVersion) {
         debugLog(QStringLiteral("auth"));
         debugLog(serverVersion);
@@ -63,27 +70,17 @@ void DeviceSshSession::initTerminalSSH(const QString& deviceAddress)
         debugLog(QStringLiteral("Exception log: ") + error);
         m_bloc.sinkSshAuthenticated(false);
         m_bloc.sinkMessage(m_values.failureText);
-        if (client != m_current)
-            drop(client);
+        // No device behind it: the page is left without a session.
+        m_current = nullptr;
+        drop(client);
     });
     client->connectToHost();
 }
 
-// The newest client with a connection becomes current; the one it replaces goes.
-void DeviceSshSession::adopt(SshClient* client)
-{
-    m_pending.removeAll(client);
-    if (client == m_current)
-        return; // a reconnection after the host-key prompt
-    SshClient* replaced = m_current;
-    m_current = client;
-    if (replaced)
-        drop(replaced);
-}
-
+// A client that goes says nothing more to the page.
 void DeviceSshSession::drop(SshClient* client)
 {
-    m_pending.removeAll(client);
+    client->disconnect(this);
     client->close();
     client->deleteLater();
 }
@@ -94,9 +91,6 @@ void DeviceSshSession::close()
     if (m_current)
         drop(m_current);
     m_current = nullptr;
-    for (const QPointer<SshClient>& client : std::exchange(m_pending, {}))
-        if (client)
-            drop(client);
 }
 
 void DeviceSshSession::sendCommandTerminalSsh(const QString& command)
@@ -104,25 +98,36 @@ void DeviceSshSession::sendCommandTerminalSsh(const QString& command)
     runCommand(command, false);
 }
 
-void DeviceSshSession::sendSaveInfo(const QString& tester)
+bool DeviceSshSession::sendSaveInfo(const QString& tester)
 {
-    runCommand(saveInfoCommand(m_values, tester), m_values.savePty);
+    return runCommand(saveInfoCommand(m_values, tester), m_values.savePty);
 }
 
-void DeviceSshSession::runCommand(const QString& command, bool withPty)
+bool DeviceSshSession::runCommand(const QString& command, bool withPty)
 {
-    if (!m_current)
-        return;
+    if (!hasSession())
+        return false;
     if (m_values.logsCommand)
         debugLog(QStringLiteral("sendCommandTerminalSsh: ") + command);
     (void)run(command, Kind::Command, withPty);
+    return true;
 }
 
 void DeviceSshSession::sendCommandTerminalSshCheckTime()
 {
-    if (!m_current)
+    if (!hasSession())
         return;
     (void)run(QStringLiteral("hwclock -u"), Kind::ClockCheck);
+}
+
+// Without one (its connection failed), a command goes nowhere and the page says why.
+bool DeviceSshSession::hasSession()
+{
+    if (m_current)
+        return true;
+    if (!m_closed)
+        m_bloc.sinkMessage(m_values.failureText);
+    return false;
 }
 
 QCoro::Task<> DeviceSshSession::run(QString command, Kind kind, bool withPty)
@@ -134,8 +139,12 @@ QCoro::Task<> DeviceSshSession::run(QString command, Kind kind, bool withPty)
     if (!self || !result.ok)
         co_return;
     std::optional<QString> output = decodeStrict(result.output);
-    if (!output)
+    if (!output) {
+        // The command ran; say so rather than leave the box on what it showed before.
+        debugLog(QStringLiteral("ssh output is not UTF-8: ") + command);
+        m_bloc.sinkSshCmdResponse(kUnreadableOutput);
         co_return;
+    }
     if (withPty)
         output->replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // the terminal's line ends
     if (kind == Kind::ClockCheck) {

@@ -3,7 +3,6 @@
 #include "bloc/device_ssh/device_ssh_values.h"
 #include "bloc/stream.h"
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -28,31 +27,33 @@ public:
 
 // A device test page's SSH link to its device: "root" on port 22 of the device's host, the
 // password asked from the settings record at login, the host key checked against the known
-// hosts, keep-alive every 10 s. Each initTerminalSSH opens a new client; it becomes the current
-// one once its TCP connection stands, and the client it replaces is closed then. Commands run on
-// the current client, one channel each, without a pseudo-terminal (only a family's save command
-// may ask for one); their output goes to the bloc's streams. Nothing here waits: every
-// operation returns at once.
+// hosts, keep-alive every 10 s. Each initTerminalSSH closes the client before and opens a new one,
+// current from the start, so commands never reach a device the page no longer shows; a client
+// whose connection fails leaves the page without one. Commands run on the current client, one
+// channel each, without a pseudo-terminal (only a family's save command may ask for one); their
+// output goes to the bloc's streams. Nothing here waits: every operation returns at once.
 class DeviceSshSession : public QObject {
     Q_OBJECT
 public:
     DeviceSshSession(DeviceSshValues values, BlocSshCommands& bloc, QObject* parent);
     ~DeviceSshSession() override;
 
-    // Connects to the host part of `deviceAddress` (a URL). A device that cannot be reached
-    // logs "Exception log: " + the reason, pushes false and the family's failure toast, and
-    // leaves the current client as it was.
+    // Closes the current client and connects a new one to the host part of `deviceAddress` (a
+    // URL). A device that cannot be reached logs "Exception log: " + the reason, pushes false and
+    // the family's failure toast, and leaves no current client.
     void initTerminalSSH(const QString& deviceAddress);
-    // Runs `command` on the current client (none: nothing happens) and publishes its output,
-    // standard output and standard error in arrival order, when the command ran and the output
-    // is valid UTF-8. An output holding "Delete" also sets the save-info flag.
+    // Runs `command` on the current client and publishes its output, standard output and
+    // standard error in arrival order, once the command has run: the text when it is valid
+    // UTF-8 (an output holding "Delete" also sets the save-info flag), else a text saying the
+    // output could not be read, with a log line naming the command. Without a current client
+    // nothing is sent and the family's failure toast shows.
     void sendCommandTerminalSsh(const QString& command);
     // Runs the family's identity-saving command for `tester` the same way, on a pseudo-terminal
-    // when the family's values ask for one.
-    void sendSaveInfo(const QString& tester);
+    // when the family's values ask for one. False when there was no client to send it to.
+    bool sendSaveInfo(const QString& tester);
     // Runs "hwclock -u" the same way, without the "Delete" test.
     void sendCommandTerminalSshCheckTime();
-    // Closes every client for good: the page has left.
+    // Closes the client for good: the page has left.
     void close();
 
     SshClient* current() const { return m_current; }
@@ -60,14 +61,13 @@ public:
 
 private:
     enum class Kind { Command, ClockCheck };
-    void adopt(SshClient* client);
     void drop(SshClient* client);
-    void runCommand(const QString& command, bool withPty);
+    bool runCommand(const QString& command, bool withPty);
+    bool hasSession();
     QCoro::Task<> run(QString command, Kind kind, bool withPty = false);
 
     const DeviceSshValues m_values;
     BlocSshCommands& m_bloc;
     QPointer<SshClient> m_current;
-    QList<QPointer<SshClient>> m_pending;
     bool m_closed = false;
 };

@@ -135,7 +135,8 @@ private slots:
         QVERIFY(printer->requests().isEmpty());
     }
 
-    // A device whose SSH cannot be reached: the legacy toast, the dialog not connected.
+    // A device whose SSH cannot be reached: the legacy toast, the dialog not connected, and no
+    // session left, so "Lưu" sends nothing, says the toast again and claims no save.
     void unreachable()
     {
         bench.storeSetting([this](AppSetting& s) {
@@ -151,6 +152,15 @@ private slots:
         QVERIFY(content);
         QTRY_VERIFY_WITH_TIMEOUT(bench.messages.contains(QStringLiteral("SSH Exception")), 10'000);
         QVERIFY(gui_find::label(content, QStringLiteral("SSH not connect")));
+        DialogOverlay::closeDialogOf(content);
+        QTRY_VERIFY(!dialog());
+        tap(page, QStringLiteral("Bước 3"));
+        QTRY_COMPARE_WITH_TIMEOUT(bench.messages.count(QStringLiteral("SSH Exception")), 2, 10'000);
+        tap(dialog(), QStringLiteral("Lưu"));
+        QTRY_COMPARE(bench.messages.count(QStringLiteral("SSH Exception")), 3);
+        QTest::qWait(300);
+        QCOMPARE(output(), QString());
+        QVERIFY(shell.commands().isEmpty());
         shell.aimPagesHere();
     }
 };

@@ -109,7 +109,8 @@ private slots:
         QVERIFY(FakePrintService::jobsOf(printer->requests()).isEmpty());
     }
 
-    // A device whose SSH cannot be reached: the v2 toast.
+    // A device whose SSH cannot be reached: the v2 toast, and no session left, so a command
+    // sends nothing and says the toast again.
     void unreachable()
     {
         bench.storeSetting([this](AppSetting& s) {
@@ -122,6 +123,9 @@ private slots:
         QTest::qWait(300);
         tap(page, QStringLiteral("ssh"));
         QTRY_VERIFY_WITH_TIMEOUT(bench.messages.contains(QStringLiteral("SSH Exception")), 10'000);
+        tap(dialog(), QStringLiteral("hwclock"));
+        QTRY_COMPARE(bench.messages.count(QStringLiteral("SSH Exception")), 2);
+        QVERIFY(shell.commands().isEmpty());
         shell.aimPagesHere();
     }
 };

@@ -10,12 +10,14 @@
 #include "platform/ssh_client.h"
 #include "platform/trust_prompt.h"
 #include "tarn_v3_page_fixture.h"
+#include "utils/device_ssh.h"
 #include "utils/global_variable.h"
 #include "widgets/dialog_overlay.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +57,11 @@ private slots:
     void testerNameIsQuotedForTheShell();
     void stepFourForgetsTheCardUntilANewStatus();
     void sshToolRunsCommandsOnTheNewestSession();
+    void anEarlierStartThatWouldConnectLastIsClosed();
+    void failedConnectLeavesNoSession_data();
+    void failedConnectLeavesNoSession();
+    void unreadableOutputSaysSoAndPrintsNothing_data();
+    void unreadableOutputSaysSoAndPrintsNothing();
     void wrongPasswordLeavesTheDialogNotConnected();
     void changedHostKeyAsksTheTechnician_data();
     void changedHostKeyAsksTheTechnician();
@@ -68,6 +75,7 @@ private:
     QWidget* dialog() const;
     QString output() const;
     bool waitForCommand(const QString& command, int timeoutMs = 10'000) const;
+    void writeShellFile(const QString& name, const QByteArray& bytes) const;
 
     std::unique_ptr<SshdFixture> sshd;
     QTemporaryDir deviceShell; // the forced command, its record and its answers
@@ -115,6 +123,7 @@ void TestV3SshDialogs::cleanupTestCase()
 
 void TestV3SshDialogs::init()
 {
+    aimDeviceSsh(*sshd); // a test may have sent the pages' SSH elsewhere
     const QString dir = deviceShell.path();
     for (const auto& [name, text] : { std::pair { QStringLiteral("commands"), QString() },
              std::pair { QStringLiteral("save_output"), kSaved },
@@ -187,6 +196,13 @@ QStringList TestV3SshDialogs::commands() const
 bool TestV3SshDialogs::waitForCommand(const QString& command, int timeoutMs) const
 {
     return QTest::qWaitFor([&] { return commands().contains(command); }, timeoutMs);
+}
+
+void TestV3SshDialogs::writeShellFile(const QString& name, const QByteArray& bytes) const
+{
+    QFile file(deviceShell.path() + QLatin1Char('/') + name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
 }
 
 // The open dialog's content, or null.
@@ -340,6 +356,7 @@ void TestV3SshDialogs::testerNameIsQuotedForTheShell()
     tap(page, QStringLiteral("Bước 3"));
     QTRY_VERIFY(dialog());
     QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    QTRY_COMPARE(output(), kClock + QLatin1Char('\n')); // the clock check ended before the save
     tap(dialog(), QStringLiteral("Lưu"));
     QVERIFY(waitForCommand(command));
     QTRY_COMPARE(output(), kSaved);
@@ -395,7 +412,7 @@ void TestV3SshDialogs::sshToolRunsCommandsOnTheNewestSession()
     other.write("other\n");
     other.close();
 
-    // Reopened: a new session replaces the first once it is connected, and the first is closed.
+    // Reopened: the new session is current at once, and the first is closed at once.
     QPointer<SshClient> first = page->sshSession()->current();
     QVERIFY(first);
     DialogOverlay::closeDialogOf(dialog());
@@ -403,41 +420,14 @@ void TestV3SshDialogs::sshToolRunsCommandsOnTheNewestSession()
     tap(page, QStringLiteral("ssh"));
     QVERIFY(dialog());
     QVERIFY(hasLabel(dialog(), QStringLiteral("SSH not connect")));
-    QTRY_VERIFY(page->sshSession()->current() && page->sshSession()->current() != first);
-    QTRY_VERIFY(!first);
     QPointer<SshClient> second = page->sshSession()->current();
+    QVERIFY(second && second != first);
+    QVERIFY(!first || first->state() == SshClient::State::Closed);
+    QTRY_VERIFY(!first);
     QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
     tap(dialog(), QStringLiteral("hwclock"));
     QVERIFY(waitForCommand(QStringLiteral("hwclock")));
     QTRY_COMPARE(output(), QStringLiteral("other\n"));
-
-    // Output that is not UTF-8 leaves the box as it was.
-    for (const QByteArray& bad : { QByteArray("bad \xff byte\n"), QByteArray("cut \xc3") }) {
-        QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        other.write(bad);
-        other.close();
-        const int ran = int(commands().size());
-        tap(dialog(), QStringLiteral("hwclock"));
-        QVERIFY(QTest::qWaitFor([&] { return commands().size() > ran; }, 10'000));
-        QTest::qWait(300);
-        QCOMPARE(output(), QStringLiteral("other\n"));
-    }
-
-    // A device address without a host cannot be reached: the failure toast, and the session
-    // before stays current, so commands still reach the device.
-    DialogOverlay::closeDialogOf(dialog());
-    QTRY_VERIFY(!dialog());
-    {
-        DebugLogCapture log;
-        GlobalVariable::deviceAddress = QStringLiteral("127.0.0.2");
-        tap(page, QStringLiteral("ssh"));
-        QTRY_COMPARE(toastText(page), QStringLiteral("ssh not connect"));
-        QVERIFY(log.contains(QStringLiteral("Exception log: No host specified")));
-        QVERIFY(hasLabel(dialog(), QStringLiteral("SSH not connect")));
-        QCOMPARE(page->sshSession()->current(), second.data());
-        tap(dialog(), QStringLiteral("hwclock -uw"));
-        QTRY_VERIFY(commands().count(QStringLiteral("hwclock -uw")) == 2);
-    }
 
     // Leaving the page closes its session at once, before the page fades out.
     DialogOverlay::closeDialogOf(dialog());
@@ -447,6 +437,116 @@ void TestV3SshDialogs::sshToolRunsCommandsOnTheNewestSession()
     gui_find::click(homeIcon);
     QVERIFY(!second || second->state() == SshClient::State::Closed);
     QVERIFY(!page->sshSession() || !page->sshSession()->current());
+}
+
+// Two quick starts: the first has a name to resolve, so its connection would come after the
+// second's. It is closed as the second starts and never becomes the page's session.
+void TestV3SshDialogs::anEarlierStartThatWouldConnectLastIsClosed()
+{
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    QTcpServer late; // where the first start's connection would land
+    QVERIFY(late.listen(QHostAddress(QStringLiteral("127.0.0.1"))));
+    device_ssh::testing::setTarget(QStringLiteral("localhost"), late.serverPort());
+    tap(page, QStringLiteral("ssh"));
+    QPointer<SshClient> first = page->sshSession()->current();
+    QVERIFY(first);
+    aimDeviceSsh(*sshd);
+    tap(page, QStringLiteral("ssh"));
+    QVERIFY(!first || first->state() == SshClient::State::Closed);
+    QPointer<SshClient> second = page->sshSession()->current();
+    QVERIFY(second && second != first);
+
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    tap(dialog(), QStringLiteral("hwclock -uw"));
+    QVERIFY(waitForCommand(QStringLiteral("hwclock -uw")));
+    QTRY_COMPARE(output(), QStringLiteral("other\n"));
+    QCOMPARE(page->sshSession()->current(), second.data());
+    QVERIFY(!first);
+    QVERIFY(!late.hasPendingConnections());
+}
+
+void TestV3SshDialogs::failedConnectLeavesNoSession_data()
+{
+    QTest::addColumn<bool>("withHost"); // false: an address without a host part
+    QTest::addColumn<QString>("logged"); // the start of the "Exception log: " line
+    QTest::newRow("device B, its SSH down") << true << QStringLiteral("Exception log: ");
+    QTest::newRow("address without a host") << false << QStringLiteral("Exception log: No host specified");
+}
+
+// Device A saved its clock over SSH; the page then moves to device B, whose SSH cannot be
+// reached. The failure leaves the page without a session: "Lưu" reaches neither device, says the
+// failure again, shows no "Đang lưu ..." and no print buttons.
+void TestV3SshDialogs::failedConnectLeavesNoSession()
+{
+    QFETCH(bool, withHost);
+    QFETCH(QString, logged);
+    TarnV3Page* page = openWithGoodCard();
+    QVERIFY(page);
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    QTRY_COMPARE(output(), kClock + QLatin1Char('\n'));
+    QPointer<SshClient> deviceA = page->sshSession()->current();
+    DialogOverlay::closeDialogOf(dialog());
+    QTRY_VERIFY(!dialog());
+
+    FakeV3Device deviceB; // its web answers on 127.0.0.1; port 1 stands for its SSH
+    QVERIFY(deviceB.listen());
+    const QString address = withHost ? deviceB.baseUrl() : QStringLiteral("127.0.0.2");
+    storeSetting([&](AppSetting& s) { s.device_ip = address; });
+    QTRY_COMPARE(GlobalVariable::deviceAddress, address);
+    device_ssh::testing::setTarget(QString(), 1);
+
+    QStringList messages;
+    QObject listening; // goes with this test, before `messages`
+    page->bloc()->streamMessage().listen(&listening, [&messages](const QString& text) { messages << text; });
+    DebugLogCapture log;
+    tap(page, QStringLiteral("Bước 3"));
+    QVERIFY(dialog());
+    QVERIFY(!deviceA || deviceA->state() == SshClient::State::Closed);
+    const QString failure = QStringLiteral("ssh not connect");
+    QTRY_COMPARE_WITH_TIMEOUT(messages.count(failure), 1, 10'000);
+    QVERIFY(log.anyStartsWith(logged));
+    QVERIFY(!page->sshSession()->current());
+    QVERIFY(hasLabel(dialog(), QStringLiteral("SSH not connect")));
+
+    tap(dialog(), QStringLiteral("Lưu"));
+    QTRY_COMPARE(messages.count(failure), 2);
+    QTest::qWait(500);
+    QCOMPARE(commands(), QStringList { QStringLiteral("hwclock -u") }); // device A's clock only
+    QCOMPARE(output(), QString());
+    QVERIFY(!gui_find::button(dialog(), QStringLiteral("In 2 nhãn")));
+    QVERIFY(!log.anyStartsWith(QStringLiteral("sendCommandTerminalSsh: ")));
+    QVERIFY(printer->requests().isEmpty());
+}
+
+void TestV3SshDialogs::unreadableOutputSaysSoAndPrintsNothing_data()
+{
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("a byte that is no UTF-8") << QByteArray("Delete old identity: \xff\n");
+    QTest::newRow("a sequence cut off") << QByteArray("Delete old identity: \xc3");
+}
+
+// The save ran, its output cannot be read: the box says so in place of "Đang lưu ...", one log
+// line names the command, and the "Delete" in the bytes brings no print buttons.
+void TestV3SshDialogs::unreadableOutputSaysSoAndPrintsNothing()
+{
+    QFETCH(QByteArray, saved);
+    writeShellFile(QStringLiteral("save_output"), saved);
+    TarnV3Page* page = openWithGoodCard();
+    QVERIFY(page);
+    tap(page, QStringLiteral("Bước 3"));
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    QTRY_COMPARE(output(), kClock + QLatin1Char('\n'));
+    DebugLogCapture log;
+    tap(dialog(), QStringLiteral("Lưu"));
+    QTRY_COMPARE(output(), QStringLiteral("Lệnh đã chạy nhưng không đọc được kết quả (không phải UTF-8)"));
+    QVERIFY(commands().contains(QStringLiteral("tarnp_info -u dorvik")));
+    const QStringList said = log.lines().filter(QStringLiteral("UTF-8"));
+    QCOMPARE(said, QStringList { QStringLiteral("ssh output is not UTF-8: tarnp_info -u dorvik") });
+    QVERIFY(!log.anyStartsWith(QStringLiteral("123213 ")));
+    QTest::qWait(300);
+    QVERIFY(!gui_find::button(dialog(), QStringLiteral("In 2 nhãn")));
 }
 
 void TestV3SshDialogs::wrongPasswordLeavesTheDialogNotConnected()

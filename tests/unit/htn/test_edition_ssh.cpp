@@ -36,6 +36,35 @@ public:
 
 const QByteArray kSaved = "saved V3TEST0001\nDelete old identity: done\n";
 
+// A session with an edition's values, logging in to sshd; only the edition's own SSH password is
+// right in the settings record, so a login proves which one was asked. It records what the
+// session pushes into the bloc's streams.
+struct EditionSession {
+    TestHome home;
+    TestStore store;
+    SshStreams bloc;
+    QObject context;
+    QStringList responses;
+    bool authenticated = false;
+    bool saved = false;
+    DeviceSshSession session;
+
+    EditionSession(DeviceSshValues values, HtnEdition edition, const QString& password)
+        : session(std::move(values), bloc, nullptr)
+    {
+        const bool sarn = edition == HtnEdition::Sarn;
+        AppSetting setting = AppSetting::defaultRecord();
+        setting.setCredential(Credential::SshPassword, sarn ? QStringLiteral("wrong") : password);
+        setting.setCredential(Credential::SarnSshPassword, sarn ? password : QStringLiteral("wrong"));
+        SettingRecord::instance().save(setting);
+        bloc.authenticated.listen(&context, [this](bool value) { authenticated = value; });
+        bloc.response.listen(&context, [this](const QString& text) { responses << text; });
+        bloc.saved.listen(&context, [this](bool value) { saved = value; });
+        session.initTerminalSSH(QStringLiteral("http://127.0.0.1"));
+    }
+    ~EditionSession() { session.close(); }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(HtnEdition)
@@ -100,31 +129,14 @@ private slots:
         QCOMPARE(values.savePty, edition == HtnEdition::Sarn);
         values.savePty = pty;
         const bool sarn = edition == HtnEdition::Sarn;
-        // Only the edition's own password is right, so a login proves which one was asked.
-        TestHome home;
-        TestStore store;
-        AppSetting setting = AppSetting::defaultRecord();
-        setting.setCredential(Credential::SshPassword, sarn ? QStringLiteral("wrong") : sshd->password());
-        setting.setCredential(Credential::SarnSshPassword, sarn ? sshd->password() : QStringLiteral("wrong"));
-        SettingRecord::instance().save(setting);
-
-        SshStreams bloc;
-        QObject context;
-        QStringList responses;
-        bool authenticated = false;
-        bool saved = false;
-        bloc.authenticated.listen(&context, [&](bool value) { authenticated = value; });
-        bloc.response.listen(&context, [&](const QString& text) { responses << text; });
-        bloc.saved.listen(&context, [&](bool value) { saved = value; });
         DebugLogCapture log;
-        DeviceSshSession session(values, bloc, nullptr);
-        session.initTerminalSSH(QStringLiteral("http://127.0.0.1"));
-        QTRY_VERIFY_WITH_TIMEOUT(authenticated, 15'000);
+        EditionSession s(values, edition, sshd->password());
+        QTRY_VERIFY_WITH_TIMEOUT(s.authenticated, 15'000);
 
-        session.sendSaveInfo(QStringLiteral("dorvik"));
-        QTRY_COMPARE_WITH_TIMEOUT(responses.size(), 1, 15'000);
-        QCOMPARE(responses.first(), output);
-        QCOMPARE(saved, output.contains(QLatin1String("Delete")));
+        QVERIFY(s.session.sendSaveInfo(QStringLiteral("dorvik")));
+        QTRY_COMPARE_WITH_TIMEOUT(s.responses.size(), 1, 15'000);
+        QCOMPARE(s.responses.first(), output);
+        QCOMPARE(s.saved, output.contains(QLatin1String("Delete")));
         QCOMPARE(sshd->shellCalls().size(), 1);
         QCOMPARE(sshd->shellCalls().first().command, command);
         QCOMPARE(sshd->shellCalls().first().terminal, terminal);
@@ -135,11 +147,44 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("sendCommandTerminalSsh: ") + command));
 
         // Only the save command gets a terminal: a free command and the clock check do not.
-        session.sendCommandTerminalSsh(QStringLiteral("echo hi"));
-        QTRY_COMPARE_WITH_TIMEOUT(responses.size(), 2, 15'000);
-        QCOMPARE(responses.last(), QStringLiteral("plain\n"));
+        s.session.sendCommandTerminalSsh(QStringLiteral("echo hi"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.responses.size(), 2, 15'000);
+        QCOMPARE(s.responses.last(), QStringLiteral("plain\n"));
         QCOMPARE(sshd->shellCalls().last().terminal, false);
-        session.close();
+    }
+
+    void unreadableSaveOutputSaysSo_data()
+    {
+        QTest::addColumn<HtnEdition>("edition");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Brask") << HtnEdition::Brask << "tarnp_info -u dorvik";
+        QTest::newRow("Obel") << HtnEdition::Obel << "tarnp_info -u dorvik";
+        QTest::newRow("Sarn, on its terminal")
+            << HtnEdition::Sarn << "docker exec -it openwrt tarnp_info -u dorvik";
+    }
+
+    // A save that ran and printed bytes that are not UTF-8: the output box says the output could
+    // not be read, one log line names the command, and the "Delete" among the bytes sets no flag.
+    void unreadableSaveOutputSaysSo()
+    {
+        QFETCH(HtnEdition, edition);
+        QFETCH(QString, command);
+        sshd->setShellAnswer(command, "Delete old identity: \xff\r\n");
+        DebugLogCapture log;
+        EditionSession s(htn::sshValues(edition), edition, sshd->password());
+        QTRY_VERIFY_WITH_TIMEOUT(s.authenticated, 15'000);
+
+        QVERIFY(s.session.sendSaveInfo(QStringLiteral("dorvik")));
+        QTRY_COMPARE_WITH_TIMEOUT(s.responses.size(), 1, 15'000);
+        QCOMPARE(s.responses.first(),
+            QStringLiteral("Lệnh đã chạy nhưng không đọc được kết quả (không phải UTF-8)"));
+        QCOMPARE(sshd->shellCalls().size(), 1);
+        QCOMPARE(sshd->shellCalls().first().command, command);
+        QCOMPARE(log.lines().filter(QStringLiteral("UTF-8")),
+            QStringList { QStringLiteral("ssh output is not UTF-8: ") + command });
+        QVERIFY(!log.anyStartsWith(QStringLiteral("123213 ")));
+        QVERIFY(!s.saved);
+        QVERIFY(s.bloc.messages.isEmpty());
     }
 
 private:

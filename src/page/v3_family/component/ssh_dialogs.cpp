@@ -140,8 +140,9 @@ void dialogConnectSshAndSaveInfo(
     row->addStretch();
     BlocSshCommands* blocRef = &bloc;
     row->addWidget(card(QStringLiteral("Lưu"), 80, guarded, [blocRef, save](DeviceSshSession& s) {
-        s.sendSaveInfo(save.tester ? save.tester() : QString());
-        blocRef->sinkSshCmdResponse(QStringLiteral("Đang lưu ..."));
+        // With no session to save on, the failure toast says so and the box claims nothing.
+        if (s.sendSaveInfo(save.tester ? save.tester() : QString()))
+            blocRef->sinkSshCmdResponse(QStringLiteral("Đang lưu ..."));
     }));
     column->addLayout(row);
     column->addSpacing(10);
