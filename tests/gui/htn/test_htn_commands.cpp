@@ -313,7 +313,7 @@ private slots:
 
     // The bulletin button: Brask and Obel above the STREAMBACK box, a dialog that sends its
     // bulletin to the device shown; Sarn's below the box, in its own colour, whose dialog sends
-    // nothing.
+    // nothing. The add-media dialog writes "CALL API" as it opens, Brask's excepted.
     void bulletinButton_data() { editionRows(); }
     void bulletinButton()
     {
@@ -346,10 +346,13 @@ private slots:
             QCOMPARE(drawn.pixelColor(drawn.width() / 2, 3).rgb(), QColor(0xFF01498D).rgb());
         }
 
+        const qsizetype calls = f.log->lines().count(QStringLiteral("CALL API"));
         tap(page, caption);
         bulletin_steps::composeAndConfirm(f.app.get());
         if (QTest::currentTestFailed())
             return;
+        QCOMPARE(
+            f.log->lines().count(QStringLiteral("CALL API")) - calls, edition == HtnEdition::Brask ? 0 : 1);
         if (sarn) {
             QTRY_COMPARE(f.lastMessage(),
                 QStringLiteral("bản tin không được gửi: Sarn không hỗ trợ bản tin theo lịch"));
