@@ -9,6 +9,7 @@
 #include "widgets/dialog_overlay.h"
 
 #include <QToolButton>
+#include <QUrl>
 
 using namespace htn_page_test;
 
@@ -43,15 +44,38 @@ QString code(const QString& device, int code)
     return device + QStringLiteral(":d:") + QString::number(code);
 }
 
+// Every form in which the query of a configured link, or one of its values, could reach a log
+// line: as configured, percent-decoded, with its escapes rewritten in upper case, and each of
+// those JSON-escaped once and twice (a payload inside "vs").
+QStringList queryForms(const QString& link)
+{
+    const QString query = link.mid(link.indexOf(QLatin1Char('?')) + 1);
+    QStringList plain { query, QUrl(link).query(QUrl::FullyEncoded), QUrl(link).query(QUrl::FullyDecoded) };
+    for (const QString& pair : query.split(QLatin1Char('&'))) {
+        const QString value = pair.section(QLatin1Char('='), 1);
+        plain << value << QUrl::fromPercentEncoding(value.toUtf8())
+              << QString::fromLatin1(QUrl::toPercentEncoding(QUrl::fromPercentEncoding(value.toUtf8()), "+"));
+    }
+    const auto escaped = [](const QString& text) {
+        const QString quoted = jsonText(OrderedJson(text));
+        return quoted.mid(1, quoted.size() - 2);
+    };
+    QStringList forms;
+    for (const QString& form : plain)
+        forms << form << escaped(form) << escaped(escaped(form));
+    forms.removeDuplicates();
+    return forms;
+}
+
 } // namespace
 
 class TestHtnCommands : public QObject {
     Q_OBJECT
     HtnFixture f;
 
-    bool start(HtnEdition edition)
+    bool start(HtnEdition edition, const std::function<void(AppSetting&)>& adjust = {})
     {
-        return f.start(edition, [](AppSetting& s) {
+        return f.start(edition, [&adjust](AppSetting& s) {
             s.file_server_path = QStringLiteral("http://127.0.0.1/test.mp3");
             s.file_crc = 7;
             s.file_size = 9;
@@ -60,6 +84,8 @@ class TestHtnCommands : public QObject {
             s.streamback_url = QStringLiteral("icecast://source@127.0.0.1:1724/v3test0001");
             s.streamback_duration = 60;
             s.setCredential(Credential::IcecastSourcePassword, QStringLiteral("src-pw"));
+            if (adjust)
+                adjust(s);
         });
     }
     QList<FakeHttpRequest> messages() const { return f.platform->messages(); }
@@ -235,14 +261,20 @@ private slots:
         QCOMPARE(integer(oneZone.at("DanhSachBanTin").at(0), "ThoiGianSanXuat"),
             integer(FakeIotPlatform::command(one), "t"));
 
-        const QString links[] = { QStringLiteral("http://127.0.0.1:9/first.mp4?X-Amz-Signature=secret-first"),
-            QStringLiteral("http://127.0.0.1:9/image.png?X-Amz-Signature=secret-image"),
-            QStringLiteral("http://127.0.0.1:9/second.mp4?X-Amz-Signature=secret-second") };
+        // Presigned links with lower-case escapes, "%7e", "+", a raw space and several values.
+        const QString links[] = {
+            QStringLiteral("http://127.0.0.1:9/first.mp4?X-Amz-Credential=AKIAFIRST%2f20240501%2fap-1"
+                           "&X-Amz-Date=20240501T101112Z&X-Amz-Signature=5ig%7efirst"),
+            QStringLiteral("http://127.0.0.1:9/sample image.png?X-Amz-Credential=AKIAIMAGE%2fzz"
+                           "&X-Amz-Signature=5ig+image 7w0%7e"),
+            QStringLiteral("http://127.0.0.1:9/second.mp4?tok=t0k%2fsecond&X-Amz-Expires=86399"
+                           "&X-Amz-Signature=%2b5ig%2fsecond"),
+        };
         f.deployment->set(QStringLiteral("sarn_sample/first_video_url"), links[0]);
         f.deployment->set(QStringLiteral("sarn_sample/image_url"), links[1]);
         f.deployment->set(QStringLiteral("sarn_sample/second_video_url"), links[2]);
-        f.secrets << QStringLiteral("secret-first") << QStringLiteral("secret-image")
-                  << QStringLiteral("secret-second");
+        for (const QString& link : links)
+            f.secrets << queryForms(link);
         tapTile(page, QStringLiteral("Phát 3 Video"));
         QVERIFY(f.platform->waitForMessages(2));
         const FakeHttpRequest three = messages().at(1);
@@ -257,7 +289,14 @@ private slots:
             QCOMPARE(text(items.at(i), "NoiDung"), links[zones[i].second]);
             QCOMPARE(integer(items.at(i), "ThoiGianSanXuat"), integer(FakeIotPlatform::command(three), "t"));
         }
-        QVERIFY(f.log->anyStartsWith(QStringLiteral("SEND MESSAGE: ")));
+        // The log line names each link by its scheme, host and path; the fixture finds no form of
+        // any query or value in the log (stopCheckingSecrets).
+        const QStringList sent = f.log->lines().filter(QStringLiteral("SEND MESSAGE: [{"));
+        QCOMPARE(sent.size(), 2);
+        for (const char* kept : { "http://127.0.0.1:9/first.mp4?********",
+                 "http://127.0.0.1:9/sample image.png?********", "http://127.0.0.1:9/second.mp4?********" })
+            QVERIFY2(sent.last().contains(QString::fromLatin1(kept)), qPrintable(sent.last()));
+        QCOMPARE(f.leakedSecrets(), QStringList());
 
         tapTile(page, QStringLiteral("Xóa Tất cả"));
         QVERIFY(f.platform->waitForMessages(3));
