@@ -135,6 +135,61 @@ private slots:
         QVERIFY(messages().isEmpty());
     }
 
+    // With the identity read, a tile still refuses while the one other value it needs is missing,
+    // and nothing reaches the platform.
+    void tilesRefuseWithoutTheirOtherValue_data()
+    {
+        QTest::addColumn<HtnEdition>("edition");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("missing"); // the setting left out
+        QTest::addColumn<QString>("refusal");
+        const QString file = QStringLiteral("ID, file-url empty");
+        const QString fm = QStringLiteral("tarnId, fmFreq empty");
+        const QString streamback = QStringLiteral("streamback error");
+        const auto row = [](const char* name, HtnEdition edition, const char* tile, const char* missing,
+                             const QString& refusal) {
+            QTest::newRow(name) << edition << QString::fromUtf8(tile) << QString::fromLatin1(missing)
+                                << refusal;
+        };
+        row("Brask FM", HtnEdition::Brask, "FM", "fm_freq", fm);
+        row("Obel Phát FM", HtnEdition::Obel, "Phát FM", "fm_freq", fm);
+        row("Obel Xóa audio", HtnEdition::Obel, "Xóa audio", "file_server_path", file);
+        row("Obel Xóa FM", HtnEdition::Obel, "Xóa FM", "file_server_path", file);
+        row("Sarn Phát 3 Video", HtnEdition::Sarn, "Phát 3 Video", "file_server_path", file);
+        row("Sarn Xóa Tất cả", HtnEdition::Sarn, "Xóa Tất cả", "file_server_path", file);
+        for (HtnEdition edition : { HtnEdition::Brask, HtnEdition::Obel, HtnEdition::Sarn })
+            row(QByteArray(facts(edition).name).append(" Bật").constData(), edition, "Bật",
+                "streamback_duration", streamback);
+    }
+    void tilesRefuseWithoutTheirOtherValue()
+    {
+        QFETCH(HtnEdition, edition);
+        QFETCH(QString, tile);
+        QFETCH(QString, missing);
+        QFETCH(QString, refusal);
+        QVERIFY(start(edition, [&missing](AppSetting& s) {
+            if (missing == QLatin1String("fm_freq"))
+                s.fm_freq = 0;
+            else if (missing == QLatin1String("file_server_path"))
+                s.file_server_path.clear();
+            else
+                s.streamback_duration = 0;
+        }));
+        f.platform->acceptMessages(QStringLiteral("chan-1"));
+        f.knowTheDevice();
+        V3FamilyPageBody* page = f.openRead(edition);
+        QVERIFY(page);
+        QTRY_VERIFY(!f.platform->bootstrapRequests().isEmpty());
+        QTest::qWait(300);
+        const qsizetype before = f.messages.size();
+        tapTile(page, tile);
+        QTRY_COMPARE(f.messages.size(), before + 1);
+        QCOMPARE(f.lastMessage(), refusal);
+        QTest::qWait(300);
+        QVERIFY(messages().isEmpty());
+        QCOMPARE(f.messages.size(), before + 1);
+    }
+
     // Brask: "Phát", "FM" and "Xóa" carry versions 1, 2, 3 and 3; "Xóa" is two deletes, each
     // followed by a streamback stop, with the identity's key to its first channel.
     void braskShowsCountTheirVersion()

@@ -330,15 +330,21 @@ private slots:
         tap(page, QStringLiteral("ethernet"));
         QVERIFY(f.device->waitForPath("/"));
         QVERIFY(lastBody(*f.device, "/").contains("&slTxType=0&slSim=1&"));
-        tap(page, QStringLiteral("23017"));
+        tap(page, QStringLiteral("psim"));
         QVERIFY(f.device->waitForPath("/", 2));
+        QVERIFY(lastBody(*f.device, "/").contains("&slTxType=0&slSim=0&"));
+        tap(page, QStringLiteral("esim"));
+        QVERIFY(f.device->waitForPath("/", 3));
+        QVERIFY(lastBody(*f.device, "/").contains("&slTxType=0&slSim=1&"));
+        tap(page, QStringLiteral("23017"));
+        QVERIFY(f.device->waitForPath("/", 4));
         QVERIFY(lastBody(*f.device, "/").contains("&slIot=1&"));
         QTRY_VERIFY(
             f.messages.contains(QStringLiteral("thay đổi cài đặt thành công, đang khởi động lại ...")));
 
         // Step 4 writes the record held before the tap; step 3 then refuses until new reads.
         tap(page, QStringLiteral("Bước 4"));
-        QVERIFY(f.device->waitForPath("/", 3));
+        QVERIFY(f.device->waitForPath("/", 5));
         QVERIFY(lastBody(*f.device, "/").contains("&slTxType=1&slSim=1&"));
         QTRY_VERIFY(!page->heldInfo().has_value());
         QCOMPARE(page->model(), QStringLiteral("VIREL"));
