@@ -39,7 +39,7 @@ class BlocTarnV2 : public BlocBase, public BlocSshCommands, public BlocV2Panels 
     BLOC_STREAM(bool, SshAuthenticated)
     BLOC_STREAM(QString, SshCmdResponse)
     BLOC_STREAM(int, BtnStep)
-    BLOC_STREAM(int, MidPlaying)
+    BLOC_STREAM(qint64, MidPlaying)
     BLOC_STREAM(DeviceGsm, DeviceGsm)
     BLOC_STREAM(QList<Port>, Ioct)
     BLOC_STREAM(bool, SaveInfoStatus)

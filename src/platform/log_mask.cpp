@@ -60,4 +60,27 @@ QString pairsText(const QList<QPair<QString, QString>>& pairs)
     return QLatin1Char('{') + out.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
+QString maskedUrl(QStringView url, bool maskQuery)
+{
+    QString out = url.toString();
+    const qsizetype query = out.indexOf(u'?');
+    if (maskQuery && query >= 0)
+        out = out.left(query + 1).append(kMask);
+    // The user part: in the authority after "://", up to its last "@".
+    const qsizetype scheme = out.indexOf(QStringView(u"://"));
+    if (scheme < 0)
+        return out;
+    const qsizetype authority = scheme + 3;
+    qsizetype end = authority;
+    while (end < out.size() && out[end] != u'/' && out[end] != u'?' && out[end] != u'#')
+        ++end;
+    const qsizetype at = out.lastIndexOf(u'@', end - 1);
+    if (at < authority)
+        return out;
+    const qsizetype colon = out.indexOf(u':', authority);
+    if (colon < 0 || colon > at)
+        return out;
+    return out.left(colon + 1).append(kMask).append(QStringView(out).mid(at));
+}
+
 } // namespace log_mask

@@ -22,4 +22,13 @@ nlohmann::ordered_json withoutSecrets(nlohmann::ordered_json json);
 // Name/value pairs (form fields, headers) as "{name: value, ...}", the secret ones left out.
 QString pairsText(const QList<QPair<QString, QString>>& pairs);
 
+// What stands in the log for a secret that is masked rather than left out.
+inline constexpr QStringView kMask = u"********";
+
+// A URL as the log shows it: the text as it was configured, the password of its user part and,
+// with `maskQuery`, all from its "?" on (the query of a presigned link holds its signature)
+// replaced by kMask; scheme, host, port and path stay as written. Mask the URL before it goes
+// into any encoded text (JSON, a form), so no encoded form of the secret is ever made.
+QString maskedUrl(QStringView url, bool maskQuery);
+
 } // namespace log_mask

@@ -99,11 +99,10 @@ QCoro::Task<> HtnStrategy::sendShowFM(V3DeviceClient& client, FmShow show)
 
 namespace htn {
 
-void sendNational(V3DeviceClient& client, const QString& deviceId, const national_payload::Command& command,
-    QStringList secrets)
+void sendNational(V3DeviceClient& client, const QString& deviceId, const national_payload::Command& command)
 {
     (void)IotPlatform::of(client).sendMessage(
-        IotCommand { deviceId, IotCode(command.code), command.time, command.payload }, std::move(secrets));
+        IotCommand { deviceId, IotCode(command.code), command.time, command.payload, command.loggedPayload });
 }
 
 qint64 sendTime()
@@ -151,11 +150,7 @@ void BlocHtnSarn::sendShowThreeZone(const QString& deviceId)
         sinkMessage(QString::fromLatin1(sarn_sample::kNotConfigured));
         return;
     }
-    // The presigned links' queries carry their signatures: none of them reaches the log.
-    QStringList secrets;
-    for (const QString& url : { sample->firstVideoUrl, sample->imageUrl, sample->secondVideoUrl })
-        secrets << iot::urlSecrets(url, true);
-    htn::sendNational(client(), deviceId, national_payload::showThreeZone(*sample, htn::sendTime()), secrets);
+    htn::sendNational(client(), deviceId, national_payload::showThreeZone(*sample, htn::sendTime()));
 }
 
 void BlocHtnSarn::deleteAll(const QString& deviceId)

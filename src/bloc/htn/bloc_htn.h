@@ -37,9 +37,8 @@ private:
 
 namespace htn {
 
-// One national command for `deviceId` through the IoT platform, `secrets` masked in its log line.
-void sendNational(V3DeviceClient& client, const QString& deviceId, const national_payload::Command& command,
-    QStringList secrets = {});
+// One national command for `deviceId` through the IoT platform.
+void sendNational(V3DeviceClient& client, const QString& deviceId, const national_payload::Command& command);
 // The whole seconds of now, the send time of a national command.
 qint64 sendTime();
 

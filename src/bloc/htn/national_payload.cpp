@@ -1,5 +1,6 @@
 #include "bloc/htn/national_payload.h"
 
+#include "platform/log_mask.h"
 #include "utils/util.h"
 
 #include <chrono>
@@ -174,7 +175,9 @@ Command showOneZone(const QString& fileUrl, qint64 durationSeconds, qint64 sendT
                 { sarnItem(QStringLiteral("0"), QStringLiteral("OneZone"), bulletin, sendTime) })));
 }
 
-Command showThreeZone(const SarnSample& sample, qint64 sendTime)
+namespace {
+
+OrderedJson threeZone(const SarnSample& sample, qint64 sendTime)
 {
     OrderedJson author = OrderedJson::object();
     author["TenDayDu"] = sample.authorFullName;
@@ -189,7 +192,19 @@ Command showThreeZone(const SarnSample& sample, qint64 sendTime)
         items.push_back(
             sarnItem(QString::number(zone), QStringLiteral("Zone%1").arg(zone), bulletin, sendTime));
     }
-    return command(16, sendTime, sarnShow("1", std::move(items)));
+    return sarnShow("1", std::move(items));
+}
+
+} // namespace
+
+Command showThreeZone(const SarnSample& sample, qint64 sendTime)
+{
+    Command show = command(16, sendTime, threeZone(sample, sendTime));
+    SarnSample masked = sample;
+    for (QString* url : { &masked.firstVideoUrl, &masked.imageUrl, &masked.secondVideoUrl })
+        *url = log_mask::maskedUrl(*url, true);
+    show.loggedPayload = text(threeZone(masked, sendTime));
+    return show;
 }
 
 Command deleteAll(qint64 sendTime)

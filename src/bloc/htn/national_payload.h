@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The test broadcasts and deletes the Obel and Sarn editions send in the national
 // source-system format: each is the payload ("vs") of one IoT-platform command, with the
 // command's code and its "t".
@@ -22,6 +24,8 @@ struct Command {
     int code = 16; // the suffix of "n": 16 show, 22 delete one schedule, 23 delete all
     qint64 time = 0; // "t": the send time, the same reading as the show's "ThoiGianSanXuat"
     QString payload; // "vs"
+    // "vs" as the log shows it, where the payload holds a secret (IotCommand::loggedPayload).
+    std::optional<QString> loggedPayload = std::nullopt;
 };
 
 // Obel: the audio test bulletin "test-audio" and the FM test bulletin "test-fm" (the
@@ -42,7 +46,8 @@ struct SarnSample {
 };
 
 // Sarn: the full-screen bulletin of the test file and the three-zone bulletin of the sample,
-// code 16; the delete-all, code 23.
+// code 16; the delete-all, code 23. The sample's links are presigned: the three-zone command's
+// logged payload has their queries masked.
 Command showOneZone(const QString& fileUrl, qint64 durationSeconds, qint64 sendTime);
 Command showThreeZone(const SarnSample& sample, qint64 sendTime);
 Command deleteAll(qint64 sendTime);

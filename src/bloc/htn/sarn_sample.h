@@ -9,7 +9,7 @@
 // The sample of the Sarn three-zone bulletin: two videos and an image on the operator's media
 // store (presigned links, their access-key id, expiry and signature in the query) and the
 // author the bulletin names. Deployment values, [sarn_sample]. The queries are secrets: the
-// sender masks them in its log line (the IoT piece's URL secrets with their query).
+// three-zone command's log form has them masked (national_payload::showThreeZone).
 namespace sarn_sample {
 
 inline constexpr const char* kNotConfigured = "fail sample not configured";

@@ -7,12 +7,26 @@ QString IotCommand::name() const
     return deviceId + QStringLiteral(":d:") + QString::number(int(code));
 }
 
-QByteArray IotCommand::text() const
+namespace {
+
+QByteArray envelope(const QString& name, qint64 t, const QString& payload)
 {
     OrderedJson command = OrderedJson::object();
-    command["n"] = name();
+    command["n"] = name;
     command["t"] = t;
     command["vs"] = payload;
     // The JSON writer escapes quotes, backslashes and control characters and keeps the rest.
     return encodeJson(OrderedJson::array({ command }));
+}
+
+} // namespace
+
+QByteArray IotCommand::text() const
+{
+    return envelope(name(), t, payload);
+}
+
+QByteArray IotCommand::logText() const
+{
+    return envelope(name(), t, loggedPayload.value_or(payload));
 }

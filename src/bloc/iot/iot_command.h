@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The codes after ":d:" in a command's name: what the device is told.
 enum class IotCode {
     Show = 16, // play, stop or delete a show, or take a bulletin
@@ -20,9 +22,14 @@ struct IotCommand {
     IotCode code = IotCode::Show;
     qint64 t = 0; // Unix seconds, or 0 (streamback)
     QString payload; // the JSON text carried in "vs"
+    // The payload as the log shows it, written from values whose secrets were masked before
+    // they were encoded; none when the payload holds no secret.
+    std::optional<QString> loggedPayload = std::nullopt;
 
     // deviceId + ":d:" + code; ":d:16" alone for an empty id.
     QString name() const;
     // The envelope, byte for byte (UTF-8).
     QByteArray text() const;
+    // The envelope as the log shows it: around the logged payload where there is one.
+    QByteArray logText() const;
 };

@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString kMask = QStringLiteral("********");
-
 http::Headers platformHeaders(const QString& authorization)
 {
     return {
@@ -20,13 +18,6 @@ http::Headers platformHeaders(const QString& authorization)
             QStringLiteral("GET, POST, OPTIONS, PUT, PATCH, DELETE") },
         { QStringLiteral("Authorization"), authorization },
     };
-}
-
-// The text as it stands inside a JSON string.
-QString jsonEscaped(const QString& text)
-{
-    const QString quoted = jsonText(OrderedJson(text));
-    return quoted.mid(1, quoted.size() - 2);
 }
 
 } // namespace
@@ -59,21 +50,7 @@ QString IotPlatform::replyText(const http::Response& reply)
     return QStringLiteral("fail ") + reply.bodyText() + QLatin1Char(' ') + QString::number(reply.statusCode);
 }
 
-QString IotPlatform::maskSecrets(QString text, const QStringList& secrets)
-{
-    for (const QString& secret : secrets) {
-        if (secret.isEmpty())
-            continue;
-        // Inside "vs" a payload's string is escaped twice; mask the longest form first.
-        const QString once = jsonEscaped(secret);
-        const QString twice = jsonEscaped(once);
-        for (const QString& form : { twice, once, secret })
-            text.replace(form, kMask);
-    }
-    return text;
-}
-
-QCoro::Task<> IotPlatform::sendMessage(IotCommand command, QStringList secrets)
+QCoro::Task<> IotPlatform::sendMessage(IotCommand command)
 {
     // Everything this call needs, copied before the first wait: the platform value may go.
     QPointer<QObject> owner = m_owner;
@@ -89,7 +66,7 @@ QCoro::Task<> IotPlatform::sendMessage(IotCommand command, QStringList secrets)
     }
     const QByteArray body = command.text();
     const QString url = links.platformBaseUrl() + QStringLiteral("/http/") + target->messagePath();
-    debugLog(QStringLiteral("SEND MESSAGE: ") + maskSecrets(QString::fromUtf8(body), secrets));
+    debugLog(QStringLiteral("SEND MESSAGE: ") + QString::fromUtf8(command.logText()));
     debugLog(QStringLiteral("SEND MESSAGE: ") + url);
     const http::HttpClient client = links.httpClient();
     const http::Headers headers = platformHeaders(target->thingKey);
@@ -120,7 +97,7 @@ void IotPlatform::sendShowFM(const V3FamilyStrategy::FmShow& show, const iot::Cl
 
 void IotPlatform::streamBack(const V3FamilyStrategy::Streamback& streamback)
 {
-    (void)sendMessage(iot::streambackCommand(streamback), iot::urlSecrets(streamback.url));
+    (void)sendMessage(iot::streambackCommand(streamback));
 }
 
 void IotPlatform::createRecord(const RecordCreate& record, const QString& deviceId)

@@ -51,13 +51,11 @@ public:
     // Posts the command to the platform's message endpoint of its device's channel, with that
     // device's thing key; "success" for 202, "fail " + body + " " + status for another status,
     // "fail " + reason + "}" for a failed request. A device without its own key and channel gets
-    // "fail thingKey, channel empty" and nothing is sent. The log shows the body with every
-    // text of `secrets` masked, then the URL. The setting `server` plays no part.
-    QCoro::Task<> sendMessage(IotCommand command, QStringList secrets = {});
+    // "fail thingKey, channel empty" and nothing is sent. The log shows the command's log text
+    // (its secrets masked), then the URL. The setting `server` plays no part.
+    QCoro::Task<> sendMessage(IotCommand command);
     // The text of a reply of the message endpoint.
     static QString replyText(const http::Response& reply);
-    // `text` with every occurrence of each secret masked, also where JSON escaped it once or twice.
-    static QString maskSecrets(QString text, const QStringList& secrets);
 
     // The writers: each hands its command(s) to sendMessage and returns without waiting. A show
     // with action 4 also stops the streamback. The streamback URL goes as given (the Icecast

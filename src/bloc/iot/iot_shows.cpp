@@ -2,9 +2,8 @@
 
 #include "bloc/bulletin/bulletin_payload.h"
 #include "entity/v3/show_info.h"
+#include "platform/log_mask.h"
 #include "utils/util.h"
-
-#include <QUrl>
 
 namespace iot {
 
@@ -60,11 +59,16 @@ IotCommand fmShowCommand(const V3FamilyStrategy::FmShow& show, const ClockReadin
 
 IotCommand streambackCommand(const V3FamilyStrategy::Streamback& streamback)
 {
-    OrderedJson payload = OrderedJson::object();
-    payload["stream_url"] = streamback.url;
-    payload["cmd"] = streamback.cmd;
-    payload["timeout"] = streamback.seconds;
-    return { streamback.deviceId, IotCode::Streamback, 0, jsonText(payload) };
+    const auto payload = [&streamback](const QString& url) {
+        OrderedJson json = OrderedJson::object();
+        json["stream_url"] = url;
+        json["cmd"] = streamback.cmd;
+        json["timeout"] = streamback.seconds;
+        return jsonText(json);
+    };
+    // The source URL carries the Icecast password.
+    return { streamback.deviceId, IotCode::Streamback, 0, payload(streamback.url),
+        payload(log_mask::maskedUrl(streamback.url, false)) };
 }
 
 V3FamilyStrategy::Streamback streambackStop(const QString& deviceId)
@@ -75,23 +79,6 @@ V3FamilyStrategy::Streamback streambackStop(const QString& deviceId)
 IotCommand recordCommand(const RecordCreate& record, const QString& deviceId)
 {
     return { deviceId, IotCode::Show, record.created.secondsSinceEpoch(), bulletin::payload(record) };
-}
-
-QStringList urlSecrets(const QString& url, bool withQuery)
-{
-    const QUrl parsed(url);
-    QStringList secrets;
-    if (!parsed.isValid())
-        return secrets;
-    // As the URL text holds them (percent-encoded) and as they read decoded.
-    for (const QString& secret :
-        { parsed.password(QUrl::FullyEncoded), parsed.password(QUrl::FullyDecoded) }) {
-        if (!secret.isEmpty() && !secrets.contains(secret))
-            secrets.append(secret);
-    }
-    if (withQuery && parsed.hasQuery() && !parsed.query(QUrl::FullyEncoded).isEmpty())
-        secrets.append(parsed.query(QUrl::FullyEncoded));
-    return secrets;
 }
 
 } // namespace iot

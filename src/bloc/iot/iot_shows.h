@@ -19,15 +19,11 @@ using test_show::readClock;
 // 600 s, expiring 2400 s after now), both "ShowTest", with the show's action and version.
 IotCommand audioShowCommand(const V3FamilyStrategy::AudioShow& show, const ClockReading& clock);
 IotCommand fmShowCommand(const V3FamilyStrategy::FmShow& show, const ClockReading& clock);
-// Code 18, "t" 0: {"stream_url", "cmd", "timeout"}.
+// Code 18, "t" 0: {"stream_url", "cmd", "timeout"}; the log shows the URL without its password.
 IotCommand streambackCommand(const V3FamilyStrategy::Streamback& streamback);
 // The streamback stop that follows every delete (action 4): "", 600 s, cmd 2.
 V3FamilyStrategy::Streamback streambackStop(const QString& deviceId);
 // Code 16, "t" the bulletin's creation: the bulletin payload of the create-bulletin dialog.
 IotCommand recordCommand(const RecordCreate& record, const QString& deviceId);
-
-// The texts of a URL that must not reach the log: its password, and with `withQuery` its query
-// (presigned links carry their signature there).
-QStringList urlSecrets(const QString& url, bool withQuery = false);
 
 } // namespace iot

@@ -98,6 +98,10 @@ QCoro::Task<std::optional<OrderedJson>> V3DeviceClient::readJson(Read read)
             co_return std::nullopt;
         }
         co_return decodeJsonObject(reply.body);
+    } catch (const JsonTypeError& e) {
+        // JSON of another kind than an object: a reply of the wrong shape, dropped with a log line.
+        if (owner && (!read.quietWhenClosed || !messageStream->isClosed()))
+            debugLog(e.message());
     } catch (...) {
         const QString text = failureText(std::current_exception());
         if (owner && !read.failureText.isEmpty())
@@ -146,8 +150,12 @@ QCoro::Task<std::optional<OrderedJson>> V3DeviceClient::ioctRequest(
             co_return std::nullopt;
         }
         OrderedJson json = decodeJsonObject(reply.body);
-        check(json); // a reply of the wrong shape fails here, with the same text as a failed request
+        check(json);
         co_return json;
+    } catch (const JsonTypeError& e) {
+        // A reply of the wrong shape (not an object, or not the record) is dropped with a log line.
+        if (owner)
+            debugLog(e.message());
     } catch (...) {
         const QString text = failureText(std::current_exception());
         if (owner)

@@ -41,7 +41,9 @@ public:
 
     // One JSON resource. The reply's status goes to the log as logName + " " + status (no line
     // when logName is empty). Only a 200 whose body is a JSON object of the record's shape gives
-    // a record; a failed request or a body that does not decode is logged and gives nothing.
+    // a record; a failed request or a body that is not JSON is logged (or shows the family's
+    // failure text) and gives nothing; JSON of another kind, or not of the record's shape, is
+    // logged and dropped without a text.
     struct Read {
         QString path;
         QString logName;
@@ -71,7 +73,8 @@ public:
     QCoro::Task<std::optional<bool>> checkInternet();
 
     // "/io.json": the ports of a 200 reply (an empty list included). Another status or a failure
-    // shows "lỗi lấy thông tin ioct" (+ " " + the failure) and gives nothing.
+    // shows "lỗi lấy thông tin ioct" (+ " " + the failure) and gives nothing; a reply of the
+    // wrong shape is logged and gives nothing.
     QCoro::Task<std::optional<QList<Port>>> getIoct();
     // "/io-ct.json?addr=..&cmd=..": the reply's {"addr", "value"}, with the same failure texts.
     QCoro::Task<std::optional<std::pair<qint64, qint64>>> ioctControl(int address, int command);

@@ -189,7 +189,9 @@ DateTime DateTime::fromSecondsSinceEpoch(qint64 seconds, bool isUtc)
 
 DateTime DateTime::now()
 {
-    return { QDateTime::currentMSecsSinceEpoch() * 1000, false };
+    // The system clock to the microsecond: QDateTime reads milliseconds only.
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return { std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count(), false };
 }
 
 std::optional<DateTime> DateTime::utc(

@@ -31,7 +31,7 @@ public:
 
     static DateTime fromMicrosecondsSinceEpoch(qint64 microseconds, bool isUtc);
     static DateTime fromSecondsSinceEpoch(qint64 seconds, bool isUtc);
-    static DateTime now(); // local
+    static DateTime now(); // local, to the microsecond of the system clock
     // Builds from clock fields; nullopt when a field is out of range. A local wall clock in a
     // daylight-saving gap takes the offset in force before the gap (02:30 in a gap from 02:00
     // to 03:00 is 03:30).

@@ -22,6 +22,7 @@ V3FamilyLayout htnLayout(HtnEdition edition)
         layout.title = QStringLiteral("Hệ thống nguồn Brask");
         layout.titleShowsTester = false;
         layout.followSettings = true;
+        layout.bulletinButton->logsCallApi = false;
         break;
     case HtnEdition::Obel:
         layout.title = QStringLiteral("Hệ thống nguồn Quilla");

@@ -83,7 +83,7 @@ TarnV2Page::TarnV2Page(QWidget* parent)
         bloc.streamIoct(), [this](int addr, int command) { m_bloc->ioctControl(addr, command); }));
     column->addSpacing(5);
     column->addWidget(
-        device_page::midPlayingLine(bloc.streamMidPlaying(), [this](int mid) { m_midPlaying = mid; }));
+        device_page::midPlayingLine(bloc.streamMidPlaying(), [this](qint64 mid) { m_midPlaying = mid; }));
     column->addSpacing(10);
     column->addWidget(steps());
     column->addStretch();

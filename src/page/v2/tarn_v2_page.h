@@ -52,5 +52,5 @@ private:
     QString m_model = QStringLiteral("VIREL");
     QString m_imsi;
     int m_mqttState = 0;
-    int m_midPlaying = 0;
+    qint64 m_midPlaying = 0; // the device's media ids are 64-bit
 };

@@ -55,12 +55,12 @@ void PlayerLabels::showPlaying(const QString& text) const
     second->hide();
 }
 
-QWidget* midPlayingLine(Stream<int>& midPlaying, std::function<void(int mid)> take)
+QWidget* midPlayingLine(Stream<qint64>& midPlaying, std::function<void(qint64 mid)> take)
 {
     PlayerLabels labels {};
     QWidget* box = playerLineBox(labels);
     labels.show(std::nullopt);
-    midPlaying.listen(box, [labels, take](int mid) {
+    midPlaying.listen(box, [labels, take](qint64 mid) {
         if (mid == 0) {
             labels.show(std::nullopt);
             return;

@@ -33,7 +33,7 @@ QWidget* playerLineBox(PlayerLabels& labels);
 
 // The line of a device that reports only the media id it plays: 0 nothing, 22222 the emergency
 // test show, 11111 the FM one, any other "đang phát : " + the id. `take` gets every id but 0.
-QWidget* midPlayingLine(Stream<int>& midPlaying, std::function<void(int mid)> take);
+QWidget* midPlayingLine(Stream<qint64>& midPlaying, std::function<void(qint64 mid)> take);
 
 // The line of a device whose player record says what it plays in one text, `playing`: that
 // text as it stands, in red (an empty text, an empty line).

@@ -195,10 +195,12 @@ QWidget* bulletinButton(
     const BulletinButton& values, BlocBulletin* bloc, QWidget* context, std::function<QString()> deviceId)
 {
     const bool givesDeviceId = values.givesDeviceId;
-    return new ButtonAction(values.caption, values.colour, 40, 100, [bloc, context, deviceId, givesDeviceId] {
-        bulletin::dialogRecord(
-            context, bloc, givesDeviceId ? std::optional<QString>(deviceId()) : std::nullopt);
-    });
+    const bulletin::RecordDialogOptions options { values.logsCallApi, {} };
+    return new ButtonAction(
+        values.caption, values.colour, 40, 100, [bloc, context, deviceId, givesDeviceId, options] {
+            bulletin::dialogRecord(
+                context, bloc, givesDeviceId ? std::optional<QString>(deviceId()) : std::nullopt, options);
+        });
 }
 
 QWidget* streambackTools(std::function<QString()> currentUrl, std::function<QString()> pageUrl,

@@ -57,14 +57,16 @@ QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()>
 // port at any other value.
 QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int command)> control);
 
-// The button that opens the bulletin dialog: its caption, colour and place among the tools, and
-// whether the dialog gets the page's device id (none: a dialog that hands nothing on).
+// The button that opens the bulletin dialog: its caption, colour and place among the tools,
+// whether the dialog gets the page's device id (none: a dialog that hands nothing on) and
+// whether its add-media dialog writes "CALL API" to the log as it opens.
 struct BulletinButton {
     enum class Place { AboveStreamback, BelowStreamback };
     QString caption = QStringLiteral("bản tin\ntheo lịch");
     QColor colour = palette_colors::blueGrey;
     Place place = Place::AboveStreamback;
     bool givesDeviceId = true;
+    bool logsCallApi = true;
 };
 // The button, 100 x 40, over `bloc`; a tap opens the dialog on `context` with `deviceId()` as it
 // is at that moment.

@@ -259,17 +259,20 @@ private slots:
         QCOMPARE(platform->messages().size(), sent);
     }
 
-    // A bulletin of the dialog goes to the device shown, "t" its creation.
+    // A bulletin of the dialog goes to the device shown, "t" its creation; its add-media dialog
+    // writes "CALL API" as it opens.
     void aConfirmedBulletinIsSentWithItsCreation()
     {
         FakeMediaLibrary library(*f.admin);
         bulletin_steps::stockOneFile(library);
         EncV3Page* page = openRead();
         QVERIFY(page);
+        DebugLogCapture log;
         tap(page, QStringLiteral("bản tin\ntheo lịch"));
         bulletin_steps::composeAndConfirm(f.app.get());
         if (QTest::currentTestFailed())
             return;
+        QCOMPARE(log.lines().count(QStringLiteral("CALL API")), 1);
         QVERIFY(platform->waitForMessages(1));
         const FakeHttpRequest sent = platform->messages().first();
         const OrderedJson command = FakeIotPlatform::command(sent);

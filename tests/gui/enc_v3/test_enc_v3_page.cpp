@@ -242,16 +242,24 @@ private slots:
                        "&txtFmVolume=50&slFmMode=0"));
         QTRY_VERIFY(
             messages.contains(QStringLiteral("chuyển ethernet/esim success, đợi thiết bị khởi động")));
+        // "psim" and "esim" keep the link type read and set the SIM: 0 physical, 1 eSIM.
+        const QByteArray linkType = "slTxType=" + QByteArray::number(page->state().txType);
+        tap(page, QStringLiteral("psim"));
+        QVERIFY(f.device->waitForPath("/settings.htm", 2));
+        QVERIFY(lastBody(*f.device, "/settings.htm").startsWith(linkType + "&slSim=0&"));
+        tap(page, QStringLiteral("esim"));
+        QVERIFY(f.device->waitForPath("/settings.htm", 3));
+        QVERIFY(lastBody(*f.device, "/settings.htm").startsWith(linkType + "&slSim=1&"));
 
         f.device->script("POST", "/settings.htm", FakeHttpReply::text(302, "moved"));
         tap(page, QStringLiteral("mobile"));
-        QVERIFY(f.device->waitForPath("/settings.htm", 2));
+        QVERIFY(f.device->waitForPath("/settings.htm", 4));
         QVERIFY(lastBody(*f.device, "/settings.htm").startsWith("slTxType=1&slSim=1&"));
         QTRY_VERIFY(messages.contains(QStringLiteral("fail moved 302")));
 
         f.device->script("POST", "/settings.htm", FakeHttpReply::closed());
         tap(page, QStringLiteral("Bước 4"));
-        QVERIFY(f.device->waitForPath("/settings.htm", 3));
+        QVERIFY(f.device->waitForPath("/settings.htm", 5));
         QTRY_VERIFY(std::any_of(messages.cbegin(), messages.cend(), [](const QString& m) {
             return m.startsWith(QStringLiteral("fail ")) && m.endsWith(QLatin1Char('}'));
         }));

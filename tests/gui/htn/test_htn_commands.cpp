@@ -9,6 +9,7 @@
 #include "widgets/dialog_overlay.h"
 
 #include <QToolButton>
+#include <QUrl>
 
 using namespace htn_page_test;
 
@@ -43,15 +44,38 @@ QString code(const QString& device, int code)
     return device + QStringLiteral(":d:") + QString::number(code);
 }
 
+// Every form in which the query of a configured link, or one of its values, could reach a log
+// line: as configured, percent-decoded, with its escapes rewritten in upper case, and each of
+// those JSON-escaped once and twice (a payload inside "vs").
+QStringList queryForms(const QString& link)
+{
+    const QString query = link.mid(link.indexOf(QLatin1Char('?')) + 1);
+    QStringList plain { query, QUrl(link).query(QUrl::FullyEncoded), QUrl(link).query(QUrl::FullyDecoded) };
+    for (const QString& pair : query.split(QLatin1Char('&'))) {
+        const QString value = pair.section(QLatin1Char('='), 1);
+        plain << value << QUrl::fromPercentEncoding(value.toUtf8())
+              << QString::fromLatin1(QUrl::toPercentEncoding(QUrl::fromPercentEncoding(value.toUtf8()), "+"));
+    }
+    const auto escaped = [](const QString& text) {
+        const QString quoted = jsonText(OrderedJson(text));
+        return quoted.mid(1, quoted.size() - 2);
+    };
+    QStringList forms;
+    for (const QString& form : plain)
+        forms << form << escaped(form) << escaped(escaped(form));
+    forms.removeDuplicates();
+    return forms;
+}
+
 } // namespace
 
 class TestHtnCommands : public QObject {
     Q_OBJECT
     HtnFixture f;
 
-    bool start(HtnEdition edition)
+    bool start(HtnEdition edition, const std::function<void(AppSetting&)>& adjust = {})
     {
-        return f.start(edition, [](AppSetting& s) {
+        return f.start(edition, [&adjust](AppSetting& s) {
             s.file_server_path = QStringLiteral("http://127.0.0.1/test.mp3");
             s.file_crc = 7;
             s.file_size = 9;
@@ -60,6 +84,8 @@ class TestHtnCommands : public QObject {
             s.streamback_url = QStringLiteral("icecast://source@127.0.0.1:1724/v3test0001");
             s.streamback_duration = 60;
             s.setCredential(Credential::IcecastSourcePassword, QStringLiteral("src-pw"));
+            if (adjust)
+                adjust(s);
         });
     }
     QList<FakeHttpRequest> messages() const { return f.platform->messages(); }
@@ -107,6 +133,61 @@ private slots:
         QCOMPARE(page->showVersion(), 1);
         QTest::qWait(300);
         QVERIFY(messages().isEmpty());
+    }
+
+    // With the identity read, a tile still refuses while the one other value it needs is missing,
+    // and nothing reaches the platform.
+    void tilesRefuseWithoutTheirOtherValue_data()
+    {
+        QTest::addColumn<HtnEdition>("edition");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("missing"); // the setting left out
+        QTest::addColumn<QString>("refusal");
+        const QString file = QStringLiteral("ID, file-url empty");
+        const QString fm = QStringLiteral("tarnId, fmFreq empty");
+        const QString streamback = QStringLiteral("streamback error");
+        const auto row = [](const char* name, HtnEdition edition, const char* tile, const char* missing,
+                             const QString& refusal) {
+            QTest::newRow(name) << edition << QString::fromUtf8(tile) << QString::fromLatin1(missing)
+                                << refusal;
+        };
+        row("Brask FM", HtnEdition::Brask, "FM", "fm_freq", fm);
+        row("Obel Phát FM", HtnEdition::Obel, "Phát FM", "fm_freq", fm);
+        row("Obel Xóa audio", HtnEdition::Obel, "Xóa audio", "file_server_path", file);
+        row("Obel Xóa FM", HtnEdition::Obel, "Xóa FM", "file_server_path", file);
+        row("Sarn Phát 3 Video", HtnEdition::Sarn, "Phát 3 Video", "file_server_path", file);
+        row("Sarn Xóa Tất cả", HtnEdition::Sarn, "Xóa Tất cả", "file_server_path", file);
+        for (HtnEdition edition : { HtnEdition::Brask, HtnEdition::Obel, HtnEdition::Sarn })
+            row(QByteArray(facts(edition).name).append(" Bật").constData(), edition, "Bật",
+                "streamback_duration", streamback);
+    }
+    void tilesRefuseWithoutTheirOtherValue()
+    {
+        QFETCH(HtnEdition, edition);
+        QFETCH(QString, tile);
+        QFETCH(QString, missing);
+        QFETCH(QString, refusal);
+        QVERIFY(start(edition, [&missing](AppSetting& s) {
+            if (missing == QLatin1String("fm_freq"))
+                s.fm_freq = 0;
+            else if (missing == QLatin1String("file_server_path"))
+                s.file_server_path.clear();
+            else
+                s.streamback_duration = 0;
+        }));
+        f.platform->acceptMessages(QStringLiteral("chan-1"));
+        f.knowTheDevice();
+        V3FamilyPageBody* page = f.openRead(edition);
+        QVERIFY(page);
+        QTRY_VERIFY(!f.platform->bootstrapRequests().isEmpty());
+        QTest::qWait(300);
+        const qsizetype before = f.messages.size();
+        tapTile(page, tile);
+        QTRY_COMPARE(f.messages.size(), before + 1);
+        QCOMPARE(f.lastMessage(), refusal);
+        QTest::qWait(300);
+        QVERIFY(messages().isEmpty());
+        QCOMPARE(f.messages.size(), before + 1);
     }
 
     // Brask: "Phát", "FM" and "Xóa" carry versions 1, 2, 3 and 3; "Xóa" is two deletes, each
@@ -235,14 +316,20 @@ private slots:
         QCOMPARE(integer(oneZone.at("DanhSachBanTin").at(0), "ThoiGianSanXuat"),
             integer(FakeIotPlatform::command(one), "t"));
 
-        const QString links[] = { QStringLiteral("http://127.0.0.1:9/first.mp4?X-Amz-Signature=secret-first"),
-            QStringLiteral("http://127.0.0.1:9/image.png?X-Amz-Signature=secret-image"),
-            QStringLiteral("http://127.0.0.1:9/second.mp4?X-Amz-Signature=secret-second") };
+        // Presigned links with lower-case escapes, "%7e", "+", a raw space and several values.
+        const QString links[] = {
+            QStringLiteral("http://127.0.0.1:9/first.mp4?X-Amz-Credential=AKIAFIRST%2f20240501%2fap-1"
+                           "&X-Amz-Date=20240501T101112Z&X-Amz-Signature=5ig%7efirst"),
+            QStringLiteral("http://127.0.0.1:9/sample image.png?X-Amz-Credential=AKIAIMAGE%2fzz"
+                           "&X-Amz-Signature=5ig+image 7w0%7e"),
+            QStringLiteral("http://127.0.0.1:9/second.mp4?tok=t0k%2fsecond&X-Amz-Expires=86399"
+                           "&X-Amz-Signature=%2b5ig%2fsecond"),
+        };
         f.deployment->set(QStringLiteral("sarn_sample/first_video_url"), links[0]);
         f.deployment->set(QStringLiteral("sarn_sample/image_url"), links[1]);
         f.deployment->set(QStringLiteral("sarn_sample/second_video_url"), links[2]);
-        f.secrets << QStringLiteral("secret-first") << QStringLiteral("secret-image")
-                  << QStringLiteral("secret-second");
+        for (const QString& link : links)
+            f.secrets << queryForms(link);
         tapTile(page, QStringLiteral("Phát 3 Video"));
         QVERIFY(f.platform->waitForMessages(2));
         const FakeHttpRequest three = messages().at(1);
@@ -257,7 +344,14 @@ private slots:
             QCOMPARE(text(items.at(i), "NoiDung"), links[zones[i].second]);
             QCOMPARE(integer(items.at(i), "ThoiGianSanXuat"), integer(FakeIotPlatform::command(three), "t"));
         }
-        QVERIFY(f.log->anyStartsWith(QStringLiteral("SEND MESSAGE: ")));
+        // The log line names each link by its scheme, host and path; the fixture finds no form of
+        // any query or value in the log (stopCheckingSecrets).
+        const QStringList sent = f.log->lines().filter(QStringLiteral("SEND MESSAGE: [{"));
+        QCOMPARE(sent.size(), 2);
+        for (const char* kept : { "http://127.0.0.1:9/first.mp4?********",
+                 "http://127.0.0.1:9/sample image.png?********", "http://127.0.0.1:9/second.mp4?********" })
+            QVERIFY2(sent.last().contains(QString::fromLatin1(kept)), qPrintable(sent.last()));
+        QCOMPARE(f.leakedSecrets(), QStringList());
 
         tapTile(page, QStringLiteral("Xóa Tất cả"));
         QVERIFY(f.platform->waitForMessages(3));
@@ -313,7 +407,7 @@ private slots:
 
     // The bulletin button: Brask and Obel above the STREAMBACK box, a dialog that sends its
     // bulletin to the device shown; Sarn's below the box, in its own colour, whose dialog sends
-    // nothing.
+    // nothing. The add-media dialog writes "CALL API" as it opens, Brask's excepted.
     void bulletinButton_data() { editionRows(); }
     void bulletinButton()
     {
@@ -346,10 +440,13 @@ private slots:
             QCOMPARE(drawn.pixelColor(drawn.width() / 2, 3).rgb(), QColor(0xFF01498D).rgb());
         }
 
+        const qsizetype calls = f.log->lines().count(QStringLiteral("CALL API"));
         tap(page, caption);
         bulletin_steps::composeAndConfirm(f.app.get());
         if (QTest::currentTestFailed())
             return;
+        QCOMPARE(
+            f.log->lines().count(QStringLiteral("CALL API")) - calls, edition == HtnEdition::Brask ? 0 : 1);
         if (sarn) {
             QTRY_COMPARE(f.lastMessage(),
                 QStringLiteral("bản tin không được gửi: Sarn không hỗ trợ bản tin theo lịch"));

@@ -166,6 +166,27 @@ private slots:
                 QStringLiteral("Tester: vikdor"));
     }
 
+    // "psim" and "esim" write the settings form with the link type read and the SIM 0 (physical)
+    // or 1 (eSIM).
+    void simToolsWriteTheirSim_data() { editionRows(); }
+    void simToolsWriteTheirSim()
+    {
+        QFETCH(HtnEdition, edition);
+        QVERIFY(f.start(edition));
+        V3FamilyPageBody* page = f.openRead(edition);
+        QVERIFY(page);
+        QTRY_COMPARE(page->state().sim, qint64(1));
+        const QByteArray linkType = "slTxType=" + QByteArray::number(page->state().txType);
+        const std::pair<const char*, QByteArray> tools[]
+            = { { "psim", "&slSim=0&" }, { "esim", "&slSim=1&" }, { "psim", "&slSim=0&" } };
+        int written = 0;
+        for (const auto& [tool, sim] : tools) {
+            tap(page, QString::fromLatin1(tool));
+            QVERIFY(f.device->waitForPath("/settings.htm", ++written));
+            QVERIFY2(lastBody(*f.device, "/settings.htm").startsWith(linkType + sim), tool);
+        }
+    }
+
     // Obel's radios: the chosen preset again writes nothing; another pushes its number and
     // writes its form, whose log line leaves the account out; a refused write keeps the radio on
     // the new choice; a preset not configured writes nothing.

@@ -216,6 +216,62 @@ private slots:
         tap(page, QStringLiteral("stop"));
     }
 
+    // The player line names the FM test show, and any other show by its id, 64-bit ones too;
+    // "Dừng" stops the last id shown.
+    void playerLineAndStop()
+    {
+        TarnV2Page* page = f.openPage();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->heldInfo().has_value(), 6000);
+        const std::pair<const char*, const char*> players[] = {
+            { "{\"playing\":\"ID=(11111,prio=1,x\"}", "đang phát bản tin FM" },
+            { "{\"playing\":\"ID=(345,prio=1\"}", "đang phát : 345" },
+            { "{\"playing\":\"ID=(4294989518,prio=1\"}", "đang phát : 4294989518" },
+        };
+        for (const auto& [player, text] : players) {
+            f.device->setResource("/player.json", player);
+            page->bloc()->getPlayer();
+            QTRY_VERIFY2(v3_page_test::shows(page, QString::fromUtf8(text)), text);
+        }
+        QVERIFY(!v3_page_test::shows(page, QStringLiteral("đang phát bản tin khẩn cấp")));
+        tap(page, QStringLiteral("Dừng"));
+        QVERIFY(f.device->waitForPath("/media.htm"));
+        QCOMPARE(lastBody(*f.device, "/media.htm"), QByteArray("slMid=4294989518&txtMdCmd=4"));
+    }
+
+    // The address is green while the link works, also once it came back by itself (state 3);
+    // grey while it is down or reconnecting.
+    void addressGreenWhileTheLinkWorks()
+    {
+        TarnV2Page* page = f.openPage();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(addressGreen(page, f.device->baseUrl()), 8000);
+        for (const auto& [state, green] :
+            { std::pair { 2, false }, { 3, true }, { 0, false }, { 1, true } }) {
+            page->bloc()->sinkMqttStatus(state);
+            QTRY_COMPARE(addressGreen(page, f.device->baseUrl()), green);
+        }
+    }
+
+    // "Bật" and "Tắt" need a streamback duration: 0 refuses with "streamback error" and sends
+    // nothing, though the id and the URL are there.
+    void streambackNeedsItsDuration()
+    {
+        MqttWatcher watcher(broker->anonymousPort());
+        f.storeSetting([](AppSetting& s) {
+            s.streamback_url = QStringLiteral("icecast://source@127.0.0.1:1724/dorvik_test");
+            s.streamback_duration = 0;
+        });
+        TarnV2Page* page = f.openPage();
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(addressGreen(page, f.device->baseUrl()), 8000);
+        tap(page, QStringLiteral("Bật"));
+        tap(page, QStringLiteral("Tắt"));
+        QTRY_COMPARE(f.messages, QStringList({ "streamback error", "streamback error" }));
+        QTest::qWait(300);
+        QVERIFY(watcher.messages.isEmpty());
+    }
+
     // A port at 2 shows "OFF" and a tap sends command 0; a device whose status never answers
     // leaves the window working and the rest of the page drawn.
     void ioPortsBesideAStalledDevice()
@@ -274,15 +330,21 @@ private slots:
         tap(page, QStringLiteral("ethernet"));
         QVERIFY(f.device->waitForPath("/"));
         QVERIFY(lastBody(*f.device, "/").contains("&slTxType=0&slSim=1&"));
-        tap(page, QStringLiteral("23017"));
+        tap(page, QStringLiteral("psim"));
         QVERIFY(f.device->waitForPath("/", 2));
+        QVERIFY(lastBody(*f.device, "/").contains("&slTxType=0&slSim=0&"));
+        tap(page, QStringLiteral("esim"));
+        QVERIFY(f.device->waitForPath("/", 3));
+        QVERIFY(lastBody(*f.device, "/").contains("&slTxType=0&slSim=1&"));
+        tap(page, QStringLiteral("23017"));
+        QVERIFY(f.device->waitForPath("/", 4));
         QVERIFY(lastBody(*f.device, "/").contains("&slIot=1&"));
         QTRY_VERIFY(
             f.messages.contains(QStringLiteral("thay đổi cài đặt thành công, đang khởi động lại ...")));
 
         // Step 4 writes the record held before the tap; step 3 then refuses until new reads.
         tap(page, QStringLiteral("Bước 4"));
-        QVERIFY(f.device->waitForPath("/", 3));
+        QVERIFY(f.device->waitForPath("/", 5));
         QVERIFY(lastBody(*f.device, "/").contains("&slTxType=1&slSim=1&"));
         QTRY_VERIFY(!page->heldInfo().has_value());
         QCOMPARE(page->model(), QStringLiteral("VIREL"));

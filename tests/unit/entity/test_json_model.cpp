@@ -336,6 +336,25 @@ private slots:
         QCOMPARE(DateTime::fromQDateTime(utc.toQDateTime()), utc);
         QCOMPARE(DateTime::fromQDateTime(local.toQDateTime()), local);
     }
+
+    // The clock is read to the microsecond, so "now" written out takes six fraction digits
+    // whenever its microseconds are not 0. One reading in a thousand falls on a whole
+    // millisecond; a few hundred readings without a microsecond mean a millisecond clock.
+    void nowCarriesMicroseconds()
+    {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        std::optional<DateTime> fine;
+        for (int i = 0; i < 500 && !fine; ++i)
+            if (const DateTime now = DateTime::now(); now.microsecond() != 0)
+                fine = now;
+        QVERIFY(fine);
+        QVERIFY(!fine->isUtc());
+        QVERIFY(fine->millisecondsSinceEpoch() >= before);
+        QVERIFY(fine->millisecondsSinceEpoch() <= QDateTime::currentMSecsSinceEpoch());
+        const QString text = fine->toIso8601String();
+        QCOMPARE(text.size(), QStringLiteral("2024-05-01T10:20:30.123456").size());
+        QCOMPARE(DateTime::parse(text), *fine);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJsonModel)

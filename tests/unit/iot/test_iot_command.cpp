@@ -145,29 +145,22 @@ private slots:
         QCOMPARE(iot::recordCommand(record, QString()).name(), QStringLiteral(":d:16"));
     }
 
-    // The log form: a writer's secrets masked wherever JSON put them, once or twice escaped.
-    void secretsAreMaskedInEveryEscapedForm()
+    // The log form of a streamback command: the source URL with its password masked before it
+    // was encoded, whatever the password's escapes; the device gets the URL whole. A command
+    // without secrets logs as it is sent.
+    void streambackLogsNoPassword()
     {
-        const QString url = QStringLiteral("icecast://source:pa%24s@127.0.0.1:1724/x");
-        const QStringList secrets = iot::urlSecrets(url);
-        QVERIFY(secrets.contains(QStringLiteral("pa%24s")));
-        QVERIFY(secrets.contains(QStringLiteral("pa$s")));
-        const QString logged = IotPlatform::maskSecrets(
-            QString::fromUtf8(iot::streambackCommand({ QStringLiteral("D"), url, 300, 0 }).text()), secrets);
-        QVERIFY(!logged.contains(QStringLiteral("pa%24s")));
+        const QString url = QStringLiteral("icecast://source:pa%24s%2fw@127.0.0.1:1724/x");
+        const IotCommand command = iot::streambackCommand({ QStringLiteral("D"), url, 300, 0 });
+        QCOMPARE(
+            QString::fromStdString(decodeJsonObject(vs(command)).at("stream_url").get<std::string>()), url);
+        const QString logged = QString::fromUtf8(command.logText());
         QVERIFY(logged.contains(QStringLiteral("icecast://source:********@127.0.0.1:1724/x")));
+        for (const char* form : { "pa%24s", "pa$s", "%2fw", "%2Fw", "/w" })
+            QVERIFY2(!logged.contains(QLatin1String(form)), form);
 
-        const QString quoted = QStringLiteral("a\"b\\c");
-        const IotCommand command { QStringLiteral("D"), IotCode::Show, 1,
-            QString::fromUtf8(encodeJson(OrderedJson { { "k", quoted.toStdString() } })) };
-        const QString masked = IotPlatform::maskSecrets(QString::fromUtf8(command.text()), { quoted });
-        QVERIFY(!masked.contains(QStringLiteral("a\\")));
-        QVERIFY(masked.contains(QStringLiteral("********")));
-
-        QVERIFY(iot::urlSecrets(QStringLiteral("http://host/plain.mp3")).isEmpty());
-        const QStringList signedLink = iot::urlSecrets(
-            QStringLiteral("https://store.test/v.mp4?X-Amz-Credential=AK&X-Amz-Signature=abc"), true);
-        QCOMPARE(signedLink, QStringList { "X-Amz-Credential=AK&X-Amz-Signature=abc" });
+        const IotCommand plain { QStringLiteral("D"), IotCode::Show, 1, QStringLiteral("[]") };
+        QCOMPARE(plain.logText(), plain.text());
     }
 
     // The key and path belong to the device they came for; anything short of a full set clears them.

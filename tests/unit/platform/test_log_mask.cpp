@@ -41,6 +41,40 @@ private slots:
             { QStringLiteral("txtThingKey"), QString() }, { QStringLiteral("slSim"), QStringLiteral("1") } };
         QCOMPARE(log_mask::pairsText(headers), QStringLiteral("{Accept: */*, slSim: 1}"));
     }
+
+    // A URL's log form is cut from the text as configured: no escape is rewritten, so what is
+    // kept reads as it was written, and nothing after "?" survives in any form.
+    void masksUrlsAsConfigured_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("maskQuery");
+        QTest::addColumn<QString>("logged");
+        const auto row = [](const char* name, const char* url, bool maskQuery, const char* logged) {
+            QTest::newRow(name) << QString::fromUtf8(url) << maskQuery << QString::fromUtf8(logged);
+        };
+        row("presigned, lower-case escapes",
+            "https://store.test/b%2fk/v.mp4?X-Amz-Credential=AK%2f20240501%2fap&X-Amz-Signature=ab%7ecd",
+            true, "https://store.test/b%2fk/v.mp4?********");
+        row("plus, raw space, fragment", "http://127.0.0.1:9/a b.png?sig=a+b c&e=1#top", true,
+            "http://127.0.0.1:9/a b.png?********");
+        row("empty query", "https://h/p?", true, "https://h/p?********");
+        row("no query", "https://h/p.mp4", true, "https://h/p.mp4");
+        row("query kept", "https://h/p?a=1", false, "https://h/p?a=1");
+        row("password", "icecast://source:pa%2fs@127.0.0.1:1724/x", false,
+            "icecast://source:********@127.0.0.1:1724/x");
+        row("password with @ and query", "https://u:p@w@h:8/p?s=1", true,
+            "https://u:********@h:8/p?********");
+        row("user without password", "icecast://source@h:1724/x", false, "icecast://source@h:1724/x");
+        row("@ in the path only", "https://h/a:b@c", false, "https://h/a:b@c");
+        row("no authority", "mailto:a@b?subject=x", true, "mailto:a@b?********");
+    }
+    void masksUrlsAsConfigured()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, maskQuery);
+        QFETCH(QString, logged);
+        QCOMPARE(log_mask::maskedUrl(url, maskQuery), logged);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLogMask)

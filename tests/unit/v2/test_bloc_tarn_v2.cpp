@@ -72,14 +72,14 @@ private slots:
         Collect<DeviceClassD> classD(bloc->streamDeviceClassD());
         Collect<DeviceStatus> status(bloc->streamDeviceStatus());
         Collect<DeviceGsm> gsm(bloc->streamDeviceGsm());
-        Collect<int> mid(bloc->streamMidPlaying());
+        Collect<qint64> mid(bloc->streamMidPlaying());
         bloc->getDeviceInfo();
         bloc->getDeviceAbout();
         bloc->getDeviceClassD();
         bloc->getDeviceStatus();
         bloc->getGsm();
         bloc->getPlayer();
-        QTRY_COMPARE(mid.values, QList<int> { 22222 });
+        QTRY_COMPARE(mid.values, QList<qint64> { 22222 });
         QTRY_COMPARE(info.values.size(), 1);
         QTRY_COMPARE(gsm.values.size(), 1);
         QTRY_COMPARE(about.values.size(), 1);
@@ -153,7 +153,7 @@ private slots:
         f->device.script("GET", path, reply);
         Collect<QString> messages(bloc->streamMessage());
         Collect<DeviceInfo> info(bloc->streamDeviceInfo());
-        Collect<int> mid(bloc->streamMidPlaying());
+        Collect<qint64> mid(bloc->streamMidPlaying());
         operation(*bloc);
         QTRY_COMPARE(messages.values.size(), 1);
         if (message.endsWith(QLatin1Char(' ')))
@@ -162,7 +162,7 @@ private slots:
         else
             QCOMPARE(messages.values[0], message);
         if (path == "/player.json")
-            QTRY_COMPARE(mid.values, QList<int> { 0 });
+            QTRY_COMPARE(mid.values, QList<qint64> { 0 });
         QTest::qWait(50);
         QVERIFY(info.values.isEmpty());
         QCOMPARE(messages.values.size(), 1);
@@ -177,10 +177,10 @@ private slots:
         DebugLogCapture log;
         Collect<QString> messages(bloc->streamMessage());
         Collect<DeviceInfo> info(bloc->streamDeviceInfo());
-        Collect<int> mid(bloc->streamMidPlaying());
+        Collect<qint64> mid(bloc->streamMidPlaying());
         bloc->getDeviceInfo();
         bloc->getPlayer();
-        QTRY_COMPARE(mid.values, QList<int> { 0 });
+        QTRY_COMPARE(mid.values, QList<qint64> { 0 });
         QTRY_VERIFY(log.anyContains(QStringLiteral("vCode")));
         QTest::qWait(50);
         QVERIFY(messages.values.isEmpty());

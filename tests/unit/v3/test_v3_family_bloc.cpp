@@ -1,3 +1,8 @@
+#include "bloc/bloc_enc_v3.h"
+#include "bloc/bloc_tarn_enc.h"
+#include "bloc/bloc_tarn_v2.h"
+#include "bloc/bloc_tarn_v3.h"
+#include "bloc/htn/bloc_htn.h"
 #include "bloc/v3_family/v3_family_bloc.h"
 #include "entity/v3/v3_info.h"
 #include "entity/v3/v3_player.h"
@@ -7,7 +12,9 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <type_traits>
 
 // A family put together from the shared pieces only, the way the encoder and the editions
 // are: its own player record, a pre-check before the registration, another settings text.
@@ -68,7 +75,36 @@ struct Fixture : V3BlocFixture {
     Fixture() { admin.route("POST", "/admin/devices", FakeHttpReply::json(201, "{}")); }
 };
 
+// One family's bloc with one of its reads, the texts it shows and what the read's stream gets
+// (a media id as its number, a record as "record").
+struct WatchedRead {
+    std::unique_ptr<QObject> bloc;
+    QObject context;
+    std::function<void()> read;
+    QStringList messages;
+    QStringList pushed;
+};
+using StartRead = std::function<void(WatchedRead&)>;
+
+template <class Bloc, class StreamOf, class Read> StartRead watch(StreamOf stream, Read read)
+{
+    return [stream, read](WatchedRead& w) {
+        auto* bloc = new Bloc;
+        w.bloc.reset(bloc);
+        bloc->streamMessage().listen(&w.context, [&w](const QString& text) { w.messages << text; });
+        stream(*bloc).listen(&w.context, [&w](const auto& value) {
+            if constexpr (std::is_integral_v<std::decay_t<decltype(value)>>)
+                w.pushed << QString::number(value);
+            else
+                w.pushed << QStringLiteral("record");
+        });
+        w.read = [bloc, read] { read(*bloc); };
+    };
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(StartRead)
 
 class TestV3FamilyBloc : public QObject {
     Q_OBJECT
@@ -98,6 +134,78 @@ private slots:
         QCOMPARE(messages.size(), 1);
         // The plain identity log form: the host, then the URL alone.
         QVERIFY(log.contains(f.device.baseUrl() + QStringLiteral("/index.json")));
+    }
+
+    // A 200 whose JSON is not an object, on any read of any family, is logged and dropped: no
+    // text, nothing for the panel (it keeps the record it drew); the v2 player line reads 0.
+    void wrongKindRepliesAreLoggedAndDropped_data()
+    {
+        QTest::addColumn<StartRead>("start");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("pushed"); // what each reply gives the read's stream, if anything
+#define READ(Bloc, Stream, read)                                                                             \
+    watch<Bloc>(                                                                                             \
+        [](Bloc & b) -> auto& { return b.Stream(); }, [](Bloc& b) { b.read; })
+        const auto row
+            = [](const char* name, const StartRead& start, const char* path, const char* pushed = "") {
+                  QTest::newRow(name) << start << QByteArray(path) << QString::fromLatin1(pushed);
+              };
+        row("v2 info", READ(BlocTarnV2, streamDeviceInfo, getDeviceInfo()), "/index.json");
+        row("v2 status", READ(BlocTarnV2, streamDeviceStatus, getDeviceStatus()), "/status.json");
+        row("v2 about", READ(BlocTarnV2, streamDeviceAbout, getDeviceAbout()), "/about.json");
+        row("v2 gsm", READ(BlocTarnV2, streamDeviceGsm, getGsm()), "/gsm.json");
+        row("v2 class-D", READ(BlocTarnV2, streamDeviceClassD, getDeviceClassD()), "/classd.json");
+        row("v2 player", READ(BlocTarnV2, streamMidPlaying, getPlayer()), "/player.json", "0");
+        row("v2 io", READ(BlocTarnV2, streamIoct, getIoct()), "/io.json");
+        row("v2 io switch", READ(BlocTarnV2, streamIoct, ioctControl(1, 1)), "/io-ct.json");
+        row("legacy encoder info", READ(BlocTarnENC, streamDeviceInfo, getDeviceInfo()), "/index.json");
+        row("legacy encoder status", READ(BlocTarnENC, streamDeviceStatus, getDeviceStatus()),
+            "/status.json");
+        row("legacy encoder about", READ(BlocTarnENC, streamDeviceAbout, getDeviceAbout()), "/about.json");
+        row("legacy encoder gsm", READ(BlocTarnENC, streamDeviceGsm, getGsm()), "/gsm.json");
+        row("legacy encoder player", READ(BlocTarnENC, streamMidPlaying, getPlayer()), "/player.json");
+        row("v3 info", READ(BlocTarnV3, streamDeviceInfo, getDeviceInfo()), "/index.json");
+        row("v3 status", READ(BlocTarnV3, streamDeviceStatus, getDeviceStatus()), "/status.json");
+        row("v3 about", READ(BlocTarnV3, streamDeviceAbout, getDeviceAbout()), "/about.json");
+        row("v3 gsm", READ(BlocTarnV3, streamDeviceGsm, getGsm()), "/gsm.json");
+        row("v3 settings", READ(BlocTarnV3, streamDeviceSettings, getDeviceSettings()), "/settings.json");
+        row("v3 class-D", READ(BlocTarnV3, streamDeviceClassD, getDeviceClassD()), "/classd.json");
+        row("v3 player", READ(BlocTarnV3, streamPlayer, getPlayer()), "/player.json");
+        row("v3 io", READ(BlocTarnV3, streamIoct, getIoct()), "/io.json");
+        row("v3 io switch", READ(BlocTarnV3, streamIoct, ioctControl(1, 1)), "/io-ct.json");
+        row("encoder v3 info", READ(BlocEncV3, streamDeviceInfo, getDeviceInfo()), "/index.json");
+        row("encoder v3 player", READ(BlocEncV3, streamPlayer, getPlayer()), "/player.json");
+        row("encoder v3 io", READ(BlocEncV3, streamIoct, getIoct()), "/io.json");
+        row("Brask info", READ(BlocHtnBrask, streamDeviceInfo, getDeviceInfo()), "/index.json");
+        row("Brask io", READ(BlocHtnBrask, streamIoct, getIoct()), "/io.json");
+        row("Obel player", READ(BlocHtnObel, streamPlayer, getPlayer()), "/player.json");
+        row("Obel io switch", READ(BlocHtnObel, streamIoct, ioctControl(1, 1)), "/io-ct.json");
+        row("Sarn status", READ(BlocHtnSarn, streamDeviceStatus, getDeviceStatus()), "/status.json");
+        row("Sarn io", READ(BlocHtnSarn, streamIoct, getIoct()), "/io.json");
+#undef READ
+    }
+
+    void wrongKindRepliesAreLoggedAndDropped()
+    {
+        QFETCH(StartRead, start);
+        QFETCH(QByteArray, path);
+        QFETCH(QString, pushed);
+        Fixture f;
+        f.admin.route("POST", "/admin/login", FakeHttpReply::json(200, R"({"token":"tok-1"})"));
+        WatchedRead watched;
+        start(watched);
+        QTest::qWait(100); // whatever the bloc does as it starts
+        watched.messages.clear();
+        DebugLogCapture log;
+        const QList<QByteArray> bodies { "[]", "\"x\"", "7" };
+        for (qsizetype i = 0; i < bodies.size(); ++i) {
+            f.device.script("GET", path, FakeHttpReply::json(200, bodies[i]));
+            watched.read();
+            QTRY_COMPARE(log.lines().filter(QStringLiteral("expected object, got ")).size(), i + 1);
+        }
+        QTest::qWait(50);
+        QCOMPARE(watched.messages, QStringList());
+        QCOMPARE(watched.pushed, pushed.isEmpty() ? QStringList() : QStringList(bodies.size(), pushed));
     }
 
     void familyRecordAndTextsComeFromTheFamily()

@@ -261,6 +261,27 @@ private slots:
         QVERIFY(!watcher.messages[0].retain);
         QCOMPARE(watcher.messages[1].payload, command(4, "delete", "2024-05-01T10:20:30.123456Z"));
 
+        // The clock of a command sent as the page sends it, read once: "created_at" with six
+        // fraction digits once its microseconds are not 0, and the show's "created" its second.
+        std::optional<DateTime> fine;
+        for (int sent = 3; sent < 23 && !fine; ++sent) {
+            QVERIFY(bloc->testPlayShow(QStringLiteral("20240001"), kFiles));
+            QTRY_COMPARE(watcher.messages.size(), sent);
+            const OrderedJson info = decodeJson(watcher.messages.last().payload).at("data").at(0);
+            const QString createdAt = QString::fromStdString(info.at("created_at").get<std::string>());
+            const DateTime at = DateTime::parse(createdAt);
+            QVERIFY(at.isUtc());
+            QCOMPARE(createdAt, at.toIso8601String());
+            const OrderedJson shown = decodeJson(
+                QByteArray::fromBase64(QByteArray::fromStdString(info.at("show_info").get<std::string>())));
+            QCOMPARE(shown.at("created").get<qint64>(), at.secondsSinceEpoch());
+            if (at.microsecond() != 0)
+                fine = at;
+        }
+        QVERIFY(fine);
+        QCOMPARE(fine->toIso8601String().size(), QStringLiteral("2024-05-01T10:20:30.123456Z").size());
+        const qsizetype received = watcher.messages.size();
+
         DebugLogCapture log;
         for (const QString& id :
             { QStringLiteral("12a"), QStringLiteral("#"), QStringLiteral("1,\"opcode\":28") })
@@ -273,7 +294,7 @@ private slots:
         QCOMPARE(log.lines().size(), 2);
         QVERIFY(log.anyStartsWith(QStringLiteral("show command not sent: ")));
         QTest::qWait(300);
-        QCOMPARE(watcher.messages.size(), 2);
+        QCOMPARE(watcher.messages.size(), received);
         QCOMPARE(messages->texts.last(), QStringLiteral("disconnect"));
     }
 
