@@ -170,6 +170,9 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     const bool hasBody = method != "GET";
+    // A body without a type goes as plain text; Qt would call it a form.
+    if (hasBody && headerValue(headers, QStringLiteral("Content-Type")).isNull())
+        headers.append({ QStringLiteral("Content-Type"), QStringLiteral("text/plain") });
     for (const auto& [name, value] : headers) {
         QString sent = value;
         if (hasBody && contentType == ContentType::WithCharset

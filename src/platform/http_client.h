@@ -64,7 +64,8 @@ enum class ContentType {
 };
 
 // One HTTP(S) client: GET and POST with header sets, no automatic redirects, results as
-// status + body whatever the status, an overall time-out per request. Cheap to copy; every
+// status + body whatever the status, an overall time-out per request. A POST whose header set
+// names no Content-Type sends its body as "text/plain" (with the charset rule). Cheap to copy; every
 // copy shares the process's network access manager (window thread only).
 class HttpClient {
 public:

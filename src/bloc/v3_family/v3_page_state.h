@@ -2,6 +2,7 @@
 
 #include "bloc/iot/iot_keys.h"
 #include "bloc/v3_family/v3_family_descriptor.h"
+#include "entity/default_records.h"
 #include "entity/v3/v3_gsm.h"
 #include "entity/v3/v3_setting.h"
 #include "entity/v3/v3_status.h"
@@ -10,6 +11,17 @@
 #include <QString>
 
 #include <optional>
+
+// Keeps `record` as the last one read from the device, for a step that checks it. The placeholder
+// a page pushes itself (a panel refresh before its reply, a reset) is no record of the device: it
+// forgets the one kept, so the check waits for the next read, as it does before the first.
+template <class T> void takeDeviceRecord(std::optional<T>& kept, const T& record, const T& placeholder)
+{
+    if (record == placeholder)
+        kept.reset();
+    else
+        kept = record;
+}
 
 // The values a v3-family test page takes from the records it receives, and the step checks
 // made on them. Records are taken when they arrive (never on a repaint), so what a check sees
@@ -26,7 +38,12 @@ public:
     // Settings: SIM and link type; with io control on, "VIREL-CT" unless "VIREL CP". True when
     // io control is on, so the page reads the io ports.
     bool takeSettings(const V3Setting& record);
-    void takeStatus(const V3Status& record) { m_lastStatus = record; }
+    // Status: the last one read from the device; the placeholder a status refresh pushes before
+    // its read forgets it.
+    void takeStatus(const V3Status& record)
+    {
+        takeDeviceRecord(m_lastStatus, record, GlobalVariable::v3StatusDefault());
+    }
     void takeGsm(const V3Gsm& record) { imsi = record.imsi; }
 
     // Step 3: the refusal text, or an empty text when the card and the eSIM are in order. A page

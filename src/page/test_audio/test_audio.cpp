@@ -138,6 +138,8 @@ TestAudio::TestAudio(const QString& deviceIp, QWidget* parent)
     m_session = new TerminalSession(m_deviceIp, m_terminal);
     auto watcher = std::make_shared<test_audio::OutputWatcher>();
     m_session->setOutputWatcher([watcher](const QString& piece) { return watcher->feed(piece); });
+    // A sequence under way when the shell goes sends nothing more.
+    connect(m_session, &TerminalSession::shellEnded, this, &TestAudio::cancelPendingSteps);
     m_session->initTerminal();
 }
 
@@ -156,6 +158,12 @@ void TestAudio::cancelPendingSteps()
 
 void TestAudio::run(const QList<test_audio::TimedCommand>& commands)
 {
+    // A sequence goes whole or not at all: started before the shell opens, its later steps
+    // would reach the shell without its first ones (the player started with cron still running).
+    if (!m_session || !m_session->isShellOpen()) {
+        util::toastSlideFromRight(this, test_audio::noShellText);
+        return;
+    }
     // Each press starts its own timers; presses interleave by their times.
     for (const test_audio::TimedCommand& step : commands) {
         if (step.atMs == 0) {
@@ -190,8 +198,7 @@ QWidget* TestAudio::changeVolume(int level)
                                          "QPushButton:pressed { background: %2; }")
                               .arg(palette_colors::nearBlack.name(), palette_colors::slate.name()));
     connect(button, &QPushButton::clicked, this, [this, level] {
-        if (m_session)
-            m_session->send(test_audio::volumeCommand(level));
+        run({ { 0, test_audio::volumeCommand(level) } });
     });
     return button;
 }

@@ -22,6 +22,9 @@ struct TimedCommand {
 inline const QString watchedPlayer = QStringLiteral("/usr/lib/python3.9/site-packages/tarnp/tarnp.pyc");
 inline const QString watchedApp = QStringLiteral("/bin/sh /usr/bin/tarnp_app");
 
+// What a press shows while the shell is not open (still connecting, refused, or ended).
+inline const QString noShellText = QStringLiteral("the device's shell is not open: nothing was sent");
+
 // The deployment's values: [audio_test] stream_url and classd_sha256; the speaker-watch program
 // is "/file/classd.pyc" under the administration server's address ([servers] admin_base_url).
 QString streamUrl();

@@ -153,13 +153,8 @@ QWidget* TarnV2Page::infoRow()
     middleColumn->setContentsMargins(0, 0, 0, 0);
     middleColumn->addWidget(recordBox<DeviceStatus>(
         bloc.streamDeviceStatus(), GlobalVariable::v2StatusDefault(),
-        [this](const DeviceStatus& r) {
-            // A pushed default is no status read from the device.
-            if (r == GlobalVariable::v2StatusDefault())
-                m_lastStatus.reset();
-            else
-                m_lastStatus = r;
-        },
+        [this](
+            const DeviceStatus& r) { takeDeviceRecord(m_lastStatus, r, GlobalVariable::v2StatusDefault()); },
         [this](const DeviceStatus& r) { return device_info::wDeviceStatus(r, *m_bloc); }, 0,
         // The placeholder is no status: step 3 must not take it for a card that is in order.
         TakeInitial::No));

@@ -278,6 +278,13 @@ private slots:
         QCOMPARE(messages.mid(shown).filter(QStringLiteral("fail")), QStringList());
     }
 
+    void stepThreeWaitsForTheRefreshedStatus()
+    {
+        EncV3Page* page = openRead();
+        QVERIFY(page);
+        v3_page_test::stepThreeWaitsForTheRefreshedStatus(page, *f.device, QStringLiteral(">>>Trạng Thái"));
+    }
+
     // An io port's tap switches it; an empty port list draws nothing.
     void ioControl()
     {

@@ -128,6 +128,16 @@ private slots:
         }
     }
 
+    void stepThreeWaitsForTheRefreshedStatus_data() { editionRows(); }
+    void stepThreeWaitsForTheRefreshedStatus()
+    {
+        QFETCH(HtnEdition, edition);
+        QVERIFY(f.start(edition));
+        V3FamilyPageBody* page = f.openRead(edition);
+        QVERIFY(page);
+        v3_page_test::stepThreeWaitsForTheRefreshedStatus(page, *f.device, QStringLiteral(">>>Trạng Thái"));
+    }
+
     // Brask and Obel follow the stored settings while open; Sarn reads them once, when it opens,
     // and shows its address plain.
     void settingsFollowedOrReadOnce_data() { editionRows(); }

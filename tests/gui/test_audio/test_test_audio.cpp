@@ -17,6 +17,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace xterm_test;
 
 namespace {
@@ -99,6 +101,19 @@ class TestTestAudio : public QObject {
         QAbstractButton* button = gui_find::button(&page, label);
         QVERIFY2(button, qPrintable(label));
         gui_find::click(button);
+    }
+
+    // Waits until `ms` have passed since the last press.
+    void waitPastPress(int ms) const
+    {
+        QTest::qWait(int(std::max<qint64>(0, m_pressedAtMs + ms - QDateTime::currentMSecsSinceEpoch())));
+    }
+
+    // Whether the page's toast says that nothing was sent for want of an open shell.
+    static bool saysNoShell(TestAudio& page)
+    {
+        const Toast* toast = Toast::current(&page);
+        return toast && toast->text() == test_audio::noShellText;
     }
 
     // Milliseconds from the last press to the arrival of `line` (the first one so named). The
@@ -249,16 +264,56 @@ private slots:
         QCOMPARE(lines(), (QStringList { "amixer sset -M Headphone 55%", "mpc clear" }));
     }
 
-    void buttonsSendNothingBeforeTheShellIsOpen()
+    void buttonsSendNothingAfterAFailedConnection()
     {
         TerminalSession::setTargetForTests(QStringLiteral("127.0.0.1"), 1); // nothing listens
         auto page = openPage();
         press(*page, kPlay);
+        QVERIFY(saysNoShell(*page));
         press(*page, QStringLiteral("30"));
         TerminalSession::setTargetForTests(QStringLiteral("127.0.0.1"), m_sshd->port());
         QTest::qWait(1200);
         QVERIFY(!page->session()->isShellOpen());
         QVERIFY(lines().isEmpty());
+    }
+
+    // Pressed while the page is still connecting, a sequence sends none of its steps, not even
+    // those due after the shell has opened; the page says why.
+    void aPressWhileConnectingSendsNothingOnceTheShellOpens()
+    {
+        auto page = std::make_unique<TestAudio>(QStringLiteral("127.0.0.1"));
+        page->resize(1100, 600);
+        page->show();
+        // No event-loop turn yet: the connection has not even been made.
+        QVERIFY(!page->session()->isShellOpen());
+        m_pressedAtMs = QDateTime::currentMSecsSinceEpoch();
+        for (const QString& label : { kPlay, kWatch, QStringLiteral("30") }) {
+            QAbstractButton* button = gui_find::button(page.get(), label);
+            QVERIFY2(button, qPrintable(label));
+            button->click();
+        }
+        QVERIFY(saysNoShell(*page));
+        QVERIFY(waitForShell(page->session()));
+        waitPastPress(5300); // past the last step the presses would have had (the guarded start)
+        page->session()->send(QStringLiteral("marker\n"));
+        QVERIFY(receivedLine(QStringLiteral("marker")));
+        QCOMPARE(lines(), QStringList { "marker" });
+    }
+
+    // The shell ends while a sequence is under way: its later steps go nowhere, and a press
+    // afterwards sends nothing and says so.
+    void aSequenceStopsWhenTheShellGoes()
+    {
+        auto page = openPage();
+        QVERIFY(waitForShell(page->session()));
+        press(*page, kPlay);
+        QVERIFY(receivedLine(QStringLiteral("service cron stop ")));
+        page->session()->send(QStringLiteral("exit\n")); // the device's shell ends on it
+        QTRY_VERIFY(!page->session()->isShellOpen());
+        waitPastPress(2300); // past the sequence's last step
+        QCOMPARE(lines(), (QStringList { "service cron stop ", "exit" }));
+        press(*page, kStop);
+        QVERIFY(saysNoShell(*page));
     }
 
     void invalidOutputNeitherStopsTheDisplayNorTheWatcher()

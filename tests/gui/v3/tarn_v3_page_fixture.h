@@ -13,7 +13,9 @@
 #include "page/my_app.h"
 #include "page/startup.h"
 #include "page/v3/tarn_v3_page.h"
+#include "platform/debug_log.h"
 #include "platform/store.h"
+#include "widgets/buttons.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/palette_colors.h"
 #include "widgets/router.h"
@@ -210,6 +212,60 @@ inline QAbstractButton* refreshOf(const QWidget* page, const QString& title)
     if (!heading || !heading->parentWidget())
         return nullptr;
     return gui_find::button(heading->parentWidget(), QStringLiteral("refresh"));
+}
+
+// The status panel titled `statusTitle` of a v3-family page whose device has a card and eSIM in
+// order: its refresh pushes the placeholder before it reads, and until a status read from the
+// device arrives step 3 refuses for want of a card, while the read is under way and after it
+// failed, as it does before the first read.
+inline void stepThreeWaitsForTheRefreshedStatus(
+    V3FamilyPageBody* page, FakeV3Device& device, const QString& statusTitle)
+{
+    const QString card = QStringLiteral("total=7800MB free=7000MB"); // the sample status's
+    const QString refusal = QStringLiteral("chưa nhận thẻ nhớ");
+    QStringList messages;
+    QObject context;
+    page->blocCore()->streamMessage().listen(
+        &context, [&messages](const QString& text) { messages << text; });
+    QTRY_VERIFY_WITH_TIMEOUT(page->state().stepThreeRefusal().isEmpty(), 8000);
+    QTRY_VERIFY(shows(page, card));
+    const auto refresh = [&] {
+        // The panel is drawn anew for every record: its icon is found again each time.
+        QAbstractButton* icon = refreshOf(page, statusTitle);
+        QVERIFY2(icon, qPrintable(statusTitle));
+        icon->click();
+    };
+    const auto stepThreeRefuses = [&](int times) {
+        tap(page, QStringLiteral("Bước 3"));
+        QTRY_COMPARE(messages.count(refusal), times);
+        QVERIFY(!static_cast<ButtonStep*>(gui_find::button(page, QStringLiteral("Bước 3")))->isCurrent());
+        QVERIFY(!openDialog(page->window()));
+    };
+
+    // The reply has not come yet.
+    const int reads = int(device.requestsTo("/status.json").size());
+    device.script("GET", "/status.json", FakeHttpReply::stalled());
+    refresh();
+    QVERIFY(device.waitForPath("/status.json", reads + 1));
+    QTRY_VERIFY(!shows(page, card)); // the placeholder is drawn
+    stepThreeRefuses(1);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The read failed.
+    DebugLogCapture log;
+    device.script("GET", "/status.json", FakeHttpReply::text(500, "busy"));
+    refresh();
+    QTRY_VERIFY(log.contains(QStringLiteral("getDeviceStatus 500")));
+    stepThreeRefuses(2);
+    if (QTest::currentTestFailed())
+        return;
+
+    // A status read from the device counts again.
+    device.unscript("GET", "/status.json");
+    refresh();
+    QTRY_VERIFY(shows(page, card));
+    QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
 }
 
 } // namespace v3_page_test

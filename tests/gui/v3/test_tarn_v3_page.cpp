@@ -31,6 +31,7 @@ private slots:
     void firstReadsAfterThreeSecondsThenPolls();
     void recordsReachThePanels();
     void toolsStepsAndIoPortsDriveTheDevice();
+    void stepThreeWaitsForTheRefreshedStatus();
     void connectionPresets_data();
     void connectionPresets();
     void nothingIsRequestedAfterLeaving_data();
@@ -197,6 +198,13 @@ void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
     };
     QTRY_VERIFY_WITH_TIMEOUT(playing(), 7000);
     QVERIFY(!gui_find::label(page, QStringLiteral("không phát bản tin")));
+}
+
+void TestTarnV3Page::stepThreeWaitsForTheRefreshedStatus()
+{
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    v3_page_test::stepThreeWaitsForTheRefreshedStatus(page, *f.device, QStringLiteral("> Trạng Thái"));
 }
 
 void TestTarnV3Page::connectionPresets_data()

@@ -108,6 +108,11 @@ private slots:
                                       << QByteArray("text/plain; charset=UTF-8");
         QTest::newRow("exact") << "application/json" << int(http::ContentType::Exact)
                                << QByteArray("application/json");
+        // No type given (the administration calls before a login): plain text, never a form.
+        QTest::newRow("none given") << QString() << int(http::ContentType::WithCharset)
+                                    << QByteArray("text/plain; charset=utf-8");
+        QTest::newRow("none given, exact")
+            << QString() << int(http::ContentType::Exact) << QByteArray("text/plain");
     }
 
     void postContentType()
@@ -122,7 +127,8 @@ private slots:
         const QString body = QStringLiteral("txtName=Định");
         const http::Response response
             = test_support::awaitTask(plainClient().post(server.baseUrl() + "/settings.htm",
-                { { "Content-Type", given } }, body, http::ContentType(rule)));
+                given.isNull() ? http::Headers {} : http::Headers { { "Content-Type", given } }, body,
+                http::ContentType(rule)));
         QCOMPARE(response.statusCode, 200);
         QCOMPARE(server.lastRequest().header("Content-Type"), sent);
         QCOMPARE(server.lastRequest().body, body.toUtf8());

@@ -511,15 +511,20 @@ private slots:
     {
         QTest::addColumn<FakeHttpReply>("login");
         QTest::addColumn<QByteArray>("authorization");
+        QTest::addColumn<QByteArray>("contentType");
         QTest::newRow("login succeeds")
-            << FakeHttpReply::json(200, R"({"token":"tok-1"})") << QByteArray("tok-1");
-        QTest::newRow("login refused") << FakeHttpReply::text(401, "no") << QByteArray();
+            << FakeHttpReply::json(200, R"({"token":"tok-1"})") << QByteArray("tok-1")
+            << QByteArray("application/json; charset=utf-8");
+        // Without a login the header set is empty: the body goes as plain text.
+        QTest::newRow("login refused")
+            << FakeHttpReply::text(401, "no") << QByteArray() << QByteArray("text/plain; charset=utf-8");
     }
 
     void registrationWaitsForTheConstructorsLogin()
     {
         QFETCH(FakeHttpReply, login);
         QFETCH(QByteArray, authorization);
+        QFETCH(QByteArray, contentType);
         Fixture f;
         login.delayMs = 700;
         f.admin.route("POST", "/admin/login", login);
@@ -532,6 +537,9 @@ private slots:
         const FakeHttpRequest sent = f.admin.requests().at(1);
         QCOMPARE(sent.path, QByteArray("/admin/devices"));
         QCOMPARE(sent.header("Authorization"), authorization);
+        QCOMPARE(sent.header("Content-Type"), contentType);
+        QCOMPARE(
+            sent.body, QByteArray(R"({"ext_id":"V3TEST0001","name":"V3TEST0001","areas":",1703321984,"})"));
     }
 
     void noTextAfterDisposeAndNoCrashAfterDeletion()

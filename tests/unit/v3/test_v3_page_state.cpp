@@ -57,6 +57,19 @@ private slots:
         QCOMPARE(state.stepThreeRefusal(), refusal);
     }
 
+    // The placeholder a status refresh pushes is no status: step 3 refuses until the next read.
+    void aPushedPlaceholderForgetsTheStatus()
+    {
+        V3PageState state(v3family::tarnV3Descriptor());
+        state.takeSettings(settings(1, 0));
+        state.takeStatus(statusWithCard(QStringLiteral("total=7800MB free=7000MB")));
+        QCOMPARE(state.stepThreeRefusal(), QString());
+        state.takeStatus(GlobalVariable::v3StatusDefault());
+        QCOMPARE(state.stepThreeRefusal(), QStringLiteral("chưa nhận thẻ nhớ"));
+        state.takeStatus(statusWithCard(QStringLiteral("total=7800MB free=7000MB")));
+        QCOMPARE(state.stepThreeRefusal(), QString());
+    }
+
     void stepFourForgetsTheDevice()
     {
         V3PageState state(v3family::tarnV3Descriptor());
