@@ -389,7 +389,7 @@ void TestBulletinDialogs::periodDialogRefusesAndStores()
     // A chip's close mark removes its period.
     click(named<QToolButton>(dialog, QStringLiteral("remove 08:00:00")));
     QTRY_VERIFY(!chip(QStringLiteral("08:00:00 đến 08:00:00")));
-    QVERIFY(chip(QStringLiteral("09:00:00 đến 09:30:00")));
+    QTRY_VERIFY(chip(QStringLiteral("09:00:00 đến 09:30:00")));
 }
 
 void TestBulletinDialogs::timePicker()
