@@ -3,6 +3,7 @@
 // message list, and what leaving the page ends.
 
 #include "fakes/await_task.h"
+#include "fakes/credential_key.h"
 #include "fakes/gui_find.h"
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
@@ -411,6 +412,59 @@ private slots:
         QVERIFY(!m_page->blocMqtt()->mqttClient()->isConnected());
         QTRY_VERIFY(m_broker->log().contains(QStringLiteral("Client page-gone-2 disconnected")));
         QTRY_COMPARE(toastText(), QStringLiteral("Disconnected"));
+    }
+
+    // A stored password whose key is gone: the card and the dialog ask for it again, and the
+    // page's open, connect, disconnect and a dialog left empty keep its sealed text as stored.
+    void passwordThatCannotBeOpenedWaitsForANewOne()
+    {
+        auto p = profile(QStringLiteral("lost"), QStringLiteral("page-lost"), m_broker->anonymousPort(),
+            QStringLiteral("u"), QStringLiteral("lost-pw"));
+        p.State = true;
+        m_page->blocMqtt()->storeProfile(p);
+        const QString sealed = storedPassword(p.ClientId);
+        leave();
+        QVERIFY(credential_key::lose(credential_key::Loss::Replaced));
+        QVERIFY(open());
+        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), false);
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+
+        QAbstractButton* row = nullptr;
+        QTRY_VERIFY((row = gui_find::button(m_page, p.Name)));
+        gui_find::click(row);
+        const QString notice = QStringLiteral("password: could not be decrypted; enter it again");
+        QTRY_VERIFY(gui_find::label(m_page, notice));
+        gui_find::click(gui_find::button(m_page, QStringLiteral("connect")));
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+        gui_find::click(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("connect")));
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+        QVERIFY(gui_find::label(m_page, notice));
+
+        // The dialog's field is empty and says why; left so, "Connect" keeps the stored text.
+        gui_find::click(gui_find::button(m_page, QStringLiteral("edit")));
+        QTRY_VERIFY(dialog());
+        QLineEdit* password = gui_find::field(dialog(), QStringLiteral("Password"));
+        QCOMPARE(password->text(), QString());
+        QCOMPARE(password->placeholderText(), QStringLiteral("could not be decrypted; enter it again"));
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+        QTRY_VERIFY(!dialog());
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect"))); // its delayed connect
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+
+        // Typed again, it replaces the sealed text and shows as dots.
+        gui_find::click(gui_find::button(m_page, QStringLiteral("edit")));
+        QTRY_VERIFY(dialog());
+        fill(QStringLiteral("Password"), QStringLiteral("pw-2"));
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+        QTRY_VERIFY(!dialog());
+        QVERIFY(storedPassword(p.ClientId) != sealed);
+        QCOMPARE(m_page->blocMqtt()->storedProfile(p.ClientId)->Password, QStringLiteral("pw-2"));
+        QTRY_VERIFY(gui_find::label(m_page, QStringLiteral("password: ") + QString(4, QChar(0x2022))));
+        QVERIFY(!m_log->anyContains(QStringLiteral("lost-pw")));
+        QVERIFY(!m_log->anyContains(QStringLiteral("pw-2")));
     }
 
     void leavingEndsTheConnectionAndCancelsTheDelayedConnect()
