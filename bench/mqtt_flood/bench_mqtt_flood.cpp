@@ -118,7 +118,8 @@ private:
                 != MOSQ_ERR_SUCCESS)
                 break;
         }
-        const auto deadline = began + std::chrono::seconds(120);
+        // A million messages take a loaded machine longer than the default flood's two minutes.
+        const auto deadline = began + std::chrono::milliseconds(std::max(120000, count));
         while (acked.load() < count && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -294,7 +295,7 @@ int main(int argc, char** argv)
         [&] {
             return GlobalVariable::boxMqttSubs()->length() == flood && list->model()->rowCount() == flood;
         },
-        180000);
+        std::max(180000, flood));
     const double ourShown = nowSeconds();
     const qint64 gap = watch.longestGapMs();
     const size_t paints = watch.paints();
