@@ -68,6 +68,7 @@ public:
     // Selects characters [start, end) of the record in `row` (clamped to its text).
     void selectText(int row, int start, int end);
 
+    // Empty for a card that is not on screen: only those are measured.
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
