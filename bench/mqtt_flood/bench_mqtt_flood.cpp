@@ -118,7 +118,8 @@ private:
                 != MOSQ_ERR_SUCCESS)
                 break;
         }
-        const auto deadline = began + std::chrono::seconds(120);
+        // A million messages take a loaded machine longer than the default flood's two minutes.
+        const auto deadline = began + std::chrono::milliseconds(std::max(120000, count));
         while (acked.load() < count && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -294,7 +295,7 @@ int main(int argc, char** argv)
         [&] {
             return GlobalVariable::boxMqttSubs()->length() == flood && list->model()->rowCount() == flood;
         },
-        180000);
+        std::max(180000, flood));
     const double ourShown = nowSeconds();
     const qint64 gap = watch.longestGapMs();
     const size_t paints = watch.paints();
@@ -368,11 +369,10 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         list->viewport()->repaint();
     });
-    const double openRecord = timedMs([&] {
+    const double selectRecord = timedMs([&] {
         const QModelIndex last = list->model()->index(stored - 1, 0);
         list->scrollTo(last);
-        list->setCurrentIndex(last);
-        list->edit(last);
+        list->selectText(stored - 1, 0, int(last.data().toString().size()));
         list->viewport()->repaint();
     });
     std::printf("with %d messages listed (%d rows, %d stored):\n", stored, list->model()->rowCount(),
@@ -382,7 +382,7 @@ int main(int argc, char** argv)
     std::printf("  100 page steps             %7.2f ms (worst %.2f ms)\n", pages, worstPage);
     std::printf("  scroll to the oldest       %7.2f ms\n", toStart);
     std::printf("  resize the window          %7.2f ms\n", resize);
-    std::printf("  open the newest record     %7.2f ms\n", openRecord);
+    std::printf("  select the newest record   %7.2f ms\n", selectRecord);
     std::printf("  resident memory            %7.1f MB\n", rssMb());
 
     // Leaving ends the connection; coming back empties the 100,000 stored messages.

@@ -8,6 +8,7 @@
 #include "utils/global_variable.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -96,8 +97,14 @@ std::optional<MqttClientInfo> BlocMqtt::decodeProfile(const QString& text) const
         = mqtt_profile_password::unprotect(profile.Password, profile.ClientId)) {
         profile.Password = *password;
     } else {
-        debugLog(QStringLiteral("the password of broker profile ") + profile.Name
-            + QStringLiteral(" cannot be opened; it is left empty"));
+        // Said once per stored text: the broker list decodes every profile at each box change.
+        static QSet<QString> reported;
+        const QString seen = profile.ClientId + QLatin1Char(' ') + profile.Password;
+        if (!reported.contains(seen)) {
+            reported.insert(seen);
+            debugLog(QStringLiteral("the password of broker profile ") + profile.Name
+                + QStringLiteral(" cannot be opened; it reads as empty and stays stored as it is"));
+        }
         profile.Password.clear();
     }
     return profile;
@@ -113,6 +120,11 @@ QList<MqttClientInfo> BlocMqtt::storedProfiles() const
     return profiles;
 }
 
+bool BlocMqtt::passwordUnopened(const QString& clientId) const
+{
+    return mqtt_profile_password::unopenedPassword(brokerBox()->get(clientId), clientId).has_value();
+}
+
 std::optional<MqttClientInfo> BlocMqtt::storedProfile(const QString& clientId) const
 {
     const std::optional<QString> value = brokerBox()->get(clientId);
@@ -124,16 +136,25 @@ std::optional<MqttClientInfo> BlocMqtt::storedProfile(const QString& clientId) c
 void BlocMqtt::storeProfile(const MqttClientInfo& profile)
 {
     MqttClientInfo stored = profile;
-    if (std::optional<QString> secret = mqtt_profile_password::protect(profile.Password, profile.ClientId)) {
-        stored.Password = *secret;
-    } else {
-        debugLog(QStringLiteral("the password of broker profile ") + profile.Name
-            + QStringLiteral(" cannot be protected; it is not stored"));
-        stored.Password.clear();
-    }
     try {
         Box* box = brokerBox();
-        const bool replacesPlain = mqtt_profile_password::holdsPlainPassword(box->get(stored.ClientId));
+        const std::optional<QString> before = box->get(stored.ClientId);
+        // A password that cannot be opened reads as empty; until a new one is typed, every rewrite
+        // keeps the sealed text as it is, for the day its key comes back.
+        const std::optional<QString> unopened = profile.Password.isEmpty()
+            ? mqtt_profile_password::unopenedPassword(before, profile.ClientId)
+            : std::nullopt;
+        if (unopened) {
+            stored.Password = *unopened;
+        } else if (std::optional<QString> secret
+            = mqtt_profile_password::protect(profile.Password, profile.ClientId)) {
+            stored.Password = *secret;
+        } else {
+            debugLog(QStringLiteral("the password of broker profile ") + profile.Name
+                + QStringLiteral(" cannot be protected; it is not stored"));
+            stored.Password.clear();
+        }
+        const bool replacesPlain = mqtt_profile_password::holdsPlainPassword(before);
         box->put(stored.ClientId, jsonText(stored.toJson()));
         if (replacesPlain)
             compactAwayPlainPassword(box);

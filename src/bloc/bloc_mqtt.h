@@ -63,8 +63,12 @@ public:
     // is logged and skipped.
     QList<MqttClientInfo> storedProfiles() const;
     std::optional<MqttClientInfo> storedProfile(const QString& clientId) const;
-    // Writes the profile whole under its client identifier, its password protected.
+    // Writes the profile whole under its client identifier, its password protected. An empty
+    // password over a stored one that cannot be opened keeps the stored text.
     void storeProfile(const MqttClientInfo& profile);
+    // Whether the profile stored under that identifier holds a password that cannot be opened
+    // (it reads as empty until a new one is typed).
+    bool passwordUnopened(const QString& clientId) const;
     void removeProfile(const QString& clientId);
 
     MqttClient* mqttClient() const { return m_mqttClient; }

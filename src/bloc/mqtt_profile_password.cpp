@@ -37,20 +37,38 @@ std::optional<QString> unprotect(const QString& stored, const QString& clientId)
     return credential_protection::unprotect(stored.mid(int(qstrlen(kMarker))), credentialName(clientId));
 }
 
-bool holdsPlainPassword(const std::optional<QString>& profileText)
+namespace {
+
+// The "Password" member of a stored profile text, as stored.
+std::optional<QString> storedPassword(const std::optional<QString>& profileText)
 {
     if (!profileText)
-        return false;
+        return std::nullopt;
     try {
         const OrderedJson json = decodeJsonObject(profileText->toUtf8());
         const auto it = json.find("Password");
         if (it == json.end() || !it->is_string())
-            return false;
-        const QString password = QString::fromStdString(it->get<std::string>());
-        return !password.isEmpty() && !isProtected(password);
+            return std::nullopt;
+        return QString::fromStdString(it->get<std::string>());
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
     }
+}
+
+} // namespace
+
+bool holdsPlainPassword(const std::optional<QString>& profileText)
+{
+    const std::optional<QString> password = storedPassword(profileText);
+    return password && !password->isEmpty() && !isProtected(*password);
+}
+
+std::optional<QString> unopenedPassword(const std::optional<QString>& profileText, const QString& clientId)
+{
+    std::optional<QString> password = storedPassword(profileText);
+    if (!password || !isProtected(*password) || unprotect(*password, clientId))
+        return std::nullopt;
+    return password;
 }
 
 } // namespace mqtt_profile_password

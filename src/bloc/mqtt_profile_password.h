@@ -23,5 +23,8 @@ std::optional<QString> unprotect(const QString& stored, const QString& clientId)
 // Whether a stored profile text holds a non-empty password in the old plain form; false for an
 // absent or unreadable text.
 bool holdsPlainPassword(const std::optional<QString>& profileText);
+// The protected password of a stored profile text when it cannot be opened (the key file was
+// replaced or cannot be read); none when it opens, is plain or empty, or the text is unreadable.
+std::optional<QString> unopenedPassword(const std::optional<QString>& profileText, const QString& clientId);
 
 } // namespace mqtt_profile_password

@@ -144,6 +144,12 @@ bool AppSetting::holdsCredential(Credential which) const
     return it != m_credentials.end() && it->second.plain.has_value();
 }
 
+bool AppSetting::credentialUnopened(Credential which) const
+{
+    const auto it = m_credentials.find(which);
+    return it != m_credentials.end() && !it->second.plain.has_value();
+}
+
 const char* AppSetting::credentialKey(Credential which)
 {
     return specOf(which).key;

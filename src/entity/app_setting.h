@@ -70,6 +70,9 @@ struct AppSetting {
     // Back to its missing value (the key is no longer written).
     void clearCredential(Credential which);
     bool holdsCredential(Credential which) const;
+    // Stored, but it could not be decrypted: it reads as its missing value, and a rewrite keeps
+    // its sealed text until setCredential gives it a new value.
+    bool credentialUnopened(Credential which) const;
     // The JSON key the credential is stored under.
     static const char* credentialKey(Credential which);
 

@@ -253,6 +253,11 @@ QString undecryptableNotice()
     return QStringLiteral("A saved credential could not be decrypted; enter it again in the settings");
 }
 
+QString enterAgainNotice()
+{
+    return QStringLiteral("could not be decrypted; enter it again");
+}
+
 void reportUndecryptable(const QString& name, const QString& sealed)
 {
     static QSet<QString> reported;

@@ -40,5 +40,7 @@ void reportUndecryptable(const QString& name, const QString& sealed);
 
 // The text of that toast.
 QString undecryptableNotice();
+// What an empty field over such a credential says in place of its value.
+QString enterAgainNotice();
 
 } // namespace credential_protection

@@ -8,14 +8,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace palette_colors;
 
@@ -24,8 +28,13 @@ namespace {
 constexpr int kMargin = 5; // around a card
 constexpr int kPadding = 10; // inside a card
 constexpr int kTimeHeight = 20;
-constexpr int kLineHeight = 18;
+constexpr int kTextGap = 4; // between the time line and the record
 constexpr int kIconSize = 15;
+constexpr int kTimeWidth = 200;
+// Measures kept: heights for the rows scrolled through lately, laid-out texts for about a screen
+// or two of them. Either is dropped whole when full and rebuilt from what is drawn next.
+constexpr int kHeightsKept = 50000;
+constexpr int kLayoutsKept = 256;
 
 QFont timeFont(const QFont& base)
 {
@@ -40,6 +49,26 @@ QFont recordFont(const QFont& base)
     QFont font = base;
     font.setPixelSize(13);
     return font;
+}
+
+// The record as laid out: line breaks break the line, character for character, so positions in
+// the layout are positions in the record.
+QString displayText(const QString& record)
+{
+    QString text = record;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n'))
+            text[i] = QChar::LineSeparator;
+        else if (text[i] == QLatin1Char('\r'))
+            text[i] = i + 1 < text.size() && text[i + 1] == QLatin1Char('\n') ? QChar(0x200B)
+                                                                              : QChar::LineSeparator;
+    }
+    return text;
+}
+
+QRect cardOf(const QRect& row)
+{
+    return row.adjusted(kMargin, kMargin, -kMargin, -kMargin);
 }
 
 } // namespace
@@ -69,11 +98,6 @@ QVariant MqttMessageModel::data(const QModelIndex& index, int role) const
         return {};
     const QString record = m_box->get(m_keys.at(index.row())).value_or(QString());
     return role == TimeRole ? QVariant(timeText(record)) : QVariant(record);
-}
-
-Qt::ItemFlags MqttMessageModel::flags(const QModelIndex& index) const
-{
-    return QAbstractListModel::flags(index) | (index.isValid() ? Qt::ItemIsEditable : Qt::NoItemFlags);
 }
 
 QString MqttMessageModel::timeText(const QString& record)
@@ -123,128 +147,608 @@ void MqttMessageModel::applyPending()
     endInsertRows();
 }
 
-QRect MqttMessageDelegate::cardRect(const QRect& row)
-{
-    return row.adjusted(kMargin, kMargin, -kMargin, -kMargin);
-}
-
-QRect MqttMessageDelegate::copyIconRect(const QRect& row)
-{
-    const QRect card = cardRect(row);
-    return QRect(card.left() + kPadding + 200, card.top() + kPadding + (kTimeHeight - kIconSize) / 2,
-        kIconSize, kIconSize);
-}
-
-QRect MqttMessageDelegate::textRect(const QRect& row)
-{
-    const QRect card = cardRect(row).adjusted(kPadding, kPadding, -kPadding, -kPadding);
-    return QRect(card.left(), card.top() + kTimeHeight + 4, card.width(), textLines * kLineHeight);
-}
-
-QSize MqttMessageDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
-{
-    return QSize(200, 2 * (kMargin + kPadding) + kTimeHeight + 4 + textLines * kLineHeight);
-}
-
-void MqttMessageDelegate::paint(
-    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QRect card = cardRect(option.rect);
-    QPainterPath shape;
-    shape.addRoundedRect(card, 8, 8);
-    painter->fillPath(shape, withOpacity(lightGrey, 0.6));
-
-    const QRect inner = card.adjusted(kPadding, kPadding, -kPadding, -kPadding);
-    painter->setPen(black);
-    painter->setFont(timeFont(option.font));
-    painter->drawText(QRect(inner.left(), inner.top(), 200, kTimeHeight), Qt::AlignLeft | Qt::AlignVCenter,
-        index.data(MqttMessageModel::TimeRole).toString());
-    icons::icon(icons::Kind::Copy, blueGrey).paint(painter, copyIconRect(option.rect));
-
-    // The record, wrapped to the card's lines, the last one cut with an ellipsis.
-    const QString record = index.data().toString();
-    const QRect text = textRect(option.rect);
-    const QFont font = recordFont(option.font);
-    painter->setFont(font);
-    painter->setPen(nearBlack);
-    const QFontMetrics metrics(font);
-    QTextLayout layout(record, font);
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrap);
-    layout.beginLayout();
-    for (int n = 0; n < textLines; ++n) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(text.width());
-        const int y = text.top() + n * kLineHeight;
-        if (n == textLines - 1 && line.textStart() + line.textLength() < record.size()) {
-            const QString rest = record.mid(line.textStart()).simplified();
-            painter->drawText(QRect(text.left(), y, text.width(), kLineHeight),
-                Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(rest, Qt::ElideRight, text.width()));
-            break;
-        }
-        painter->drawText(QRect(text.left(), y, text.width(), kLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-            record.mid(line.textStart(), line.textLength()).remove(QLatin1Char('\n')));
-    }
-    layout.endLayout();
-    painter->restore();
-}
-
-bool MqttMessageDelegate::editorEvent(
-    QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index)
-{
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (copyIconRect(option.rect).adjusted(-3, -3, 3, 3).contains(mouse->position().toPoint())) {
-            const QString record = index.data().toString();
-            QGuiApplication::clipboard()->setText(record);
-            emit copied(record);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
-}
-
-QWidget* MqttMessageDelegate::createEditor(
-    QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
-{
-    auto* editor = new QPlainTextEdit(parent);
-    editor->setReadOnly(true);
-    editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    editor->setFont(recordFont(parent->font()));
-    editor->setAccessibleName(QStringLiteral("message record"));
-    return editor;
-}
-
-void MqttMessageDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
-{
-    if (auto* text = qobject_cast<QPlainTextEdit*>(editor))
-        if (text->toPlainText().isEmpty())
-            text->setPlainText(index.data().toString());
-}
-
-void MqttMessageDelegate::updateEditorGeometry(
-    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const
-{
-    editor->setGeometry(textRect(option.rect).adjusted(-4, -2, 4, 2));
-}
+// One card's record laid out at the list's width, with its time line.
+struct MqttMessageList::TextLayout {
+    QTextLayout text;
+    QString time;
+    int height = 0; // of the whole row
+};
 
 MqttMessageList::MqttMessageList(::Box* box, QWidget* parent)
-    : QListView(parent)
+    : QAbstractItemView(parent)
     , m_model(new MqttMessageModel(box, this))
-    , m_delegate(new MqttMessageDelegate(this))
+    , m_copyIcon(icons::icon(icons::Kind::Copy, blueGrey))
 {
     setObjectName(QStringLiteral("messageList"));
     setAccessibleName(QStringLiteral("received messages"));
-    setUniformItemSizes(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
-    setItemDelegate(m_delegate);
+    // Always there, so the width the records are wrapped to does not depend on their heights.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A press starts a text selection where it lands: the list must not scroll under it.
+    setAutoScroll(false);
+    viewport()->setMouseTracking(true);
     setModel(m_model);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        forgetMeasures();
+        scrollByPixels(0);
+    });
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &MqttMessageList::onSliderAction);
+}
+
+MqttMessageList::~MqttMessageList() = default;
+
+QRect MqttMessageList::copyIconRect(const QRect& card)
+{
+    const QRect inner = cardOf(card);
+    return QRect(inner.left() + kPadding + kTimeWidth, inner.top() + kPadding + (kTimeHeight - kIconSize) / 2,
+        kIconSize, kIconSize);
+}
+
+QRect MqttMessageList::textRect(const QRect& card)
+{
+    const QRect inner = cardOf(card).adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const int top = inner.top() + kTimeHeight + kTextGap;
+    return QRect(inner.left(), top, inner.width(), std::max(0, inner.bottom() + 1 - top));
+}
+
+QString MqttMessageList::record(int row) const
+{
+    return m_model->index(row, 0).data().toString();
+}
+
+int MqttMessageList::textWidth() const
+{
+    return std::max(1, viewport()->width() - 2 * (kMargin + kPadding));
+}
+
+std::shared_ptr<MqttMessageList::TextLayout> MqttMessageList::layoutOf(int row) const
+{
+    if (auto found = m_layouts.constFind(row); found != m_layouts.cend())
+        return *found;
+    if (m_layouts.size() >= kLayoutsKept)
+        m_layouts.clear();
+    auto laid = std::make_shared<TextLayout>();
+    const QString text = record(row);
+    laid->time = MqttMessageModel::timeText(text);
+    laid->text.setText(displayText(text));
+    laid->text.setFont(recordFont(font()));
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    laid->text.setTextOption(wrap);
+    laid->text.setCacheEnabled(true);
+    const int width = textWidth();
+    qreal y = 0;
+    laid->text.beginLayout();
+    for (QTextLine line = laid->text.createLine(); line.isValid(); line = laid->text.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    laid->text.endLayout();
+    const int textHeight = std::max(int(std::ceil(y)), QFontMetrics(recordFont(font())).height());
+    laid->height = 2 * (kMargin + kPadding) + kTimeHeight + kTextGap + textHeight;
+    if (m_heights.size() >= kHeightsKept)
+        m_heights.clear();
+    m_heights.insert(row, laid->height);
+    m_layouts.insert(row, laid);
+    return laid;
+}
+
+int MqttMessageList::rowHeight(int row) const
+{
+    if (auto found = m_heights.constFind(row); found != m_heights.cend())
+        return *found;
+    return layoutOf(row)->height;
+}
+
+void MqttMessageList::forgetMeasures()
+{
+    m_heights.clear();
+    m_layouts.clear();
+}
+
+int MqttMessageList::lineStep() const
+{
+    return QFontMetrics(recordFont(font())).lineSpacing();
+}
+
+template <typename F> void MqttMessageList::forEachVisible(F&& visit) const
+{
+    const int rows = m_model->rowCount();
+    const int width = viewport()->width();
+    const int bottom = viewport()->height();
+    int y = -m_offset;
+    for (int row = m_top; row < rows && y < bottom; ++row) {
+        const int height = rowHeight(row);
+        if (!visit(row, QRect(0, y, width, height)))
+            return;
+        y += height;
+    }
+}
+
+std::pair<int, int> MqttMessageList::bottomPosition() const
+{
+    const int view = viewport()->height();
+    int filled = 0;
+    for (int row = m_model->rowCount() - 1; row >= 0; --row) {
+        filled += rowHeight(row);
+        if (filled >= view)
+            return { row, filled - view };
+    }
+    return { 0, 0 };
+}
+
+void MqttMessageList::scrollByPixels(int dy)
+{
+    const int rows = m_model->rowCount();
+    int row = std::min(m_top, std::max(0, rows - 1));
+    qint64 offset = qint64(m_offset) + dy;
+    while (offset < 0 && row > 0)
+        offset += rowHeight(--row);
+    offset = std::max<qint64>(0, offset);
+    while (row < rows - 1 && offset >= rowHeight(row))
+        offset -= rowHeight(row++);
+    setPosition(row, int(offset));
+}
+
+void MqttMessageList::setPosition(int row, int offset)
+{
+    const auto [bottomRow, bottomOffset] = bottomPosition();
+    if (row > bottomRow || (row == bottomRow && offset > bottomOffset)) {
+        row = bottomRow;
+        offset = bottomOffset;
+    }
+    m_top = std::max(0, row);
+    m_offset = std::max(0, offset);
+    publishPosition(bottomRow);
+    viewport()->update();
+}
+
+void MqttMessageList::publishPosition(int bottomRow)
+{
+    int shown = 0;
+    forEachVisible([&shown](int, const QRect&) { return ++shown > 0; });
+    QScrollBar* bar = verticalScrollBar();
+    m_publishing = true;
+    bar->setRange(0, bottomRow);
+    bar->setPageStep(std::max(1, shown));
+    bar->setSingleStep(1);
+    bar->setValue(m_top);
+    m_publishing = false;
+}
+
+void MqttMessageList::onSliderAction(int action)
+{
+    const int page = std::max(lineStep(), viewport()->height() - lineStep());
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        return scrollByPixels(lineStep());
+    case QAbstractSlider::SliderSingleStepSub:
+        return scrollByPixels(-lineStep());
+    case QAbstractSlider::SliderPageStepAdd:
+        return scrollByPixels(page);
+    case QAbstractSlider::SliderPageStepSub:
+        return scrollByPixels(-page);
+    default:
+        return; // a drag or a jump to an end: the value decides (scrollContentsBy)
+    }
+}
+
+void MqttMessageList::scrollContentsBy(int, int)
+{
+    if (m_publishing)
+        return;
+    const QScrollBar* bar = verticalScrollBar();
+    const int value = bar->value();
+    if (value == m_top)
+        return;
+    if (value == bar->maximum()) {
+        const auto [row, offset] = bottomPosition();
+        setPosition(row, offset);
+    } else {
+        setPosition(value, 0);
+    }
+}
+
+void MqttMessageList::updateGeometries()
+{
+    if (viewport()->width() != m_measuredWidth) {
+        forgetMeasures();
+        m_measuredWidth = viewport()->width();
+    }
+    scrollByPixels(0);
+    QAbstractItemView::updateGeometries();
+}
+
+void MqttMessageList::reset()
+{
+    QAbstractItemView::reset();
+    forgetMeasures();
+    m_top = 0;
+    m_offset = 0;
+    m_selection = {};
+    m_selecting = false;
+    updateGeometries();
+}
+
+void MqttMessageList::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QAbstractItemView::rowsInserted(parent, start, end);
+    const int added = end - start + 1;
+    if (end + 1 < m_model->rowCount()) {
+        // Not after the last row: what was measured moved.
+        forgetMeasures();
+        if (start <= m_top)
+            m_top += added;
+        if (m_selection.row >= start)
+            m_selection.row += added;
+    }
+    updateGeometries();
+}
+
+void MqttMessageList::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+    const int removed = end - start + 1;
+    if (end < m_top) {
+        m_top -= removed;
+    } else if (start <= m_top) {
+        m_top = start;
+        m_offset = 0;
+    }
+    if (m_selection.row > end)
+        m_selection.row -= removed;
+    else if (m_selection.row >= start)
+        m_selection = {};
+}
+
+void MqttMessageList::dataChanged(
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        m_heights.remove(row);
+        m_layouts.remove(row);
+    }
+    if (m_selection.row >= topLeft.row() && m_selection.row <= bottomRight.row())
+        m_selection = {};
+    updateGeometries();
+}
+
+void MqttMessageList::resizeEvent(QResizeEvent* event)
+{
+    QAbstractItemView::resizeEvent(event);
+    updateGeometries();
+}
+
+QRect MqttMessageList::visualRect(const QModelIndex& index) const
+{
+    QRect found;
+    if (index.isValid() && index.model() == m_model && index.row() >= m_top) {
+        forEachVisible([&](int row, const QRect& rect) {
+            if (row == index.row())
+                found = rect;
+            return row < index.row();
+        });
+    }
+    return found;
+}
+
+QModelIndex MqttMessageList::indexAt(const QPoint& point) const
+{
+    int hit = -1;
+    forEachVisible([&](int row, const QRect& rect) {
+        if (rect.contains(point))
+            hit = row;
+        return hit < 0;
+    });
+    return hit < 0 ? QModelIndex() : m_model->index(hit, 0);
+}
+
+void MqttMessageList::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid() || index.model() != m_model)
+        return;
+    const int target = index.row();
+    const int view = viewport()->height();
+    const int height = rowHeight(target);
+    if (hint == EnsureVisible) {
+        const QRect rect = visualRect(index);
+        if (rect.isValid() && rect.top() >= 0 && rect.bottom() < view)
+            return;
+        const bool above = target < m_top || (target == m_top && m_offset > 0);
+        hint = above || height >= view ? PositionAtTop : PositionAtBottom;
+    }
+    // How much of the list lies above the target's top edge once it is placed.
+    int above = 0;
+    if (hint == PositionAtBottom)
+        above = view - height;
+    else if (hint == PositionAtCenter)
+        above = (view - height) / 2;
+    if (above <= 0)
+        return setPosition(target, std::min(-above, std::max(0, height - 1)));
+    int row = target;
+    int filled = 0;
+    while (filled < above && row > 0)
+        filled += rowHeight(--row);
+    setPosition(row, std::max(0, filled - above));
+}
+
+void MqttMessageList::keyboardSearch(const QString&)
+{
+    // Typing does not look for a card: that would read every record of a long list.
+}
+
+QModelIndex MqttMessageList::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return {};
+    const int current = currentIndex().isValid() ? currentIndex().row() : m_top;
+    int row = current;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        row = current - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        row = current + 1;
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = rows - 1;
+        break;
+    default:
+        break;
+    }
+    return m_model->index(std::clamp(row, 0, rows - 1), 0);
+}
+
+void MqttMessageList::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    QItemSelection chosen;
+    forEachVisible([&](int row, const QRect& card) {
+        if (card.intersects(rect))
+            chosen.select(m_model->index(row, 0), m_model->index(row, 0));
+        return true;
+    });
+    selectionModel()->select(chosen, command);
+}
+
+QRegion MqttMessageList::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    for (const QModelIndex& index : selection.indexes())
+        region += visualRect(index);
+    return region;
+}
+
+void MqttMessageList::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont time = timeFont(font());
+    const QFont text = recordFont(font());
+    QTextCharFormat selected;
+    selected.setBackground(palette().highlight());
+    selected.setForeground(palette().highlightedText());
+    forEachVisible([&](int row, const QRect& rect) {
+        const std::shared_ptr<TextLayout> laid = layoutOf(row);
+        const QRect card = cardOf(rect);
+        QPainterPath shape;
+        shape.addRoundedRect(card, 8, 8);
+        painter.fillPath(shape, withOpacity(lightGrey, 0.6));
+
+        const QRect inner = card.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+        painter.setPen(black);
+        painter.setFont(time);
+        painter.drawText(QRect(inner.left(), inner.top(), kTimeWidth, kTimeHeight),
+            Qt::AlignLeft | Qt::AlignVCenter, laid->time);
+        m_copyIcon.paint(&painter, copyIconRect(rect));
+
+        QList<QTextLayout::FormatRange> selection;
+        if (row == m_selection.row && m_selection.anchor != m_selection.cursor) {
+            const int from = std::min(m_selection.anchor, m_selection.cursor);
+            selection.append({ from, std::abs(m_selection.cursor - m_selection.anchor), selected });
+        }
+        painter.setFont(text);
+        painter.setPen(nearBlack);
+        laid->text.draw(&painter, textRect(rect).topLeft(), selection, rect.intersected(viewport()->rect()));
+        return true;
+    });
+}
+
+void MqttMessageList::wheelEvent(QWheelEvent* event)
+{
+    const QPoint pixels = event->pixelDelta();
+    const int dy = !pixels.isNull()
+        ? -pixels.y()
+        : -event->angleDelta().y() * QApplication::wheelScrollLines() * lineStep() / 120;
+    scrollByPixels(dy);
+    event->accept();
+}
+
+void MqttMessageList::keyPressEvent(QKeyEvent* event)
+{
+    const int page = std::max(lineStep(), viewport()->height() - lineStep());
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        const int row = m_selection.row >= 0 ? m_selection.row
+            : currentIndex().isValid()       ? currentIndex().row()
+                                             : -1;
+        if (row >= 0)
+            selectText(row, 0, int(record(row).size()));
+    } else if (event->key() == Qt::Key_Down) {
+        scrollByPixels(lineStep());
+    } else if (event->key() == Qt::Key_Up) {
+        scrollByPixels(-lineStep());
+    } else if (event->key() == Qt::Key_PageDown) {
+        scrollByPixels(page);
+    } else if (event->key() == Qt::Key_PageUp) {
+        scrollByPixels(-page);
+    } else if (event->key() == Qt::Key_Home) {
+        setPosition(0, 0);
+    } else if (event->key() == Qt::Key_End) {
+        const auto [row, offset] = bottomPosition();
+        setPosition(row, offset);
+    } else {
+        QAbstractItemView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+int MqttMessageList::cursorAt(int row, const QRect& card, const QPoint& point, bool onCharacter) const
+{
+    const std::shared_ptr<TextLayout> laid = layoutOf(row);
+    const QPointF local = point - textRect(card).topLeft();
+    const QTextLayout& text = laid->text;
+    if (text.lineCount() == 0 || local.y() < 0)
+        return 0;
+    for (int n = 0; n < text.lineCount(); ++n) {
+        const QTextLine line = text.lineAt(n);
+        if (local.y() < line.y() + line.height())
+            return line.xToCursor(
+                local.x(), onCharacter ? QTextLine::CursorOnCharacter : QTextLine::CursorBetweenCharacters);
+    }
+    return int(text.text().size());
+}
+
+void MqttMessageList::selectText(int row, int start, int end)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        m_selection = {};
+    } else {
+        const int length = int(record(row).size());
+        m_selection = { row, std::clamp(start, 0, length), std::clamp(end, 0, length) };
+    }
+    viewport()->update();
+}
+
+QString MqttMessageList::selectedText() const
+{
+    if (m_selection.row < 0 || m_selection.anchor == m_selection.cursor)
+        return {};
+    const int from = std::min(m_selection.anchor, m_selection.cursor);
+    return record(m_selection.row).mid(from, std::abs(m_selection.cursor - m_selection.anchor));
+}
+
+void MqttMessageList::copySelection()
+{
+    const QString text = selectedText();
+    if (text.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(text);
+    emit copied(text);
+}
+
+void MqttMessageList::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    const QModelIndex index = indexAt(point);
+    m_iconPressed = -1;
+    if (event->button() != Qt::LeftButton || !index.isValid()) {
+        QAbstractItemView::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    const QRect rect = visualRect(index);
+    if (copyIconRect(rect).adjusted(-3, -3, 3, 3).contains(point)) {
+        m_iconPressed = index.row();
+        return;
+    }
+    const int cursor = cursorAt(index.row(), rect, point);
+    if ((event->modifiers() & Qt::ShiftModifier) && m_selection.row == index.row())
+        m_selection.cursor = cursor;
+    else
+        m_selection = { index.row(), cursor, cursor };
+    m_selecting = true;
+    viewport()->update();
+}
+
+void MqttMessageList::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (m_selecting) {
+        QRect card;
+        forEachVisible([&](int row, const QRect& rect) {
+            if (row == m_selection.row)
+                card = rect;
+            return row < m_selection.row;
+        });
+        if (card.isValid()) {
+            // A drag past the card's edge takes the text up to that end.
+            const int cursor = point.y() >= card.bottom() ? int(record(m_selection.row).size())
+                : point.y() < textRect(card).top()        ? 0
+                                                          : cursorAt(m_selection.row, card, point);
+            if (cursor != m_selection.cursor) {
+                m_selection.cursor = cursor;
+                viewport()->update();
+            }
+        }
+        return;
+    }
+    const QModelIndex index = indexAt(point);
+    const bool overText = index.isValid() && textRect(visualRect(index)).contains(point);
+    viewport()->setCursor(overText ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void MqttMessageList::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (m_iconPressed >= 0 && event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(point);
+        if (index.row() == m_iconPressed
+            && copyIconRect(visualRect(index)).adjusted(-3, -3, 3, 3).contains(point)) {
+            const QString whole = record(index.row());
+            QGuiApplication::clipboard()->setText(whole);
+            emit copied(whole);
+        }
+        m_iconPressed = -1;
+        return;
+    }
+    if (m_selecting && event->button() == Qt::LeftButton) {
+        m_selecting = false;
+        return;
+    }
+    QAbstractItemView::mouseReleaseEvent(event);
+}
+
+void MqttMessageList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    const QModelIndex index = indexAt(point);
+    const QRect rect = visualRect(index);
+    if (event->button() != Qt::LeftButton || !index.isValid() || !textRect(rect).contains(point)) {
+        QAbstractItemView::mouseDoubleClickEvent(event);
+        return;
+    }
+    // The word under the pointer.
+    const QString text = record(index.row());
+    const int at = cursorAt(index.row(), rect, point, true);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(at);
+    const qsizetype start = words.isAtBoundary() ? at : words.toPreviousBoundary();
+    words.setPosition(at);
+    const qsizetype next = words.toNextBoundary();
+    const qsizetype end = next < 0 ? text.size() : next;
+    selectText(index.row(), int(std::max<qsizetype>(0, start)), int(end));
+    m_selecting = false;
+}
+
+void MqttMessageList::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(QStringLiteral("Copy"), this, &MqttMessageList::copySelection);
+    copy->setEnabled(!selectedText().isEmpty());
+    menu->popup(event->globalPos());
 }

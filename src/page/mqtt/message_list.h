@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
-#include <QListView>
+#include <QHash>
+#include <QIcon>
 #include <QStringList>
-#include <QStyledItemDelegate>
+
+#include <memory>
 
 class Box;
+class QTextLayout;
 class QTimer;
 struct BoxEvent;
 
@@ -21,8 +25,6 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // Editable only so the view opens a card's whole record in its read-only editor.
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // The record's "time" member as local date and time to the millisecond.
     static QString timeText(const QString& record);
@@ -38,46 +40,108 @@ private:
     QTimer* m_apply;
 };
 
-// Draws one message as a light grey card: the time in bold with a copy icon, then the record.
-// Every card has the same height (so a long list lays out at once); a record longer than the
-// card's lines ends in an ellipsis, and a click opens the whole record, selectable, in place.
-class MqttMessageDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    static constexpr int textLines = 3;
-
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(
-        QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QWidget* createEditor(
-        QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override { }
-    void updateEditorGeometry(
-        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-        const QModelIndex& index) override;
-
-    // Where a card's parts lie within its row.
-    static QRect cardRect(const QRect& row);
-    static QRect copyIconRect(const QRect& row);
-    static QRect textRect(const QRect& row);
-
-signals:
-    void copied(const QString& record);
-};
-
-// The list itself: a view over the model with the card delegate.
-class MqttMessageList : public QListView {
+// The list of message cards: each a light grey card with the time in bold and a copy icon, then
+// the whole record, wrapped, the card as high as its text. The record's text is selectable in
+// place with the mouse (a double click takes a word), copied with the copy key or the context
+// menu; the icon copies the whole record.
+//
+// Only the cards on screen are ever measured, so a list of a million costs no more to scroll
+// than a list of ten. The position is a row and a pixel offset into it; the scroll bar counts
+// rows (its end is the position that shows the last card whole at the bottom), while the wheel,
+// the arrows and the page keys move by pixels, so a record taller than the view can be read
+// through.
+class MqttMessageList : public QAbstractItemView {
     Q_OBJECT
 public:
     explicit MqttMessageList(::Box* box, QWidget* parent = nullptr);
+    ~MqttMessageList() override;
+
     MqttMessageModel* messages() const { return m_model; }
-    MqttMessageDelegate* cards() const { return m_delegate; }
+
+    // Within a card's rectangle (as visualRect gives it): the copy icon, and where its text lies.
+    static QRect copyIconRect(const QRect& card);
+    static QRect textRect(const QRect& card);
+
+    // The text selection: the card it lies in (none: -1) and the selected part of its record.
+    int selectionRow() const { return m_selection.row; }
+    QString selectedText() const;
+    // Selects characters [start, end) of the record in `row` (clamped to its text).
+    void selectText(int row, int start, int end);
+
+    // Empty for a card that is not on screen: only those are measured.
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void keyboardSearch(const QString& search) override;
+
+signals:
+    void copied(const QString& text);
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override { return m_offset; }
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void reset() override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void dataChanged(
+        const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    struct TextLayout;
+    struct Selection {
+        int row = -1;
+        int anchor = 0;
+        int cursor = 0;
+    };
+
+    QString record(int row) const;
+    int rowHeight(int row) const;
+    std::shared_ptr<TextLayout> layoutOf(int row) const;
+    void forgetMeasures();
+    int textWidth() const;
+    int lineStep() const;
+    // The rows on screen with their top edges in viewport coordinates.
+    template <typename F> void forEachVisible(F&& visit) const;
+    // Moves the list `dy` pixels on (back when negative), stopping at its ends.
+    void scrollByPixels(int dy);
+    // Shows `row` at the top, `offset` pixels of it scrolled out; never past the bottom position.
+    void setPosition(int row, int offset);
+    // The position that shows the last card whole at the bottom (the top when everything fits).
+    std::pair<int, int> bottomPosition() const;
+    // The position to the scroll bar, without it moving the list again.
+    void publishPosition(int bottomRow);
+    void onSliderAction(int action);
+    // The place in the record of `row` (drawn in `card`) under `point`: between two characters,
+    // or, `onCharacter`, the character itself.
+    int cursorAt(int row, const QRect& card, const QPoint& point, bool onCharacter = false) const;
+    void copySelection();
+
     MqttMessageModel* m_model;
-    MqttMessageDelegate* m_delegate;
+    QIcon m_copyIcon;
+    int m_top = 0; // the row at the viewport's top edge
+    int m_offset = 0; // how far that row is scrolled out above the edge
+    int m_measuredWidth = -1;
+    mutable QHash<int, int> m_heights;
+    mutable QHash<int, std::shared_ptr<TextLayout>> m_layouts;
+    Selection m_selection;
+    bool m_selecting = false;
+    int m_iconPressed = -1; // the row whose copy icon the mouse went down on
+    bool m_publishing = false;
 };

@@ -4,6 +4,7 @@
 #include "page/mqtt/component/new_broker.h"
 #include "page/mqtt/component/new_subscription.h"
 #include "page/mqtt/message_list.h"
+#include "platform/credential_protection.h"
 #include "platform/debug_log.h"
 #include "platform/store.h"
 #include "utils/global_variable.h"
@@ -365,9 +366,12 @@ void MQTTPage::redrawCard()
     text->addWidget(greyLine(
         QStringLiteral("host: ") + profile.Host + QLatin1Char(':') + QString::number(profile.Port), lines));
     text->addWidget(greyLine(QStringLiteral("username: ") + profile.Username, lines));
-    // One dot per character: the password itself is never on screen.
-    text->addWidget(
-        greyLine(QStringLiteral("password: ") + QString(profile.Password.size(), QChar(0x2022)), lines));
+    // One dot per character: the password itself is never on screen. One that cannot be opened
+    // says it must be typed again.
+    const QString password = m_blocMqtt->passwordUnopened(profile.ClientId)
+        ? credential_protection::enterAgainNotice()
+        : QString(profile.Password.size(), QChar(0x2022));
+    text->addWidget(greyLine(QStringLiteral("password: ") + password, lines));
     text->addWidget(greyLine(
         QStringLiteral("SST/TLS: ") + (profile.SSLTLS ? QStringLiteral("true") : QStringLiteral("false")),
         lines, orange));

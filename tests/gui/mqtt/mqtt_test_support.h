@@ -35,6 +35,14 @@ inline OrderedJson storedJson(const QString& clientId)
     return text ? decodeJsonObject(text->toUtf8()) : OrderedJson();
 }
 
+// The password member of one stored profile, exactly as it lies in the box.
+inline QString storedPassword(const QString& clientId)
+{
+    const OrderedJson json = storedJson(clientId);
+    return json.contains("Password") ? QString::fromStdString(json["Password"].get<std::string>())
+                                     : QString();
+}
+
 inline QByteArray boxFile(const QString& name)
 {
     QFile file(store::box(name)->dataPath());

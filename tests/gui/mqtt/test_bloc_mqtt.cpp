@@ -4,6 +4,7 @@
 #include "bloc/bloc_mqtt.h"
 #include "bloc/mqtt_profile_password.h"
 #include "fakes/await_task.h"
+#include "fakes/credential_key.h"
 #include "fakes/test_env.h"
 #include "mqtt_test_support.h"
 #include "platform/debug_log.h"
@@ -140,6 +141,52 @@ private slots:
         GlobalVariable::boxMqttBroker()->put(QStringLiteral("id-other"), jsonText(copy));
         QCOMPARE(bloc.storedProfile(QStringLiteral("id-other"))->Password, QString());
         QVERIFY(m_log->anyContains(QStringLiteral("cannot be opened")));
+    }
+
+    // A password sealed under a key that is gone reads as empty, and every rewrite (the open's,
+    // the connect's, the disconnect's) leaves its sealed text as it lies in the box.
+    void passwordThatCannotBeOpenedStaysAsStored_data()
+    {
+        QTest::addColumn<credential_key::Loss>("loss");
+        QTest::newRow("key replaced") << credential_key::Loss::Replaced;
+        QTest::newRow("key unreadable") << credential_key::Loss::Unreadable;
+    }
+    void passwordThatCannotBeOpenedStaysAsStored()
+    {
+        QFETCH(credential_key::Loss, loss);
+        auto p = profile(QStringLiteral("lost"), QStringLiteral("id-lost"), m_broker->anonymousPort(),
+            QStringLiteral("u"), QStringLiteral("lost-secret"));
+        p.State = true;
+        BlocMqtt().storeProfile(p);
+        const QString sealed = storedPassword(p.ClientId);
+        QVERIFY(mqtt_profile_password::isProtected(sealed));
+        QVERIFY(credential_key::lose(loss));
+
+        auto bloc = std::make_unique<BlocMqtt>(); // rewrites the profile left marked connected
+        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), false);
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+        const MqttClientInfo read = *bloc->storedProfile(p.ClientId);
+        QCOMPARE(read.Password, QString());
+        QVERIFY(bloc->passwordUnopened(p.ClientId));
+
+        // Without a password it goes out anonymously; the anonymous listener takes it.
+        test_support::awaitTask(bloc->connectMqtt(read, {}));
+        QTRY_COMPARE(storedJson(p.ClientId)["State"].get<bool>(), true);
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+        bloc->disConnectMqtt();
+        QTRY_COMPARE(storedJson(p.ClientId)["State"].get<bool>(), false);
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+        QVERIFY(!m_log->anyContains(QStringLiteral("lost-secret")));
+
+        if (loss == credential_key::Loss::Replaced) {
+            // A new password replaces it, sealed under the new key.
+            MqttClientInfo typed = read;
+            typed.Password = QStringLiteral("typed-again");
+            bloc->storeProfile(typed);
+            QVERIFY(storedPassword(p.ClientId) != sealed);
+            QCOMPARE(bloc->storedProfile(p.ClientId)->Password, QStringLiteral("typed-again"));
+            QVERIFY(!bloc->passwordUnopened(p.ClientId));
+        }
     }
 
     void connectMarksTheProfileAndResubscribesAtQos1InOrder()

@@ -2,7 +2,9 @@
 // broker: the new-connection dialog, the broker card, the subscription column and its dialog, the
 // message list, and what leaving the page ends.
 
+#include "entity/mqtt_message_record.h"
 #include "fakes/await_task.h"
+#include "fakes/credential_key.h"
 #include "fakes/gui_find.h"
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
@@ -25,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace mqtt_test;
@@ -329,18 +332,10 @@ private slots:
         // The copy icon of the first card copies its whole record.
         const QRect first = list->visualRect(list->model()->index(0, 0));
         QTest::mouseClick(
-            list->viewport(), Qt::LeftButton, {}, MqttMessageDelegate::copyIconRect(first).center());
+            list->viewport(), Qt::LeftButton, {}, MqttMessageList::copyIconRect(first).center());
         QCOMPARE(QGuiApplication::clipboard()->text(), records.first());
-        // A card shows a few lines; clicking the chosen card opens its whole record, selectable and
-        // read-only.
-        const QRect third = list->visualRect(list->model()->index(2, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
-        QTest::qWait(QApplication::doubleClickInterval() + 100); // two clicks, not a double click
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
-        QPlainTextEdit* whole = nullptr;
-        QTRY_VERIFY((whole = gui_find::named<QPlainTextEdit>(list, QStringLiteral("message record"))));
-        QCOMPARE(whole->toPlainText(), records.at(2));
-        QVERIFY(whole->isReadOnly());
+        QCOMPARE(list->visualRect(list->model()->index(1, 0)).height(), first.height());
+        QVERIFY(list->visualRect(list->model()->index(2, 0)).height() > first.height()); // wrapped whole
 
         // After a reconnect the badge keeps its number until the next message, which shows 1.
         gui_find::click(gui_find::button(m_page, QStringLiteral("disconnect")));
@@ -368,6 +363,79 @@ private slots:
             QStringLiteral("xin chào"));
         QCOMPARE(topic->text(), QStringLiteral("m/own"));
         QCOMPARE(message->toPlainText(), QStringLiteral("xin chào"));
+    }
+
+    // Each card is as high as its record wrapped to the list's width, and its text is selected in
+    // place by dragging over it; a card taller than the list is paged through, not jumped over.
+    void cardsShowTheWholeRecordSelectableInPlace()
+    {
+        using mqtt_message_record::write;
+        const QStringList records { write(QStringLiteral("t/s"), QStringLiteral("hi"), 1700000000000),
+            write(QStringLiteral("t/l"), QStringLiteral("a long line of telemetry ").repeated(40),
+                1700000000001),
+            write(
+                QStringLiteral("t/u"), QStringLiteral("x").repeated(600), 1700000000002), // nowhere to break
+            write(QStringLiteral("t/n"), QStringLiteral("{\n \"a\": 1,\n \"b\": 2,\n \"c\": 3\n}"),
+                1700000000003),
+            write(QStringLiteral("t/t"), QStringLiteral("word ").repeated(4000), 1700000000004) };
+        QList<QPair<QString, QString>> entries;
+        for (int i = 0; i < records.size(); ++i)
+            entries.append({ QString::number(1700000000000 + i), records[i] });
+        GlobalVariable::boxMqttSubs()->putAll(entries);
+        MqttMessageList* list = m_page->messageList();
+        QTRY_COMPARE(list->model()->rowCount(), 5);
+        QVERIFY(records[3].contains(QLatin1Char('\n')));
+        auto index = [list](int row) { return list->model()->index(row, 0); };
+        auto height = [&](int row) {
+            list->scrollTo(index(row), QAbstractItemView::PositionAtTop);
+            return list->visualRect(index(row)).height();
+        };
+        const int line = QFontMetrics(list->font()).height() / 2; // well under one line of text
+        const int one = height(0);
+        QVERIFY2(height(1) > one + 5 * line, qPrintable(QString::number(height(1))));
+        QVERIFY(height(2) > one + 2 * line);
+        QVERIFY(height(3) > one + 6 * line); // its line feeds break the lines
+        const int view = list->viewport()->height();
+        QVERIFY(height(4) > 3 * view);
+
+        // Dragging from the start of a record past its card's end selects all of it.
+        list->scrollTo(index(1), QAbstractItemView::PositionAtTop);
+        QRect card = list->visualRect(index(1));
+        const QPoint start = MqttMessageList::textRect(card).topLeft() + QPoint(0, 2);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(list->viewport(), start + QPoint(60, 3));
+        QCOMPARE(list->selectionRow(), 1);
+        QVERIFY(records[1].startsWith(list->selectedText()) && !list->selectedText().isEmpty());
+        QTest::mouseMove(list->viewport(), QPoint(card.center().x(), card.bottom() + 2));
+        QTest::mouseRelease(
+            list->viewport(), Qt::LeftButton, {}, QPoint(card.center().x(), card.bottom() + 2));
+        QCOMPARE(list->selectedText(), records[1]);
+        QTest::keySequence(list, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), records[1]);
+        // The line feeds of a record come back as they were stored.
+        list->selectText(3, 0, int(records[3].size()));
+        QTest::keySequence(list, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), records[3]);
+
+        // Page steps move through the tall last card down to its end, shown at the bottom.
+        list->scrollTo(index(4), QAbstractItemView::PositionAtTop);
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        card = list->visualRect(index(4));
+        QVERIFY(card.top() < -view / 2 && card.bottom() > view);
+        int steps = 1;
+        while (list->visualRect(index(4)).bottom() >= view && steps++ < 1000)
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(list->visualRect(index(4)).bottom(), view - 1);
+        QVERIFY(steps > 3);
+        QCOMPARE(bar->value(), bar->maximum());
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCOMPARE(list->visualRect(index(0)).top(), 0);
+
+        // A narrower list wraps the records again.
+        const int wide = height(1);
+        m_app->resize(1000, 800);
+        QTRY_VERIFY(height(1) > wide);
     }
 
     void editKeepsTheOldIdAndDeleteDisconnectsAndRemoves()
@@ -411,6 +479,59 @@ private slots:
         QVERIFY(!m_page->blocMqtt()->mqttClient()->isConnected());
         QTRY_VERIFY(m_broker->log().contains(QStringLiteral("Client page-gone-2 disconnected")));
         QTRY_COMPARE(toastText(), QStringLiteral("Disconnected"));
+    }
+
+    // A stored password whose key is gone: the card and the dialog ask for it again, and the
+    // page's open, connect, disconnect and a dialog left empty keep its sealed text as stored.
+    void passwordThatCannotBeOpenedWaitsForANewOne()
+    {
+        auto p = profile(QStringLiteral("lost"), QStringLiteral("page-lost"), m_broker->anonymousPort(),
+            QStringLiteral("u"), QStringLiteral("lost-pw"));
+        p.State = true;
+        m_page->blocMqtt()->storeProfile(p);
+        const QString sealed = storedPassword(p.ClientId);
+        leave();
+        QVERIFY(credential_key::lose(credential_key::Loss::Replaced));
+        QVERIFY(open());
+        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), false);
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+
+        QAbstractButton* row = nullptr;
+        QTRY_VERIFY((row = gui_find::button(m_page, p.Name)));
+        gui_find::click(row);
+        const QString notice = QStringLiteral("password: could not be decrypted; enter it again");
+        QTRY_VERIFY(gui_find::label(m_page, notice));
+        gui_find::click(gui_find::button(m_page, QStringLiteral("connect")));
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+        gui_find::click(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("connect")));
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+        QVERIFY(gui_find::label(m_page, notice));
+
+        // The dialog's field is empty and says why; left so, "Connect" keeps the stored text.
+        gui_find::click(gui_find::button(m_page, QStringLiteral("edit")));
+        QTRY_VERIFY(dialog());
+        QLineEdit* password = gui_find::field(dialog(), QStringLiteral("Password"));
+        QCOMPARE(password->text(), QString());
+        QCOMPARE(password->placeholderText(), QStringLiteral("could not be decrypted; enter it again"));
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+        QTRY_VERIFY(!dialog());
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect"))); // its delayed connect
+        QCOMPARE(storedPassword(p.ClientId), sealed);
+
+        // Typed again, it replaces the sealed text and shows as dots.
+        gui_find::click(gui_find::button(m_page, QStringLiteral("edit")));
+        QTRY_VERIFY(dialog());
+        fill(QStringLiteral("Password"), QStringLiteral("pw-2"));
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+        QTRY_VERIFY(!dialog());
+        QVERIFY(storedPassword(p.ClientId) != sealed);
+        QCOMPARE(m_page->blocMqtt()->storedProfile(p.ClientId)->Password, QStringLiteral("pw-2"));
+        QTRY_VERIFY(gui_find::label(m_page, QStringLiteral("password: ") + QString(4, QChar(0x2022))));
+        QVERIFY(!m_log->anyContains(QStringLiteral("lost-pw")));
+        QVERIFY(!m_log->anyContains(QStringLiteral("pw-2")));
     }
 
     void leavingEndsTheConnectionAndCancelsTheDelayedConnect()

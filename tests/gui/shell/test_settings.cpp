@@ -4,6 +4,7 @@
 #include "bloc/bloc_home.h"
 #include "entity/app_setting.h"
 #include "fakes/await_task.h"
+#include "fakes/credential_key.h"
 #include "fakes/fake_http_server.h"
 #include "fakes/gui_find.h"
 #include "fakes/test_deployment.h"
@@ -38,6 +39,8 @@ private slots:
     void storeEventRefillsOnlyUneditedFields();
     void failedWriteKeepsTheDialogOpen();
     void credentialsAreProtectedAndUsed();
+    void undecryptableCredentialsStayUntilTypedAgain_data();
+    void undecryptableCredentialsStayUntilTypedAgain();
     void pickedMediaIsShownAndStored();
     void openingLogsIn();
 
@@ -61,12 +64,16 @@ private:
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
     }
-    void ok() { gui_find::click(gui_find::button(app->findChild<DialogOverlay*>(), QStringLiteral("OK"))); }
-    bool dialogOpen() const
+    // The dialog on screen; one closed a moment ago may not have been deleted yet.
+    DialogOverlay* overlay() const
     {
-        auto* overlay = app->findChild<DialogOverlay*>();
-        return overlay && overlay->isVisible();
+        for (DialogOverlay* shown : app->findChildren<DialogOverlay*>())
+            if (shown->isVisible())
+                return shown;
+        return nullptr;
     }
+    void ok() { gui_find::click(gui_find::button(overlay(), QStringLiteral("OK"))); }
+    bool dialogOpen() const { return overlay() != nullptr; }
 
     std::unique_ptr<TestHome> home;
     std::unique_ptr<FakeHttpServer> admin;
@@ -315,6 +322,66 @@ void TestSettings::credentialsAreProtectedAndUsed()
     const http::Response response = test_support::awaitTask(std::move(request));
     QCOMPARE(response.statusCode, 200);
     QCOMPARE(device.lastRequest().header("Authorization"), "Basic " + QByteArray("admin:s3cret!").toBase64());
+}
+
+void TestSettings::undecryptableCredentialsStayUntilTypedAgain_data()
+{
+    QTest::addColumn<credential_key::Loss>("loss");
+    QTest::newRow("key replaced") << credential_key::Loss::Replaced;
+    QTest::newRow("key unreadable") << credential_key::Loss::Unreadable;
+}
+
+// Credentials sealed under a key that is gone show empty and ask to be entered again; OK keeps
+// their sealed texts as they were stored, until one is typed again.
+void TestSettings::undecryptableCredentialsStayUntilTypedAgain()
+{
+    QFETCH(credential_key::Loss, loss);
+    // Every credential stored, so that an OK has nothing new to seal, even without a key.
+    AppSetting setting = AppSetting::defaultRecord();
+    QList<Credential> all;
+    for (int which = int(Credential::DeviceWebUser); which <= int(Credential::KestalApiPassword); ++which) {
+        all.append(Credential(which));
+        setting.setCredential(Credential(which), QStringLiteral("c-%1").arg(which));
+    }
+    app_setting::save(setting);
+    const QString text = stored();
+    QVERIFY(credential_key::lose(loss));
+    store::box(QStringLiteral("hive-setting"))->put(QStringLiteral("hive-setting"), text); // read again
+    const OrderedJson before = decodeJson(text.toUtf8());
+    auto storedAsBefore = [&](Credential which) {
+        const char* key = AppSetting::credentialKey(which);
+        return decodeJson(stored().toUtf8())[key].dump() == before[key].dump();
+    };
+
+    open();
+    const QString notice = QStringLiteral("could not be decrypted; enter it again");
+    for (const char* name : { "device user", "ssh password", "admin password", "kestal api password" }) {
+        QCOMPARE(field(name)->text(), QString());
+        QCOMPARE(field(name)->placeholderText(), notice);
+    }
+    type("tester", QStringLiteral("someone"));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    QCOMPARE(record().tester, QStringLiteral("someone"));
+    for (Credential which : all)
+        QVERIFY2(storedAsBefore(which), AppSetting::credentialKey(which));
+
+    if (loss == credential_key::Loss::Unreadable)
+        return; // nothing new can be sealed without a key
+    // A second OK keeps them too; the one typed again replaces its sealed text alone.
+    open();
+    QCOMPARE(field("ssh password")->placeholderText(), notice);
+    type("ssh password", QStringLiteral("new-root-pw"));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    for (Credential which : all)
+        QVERIFY2(
+            storedAsBefore(which) == (which != Credential::SshPassword), AppSetting::credentialKey(which));
+    QCOMPARE(record().credential(Credential::SshPassword), QStringLiteral("new-root-pw"));
+    QVERIFY(record().credentialUnopened(Credential::AdminPassword));
+    open();
+    QCOMPARE(field("ssh password")->placeholderText(), QString());
+    QCOMPARE(field("admin password")->placeholderText(), notice);
 }
 
 void TestSettings::pickedMediaIsShownAndStored()

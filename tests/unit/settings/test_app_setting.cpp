@@ -216,6 +216,8 @@ private slots:
         AppSetting reread = *app_setting::load();
         QCOMPARE(reread.credential(Credential::DeviceWebUser), QStringLiteral("admin"));
         QCOMPARE(reread.credential(Credential::SshPassword), QString());
+        QVERIFY(reread.credentialUnopened(Credential::SshPassword));
+        QVERIFY(!reread.credentialUnopened(Credential::AdminPassword)); // not stored at all
         QCOMPARE(notices.size(), 2);
         QCOMPARE(notices.first().first().toString(), credential_protection::undecryptableNotice());
         QVERIFY(log.anyContains(QStringLiteral("ssh_password")));
@@ -225,6 +227,7 @@ private slots:
 
         // Rewriting keeps what could not be opened; typing a new value replaces it.
         reread.setCredential(Credential::SshPassword, QStringLiteral("new-pw"));
+        QVERIFY(!reread.credentialUnopened(Credential::SshPassword));
         app_setting::save(reread);
         const OrderedJson after = decodeJson(store::box("hive-setting")->get("hive-setting")->toUtf8());
         QCOMPARE(after["device_web_user"], decodeJson(before.toUtf8())["device_web_user"]);

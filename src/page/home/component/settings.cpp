@@ -2,6 +2,7 @@
 
 #include "bloc/bloc_home.h"
 #include "page/home/component/d_media.h"
+#include "platform/credential_protection.h"
 #include "platform/streamback_url.h"
 #include "utils/setting_record.h"
 #include "widgets/buttons.h"
@@ -180,7 +181,11 @@ QString format(const AppSetting& record, const Target& target)
         QString operator()(QString AppSetting::*member) const { return r.*member; }
         QString operator()(qint64 AppSetting::*member) const { return QString::number(r.*member); }
         QString operator()(double AppSetting::*member) const { return jsonText(OrderedJson(r.*member)); }
-        QString operator()(Credential which) const { return r.credential(which); }
+        // One that could not be decrypted shows empty, not as its missing value.
+        QString operator()(Credential which) const
+        {
+            return r.credentialUnopened(which) ? QString() : r.credential(which);
+        }
     };
     return std::visit(Format { record }, target);
 }
@@ -217,6 +222,14 @@ bool take(AppSetting& record, const Target& target, const QString& text)
         }
     };
     return std::visit(Take { record, text }, target);
+}
+
+// A credential whose stored text could not be decrypted waits for a new value: its empty field
+// says so, and OK keeps the stored text while the field stays empty.
+bool unopened(const AppSetting& record, const Target& target)
+{
+    const Credential* which = std::get_if<Credential>(&target);
+    return which && record.credentialUnopened(*which);
 }
 
 } // namespace
@@ -395,8 +408,12 @@ void SettingsContent::addFields(FieldPart part, QVBoxLayout* column, QWidget* pa
 void SettingsContent::fill(size_t index, const AppSetting& record)
 {
     Field& field = m_fields[index];
+    const Target& target = fieldRows()[index].target;
+    if (std::holds_alternative<Credential>(target))
+        field.edit->setPlaceholderText(
+            unopened(record, target) ? credential_protection::enterAgainNotice() : QString());
     if (!field.edited) {
-        field.edit->setText(format(record, fieldRows()[index].target));
+        field.edit->setText(format(record, target));
         field.edit->setCursorPosition(0); // long URLs show their start
     }
 }
@@ -478,10 +495,12 @@ bool SettingsContent::confirm()
     bool wellFormed = true;
     for (size_t index = 0; index < m_fields.size(); ++index) {
         const FieldRow& field = fieldRows()[index];
-        const bool taken = field.taken == Taken::Always
+        const QString text = m_fields[index].edit->text();
+        const bool taken
+            = (field.taken == Taken::Always && !(text.isEmpty() && unopened(record, field.target)))
             || (field.taken == Taken::OnceShown && m_ownServerShown)
             || (field.taken == Taken::WhileOwnServer && m_server == 1);
-        if (taken && !take(record, field.target, m_fields[index].edit->text()))
+        if (taken && !take(record, field.target, text))
             wellFormed = false;
     }
     if (!wellFormed) {

@@ -2,6 +2,7 @@
 
 #include "bloc/bloc_mqtt.h"
 #include "page/mqtt/component/dialog_parts.h"
+#include "platform/credential_protection.h"
 #include "platform/debug_log.h"
 #include "widgets/buttons.h"
 #include "widgets/dialog_card.h"
@@ -66,6 +67,8 @@ void dialogNewBroker(QWidget* context, BlocMqtt* bloc, const std::optional<MqttC
     QLineEdit* user = field(QStringLiteral("Username"), initial.Username);
     QLineEdit* password = field(QStringLiteral("Password"), initial.Password);
     password->setEchoMode(QLineEdit::Password);
+    if (profile && bloc && bloc->passwordUnopened(profile->ClientId))
+        password->setPlaceholderText(credential_protection::enterAgainNotice());
 
     auto* tlsRow = new QWidget(content);
     auto* tlsLayout = new QHBoxLayout(tlsRow);
