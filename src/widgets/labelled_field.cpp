@@ -29,7 +29,7 @@ QFont LabelledField::raisedFont() const
 {
     QFont small = font();
     const int size = small.pixelSize() > 0 ? small.pixelSize() : QFontInfo(small).pixelSize();
-    small.setPixelSize(qMax(8, size * 3 / 4));
+    small.setPixelSize(qMax(9, qRound(size * 0.8)));
     return small;
 }
 

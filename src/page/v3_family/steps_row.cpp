@@ -87,7 +87,7 @@ QWidget* stepsRow(Stream<int>& btnStep, std::function<void(int)> push,
             caption->setFixedHeight(captionHeight);
             caption->setAlignment(Qt::AlignCenter);
             if (group.lineAfterCaption)
-                caption->setStyleSheet(QStringLiteral("border-right: 1px solid black;"));
+                caption->setStyleSheet(QStringLiteral("border: 0px; border-right: 1px solid black;"));
             groupColumn->addWidget(caption);
         }
         auto* tiles = new QHBoxLayout;
