@@ -15,7 +15,7 @@ MyApp::MyApp(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new RouterView(m_router.get(), this);
     layout->addWidget(m_view);
-    resize(1280, 800);
+    resize(defaultSize);
     // A credential that no longer decrypts (key file lost, another user) reads as missing; the
     // technician is told so once, whichever page read it.
     connect(credential_protection::Notices::instance(), &credential_protection::Notices::undecryptable, this,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -14,6 +15,8 @@ class MyApp : public QWidget {
 public:
     static constexpr const char* applicationTitleText = "TARN Tool";
     static constexpr const char* windowTitleText = "TARN Tool 1.7.4";
+    // The window's size when it first opens.
+    static constexpr QSize defaultSize { 1280, 800 };
 
     explicit MyApp(QWidget* parent = nullptr);
     ~MyApp() override;

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <utility>
+
 using namespace palette_colors;
 
 namespace {
@@ -88,16 +90,38 @@ void ButtonActionCustom::paintEvent(QPaintEvent*)
         text(), m_textSize, m_textColor);
 }
 
-ButtonStep::ButtonStep(
-    const QString& title, const QString& body, TapAction onTap, int currentStep, int step, QWidget* parent)
+ButtonStep::Look ButtonStep::olderLook()
+{
+    Look look;
+    look.size = QSize(100, 80);
+    look.headerHeight = 30;
+    look.titleSize = 13;
+    look.bodySize = 12;
+    look.headerShowsCurrent = false;
+    look.currentText = withOpacity(black, 0.54);
+    look.bodyText = withOpacity(black, 0.54);
+    look.shadow = true;
+    return look;
+}
+
+ButtonStep::ButtonStep(const QString& title, const QString& body, TapAction onTap, int currentStep, int step,
+    QWidget* parent, const Look& look)
     : TileButton(title, std::move(onTap), parent)
     , m_title(title)
     , m_body(body)
     , m_current(currentStep)
     , m_step(step)
+    , m_look(look)
 {
-    setFixedSize(110, 111);
+    const int margin = look.shadow ? shadowMargin : 0;
+    setFixedSize(look.size + QSize(2 * margin, 2 * margin));
     setAccessibleDescription(body);
+}
+
+QRect ButtonStep::boxRect() const
+{
+    const int margin = m_look.shadow ? shadowMargin : 0;
+    return rect().adjusted(margin, margin, -margin, -margin);
 }
 
 void ButtonStep::setCurrentStep(int currentStep)
@@ -113,35 +137,56 @@ void ButtonStep::setBody(const QString& body)
     update();
 }
 
+void paintShadowedBox(QPainter& painter, const QRectF& box)
+{
+    // Spread 3 at 10 %, then fading out over the 2 px of blur.
+    QPainterPath inside = roundedRect(box, 5);
+    for (const auto& [grow, opacity] : { std::pair(3.0, 0.1), std::pair(4.0, 0.06), std::pair(5.0, 0.03) }) {
+        const QPainterPath ring = roundedRect(box.adjusted(-grow, -grow, grow, grow), 5 + grow);
+        painter.fillPath(ring.subtracted(inside), withOpacity(lightBlue, opacity));
+        inside = ring;
+    }
+    painter.fillPath(roundedRect(box, 5), white);
+}
+
 void ButtonStep::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    const QRectF outer = boxRect();
+    const QRectF box = m_look.shadow ? outer : outer.adjusted(0.25, 0.25, -0.25, -0.25);
     const QPainterPath shape = roundedRect(box, 5);
-    painter.fillPath(shape, white);
+    if (m_look.shadow)
+        paintShadowedBox(painter, box);
+    else
+        painter.fillPath(shape, white);
 
     const bool current = isCurrent();
     painter.save();
     painter.setClipPath(shape);
-    const QRectF header(0, 0, width(), 29);
-    const QRectF body(0, 29, width(), height() - 29);
-    painter.fillRect(header, current ? green : blueGrey);
+    const QRectF header(outer.left(), outer.top(), outer.width(), m_look.headerHeight);
+    const QRectF body(
+        outer.left(), outer.top() + m_look.headerHeight, outer.width(), outer.height() - m_look.headerHeight);
+    painter.fillRect(header, current && m_look.headerShowsCurrent ? green : blueGrey);
     painter.fillRect(body, current ? green : white);
     painter.restore();
 
-    painter.setPen(QPen(grey, 0.5));
-    painter.drawPath(shape);
+    if (!m_look.shadow) {
+        painter.setPen(QPen(grey, 0.5));
+        painter.drawPath(shape);
+    }
     drawPressTint(painter, shape);
-    drawCentredText(painter, header, m_title, 14, white);
-    drawCentredText(painter, body.adjusted(4, 0, -4, 0), m_body, 14, current ? white : black);
+    drawCentredText(painter, header, m_title, m_look.titleSize, white);
+    drawCentredText(painter, body.adjusted(4, 0, -4, 0), m_body, m_look.bodySize,
+        current ? m_look.currentText : m_look.bodyText);
 }
 
 ButtonStepInner::ButtonStepInner(
-    const QString& text, TapAction onTap, int currentValue, int value, QWidget* parent)
+    const QString& text, TapAction onTap, int currentValue, int value, QWidget* parent, const QColor& idle)
     : TileButton(text, std::move(onTap), parent)
     , m_current(currentValue)
     , m_value(value)
+    , m_idle(idle)
 {
     setFixedSize(70, 80);
 }
@@ -158,7 +203,7 @@ void ButtonStepInner::paintEvent(QPaintEvent*)
     const bool current = isCurrent();
     QPainterPath shape;
     shape.addRect(QRectF(rect()));
-    painter.fillPath(shape, current ? green : white);
+    painter.fillPath(shape, current ? green : m_idle);
     painter.setPen(QPen(grey, 0.5));
     painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
     drawPressTint(painter, shape);

@@ -13,6 +13,7 @@ DialogCard::DialogCard(int radius, const QString& title, int titleSize, QWidget*
     setStyleSheet(
         QStringLiteral("QFrame#dialogCard { background: white; border-radius: %1px; }").arg(radius));
     auto* outer = new QVBoxLayout(this);
+    m_outer = outer;
     outer->setContentsMargins(24, 20, 24, 20);
     outer->setSpacing(16);
     if (!title.isEmpty()) {
@@ -26,6 +27,11 @@ DialogCard::DialogCard(int radius, const QString& title, int titleSize, QWidget*
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(m_body);
+}
+
+void DialogCard::setBodyPadding(int padding)
+{
+    m_outer->setContentsMargins(padding, m_outer->contentsMargins().top(), padding, padding);
 }
 
 void showNoticeDialog(QWidget* context, const QString& title, const QString& text)

@@ -13,8 +13,12 @@ public:
         int radius, const QString& title = QString(), int titleSize = 16, QWidget* parent = nullptr);
 
     QVBoxLayout* body() const { return m_body; }
+    // The room around the body at the card's sides and bottom (24 and 20 unless set); the title
+    // keeps its own room above.
+    void setBodyPadding(int padding);
 
 private:
+    QVBoxLayout* m_outer;
     QVBoxLayout* m_body;
 };
 

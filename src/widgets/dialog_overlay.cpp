@@ -24,7 +24,7 @@ int durationOf(DialogTransition transition)
 }
 
 constexpr int slideDistance = 200;
-const QColor barrierColor(0, 0, 0, 0x8A);
+const QColor barrierColor(0, 0, 0, 0x80); // black at 50 %
 
 } // namespace
 
@@ -59,15 +59,8 @@ DialogOverlay::DialogOverlay(QWidget* host, QWidget* content, DialogTransition t
         // Widgets cannot be scaled; a picture of the dialog grows in its place, then the dialog shows.
         content->setGeometry(contentRect());
         content->ensurePolished();
-        auto* image = new QLabel(this);
-        image->setScaledContents(true);
         content->setGraphicsEffect(nullptr);
-        image->setPixmap(content->grab());
-        content->hide();
-        auto* imageOpacity = new QGraphicsOpacityEffect(image);
-        imageOpacity->setOpacity(0.0);
-        image->setGraphicsEffect(imageOpacity);
-        m_scaleImage = image;
+        showPicture(0.0);
     }
 
     show();
@@ -90,6 +83,7 @@ DialogOverlay::DialogOverlay(QWidget* host, QWidget* content, DialogTransition t
         }
         m_content->setGraphicsEffect(nullptr);
     });
+    m_opening = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 
     QWidget* first = content->nextInFocusChain();
@@ -97,6 +91,22 @@ DialogOverlay::DialogOverlay(QWidget* host, QWidget* content, DialogTransition t
         first->setFocus();
     else
         setFocus();
+}
+
+// The dialog's picture in its place, at `opacity`; the dialog itself hides behind it.
+void DialogOverlay::showPicture(double opacity)
+{
+    if (!m_scaleImage) {
+        auto* image = new QLabel(this);
+        image->setScaledContents(true);
+        image->setPixmap(m_content->grab());
+        auto* imageOpacity = new QGraphicsOpacityEffect(image);
+        image->setGraphicsEffect(imageOpacity);
+        m_scaleImage = image;
+    }
+    static_cast<QGraphicsOpacityEffect*>(m_scaleImage->graphicsEffect())->setOpacity(opacity);
+    m_content->hide();
+    m_scaleImage->show();
 }
 
 QRect DialogOverlay::contentRect() const
@@ -145,9 +155,32 @@ void DialogOverlay::closeDialog()
     if (m_closing)
         return;
     m_closing = true;
-    hide();
+    if (m_transition != DialogTransition::ScaleFade || !isVisible()) {
+        hide();
+        emit finished();
+        deleteLater();
+        return;
+    }
+    // It closes the way it opened, backwards: its picture shrinks away while fading out.
+    const double from = m_progress;
+    if (m_opening) {
+        m_opening->disconnect(this);
+        m_opening->stop();
+    }
+    showPicture(from);
+    placeContent(from);
     emit finished();
-    deleteLater();
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(int(durationOf(m_transition) * from));
+    animation->setStartValue(from);
+    animation->setEndValue(0.0);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& value) { placeContent(value.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, this, [this] {
+        hide();
+        deleteLater();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void DialogOverlay::paintEvent(QPaintEvent*)
@@ -160,7 +193,7 @@ void DialogOverlay::paintEvent(QPaintEvent*)
 
 void DialogOverlay::mousePressEvent(QMouseEvent* event)
 {
-    if (m_dismissible && !m_content->geometry().contains(event->position().toPoint()))
+    if (m_dismissible && !m_closing && !m_content->geometry().contains(event->position().toPoint()))
         closeDialog();
     event->accept();
 }

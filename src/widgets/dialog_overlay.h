@@ -9,7 +9,8 @@ class QVariantAnimation;
 enum class DialogTransition {
     SlideDown, // 200 ms: moves down from 200 px above its place, ease-in-out-back, fading in
     SlideDownFast, // the same over 100 ms (the SSH dialogs)
-    ScaleFade, // 300 ms: grows to its size while fading in (the bulletin dialog)
+    ScaleFade, // 300 ms: grows to its size while fading in, and closes the same way backwards (the
+               // bulletin dialog)
 };
 
 // A modal dialog drawn inside the main window: a dimming barrier over the whole window with the
@@ -47,10 +48,12 @@ protected:
 private:
     DialogOverlay(QWidget* host, QWidget* content, DialogTransition transition, bool dismissible);
     void placeContent(double progress);
+    void showPicture(double opacity);
     QRect contentRect() const;
 
     QWidget* m_content;
     QWidget* m_scaleImage = nullptr;
+    QPointer<QVariantAnimation> m_opening;
     DialogTransition m_transition;
     bool m_dismissible;
     bool m_closing = false;

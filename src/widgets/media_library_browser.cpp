@@ -2,6 +2,7 @@
 
 #include "bloc/media_library.h"
 #include "widgets/icons.h"
+#include "widgets/labelled_field.h"
 #include "widgets/media_pager.h"
 #include "widgets/palette_colors.h"
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,6 +52,11 @@ MediaLibraryBrowser::MediaLibraryBrowser(MediaLibraryBloc* bloc, SourceFactory m
         QFont f = radio->font();
         f.setPixelSize(12);
         radio->setFont(f);
+        // The button at 80 % of its usual size.
+        const int indicator
+            = radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio) * 4 / 5;
+        radio->setStyleSheet(
+            QStringLiteral("QRadioButton::indicator { width: %1px; height: %1px; }").arg(indicator));
         // Button-group ids cannot hold -1, so the radios keep their own map.
         m_types->addButton(radio);
         m_typeRadios.insert(value, radio);
@@ -79,9 +86,7 @@ MediaLibraryBrowser::MediaLibraryBrowser(MediaLibraryBloc* bloc, SourceFactory m
     search->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; }").arg(css(red)));
     connect(search, &QToolButton::clicked, this, [this] { askFirstPage(m_nameField->text(), m_chosenType); });
     searchRow->addWidget(search);
-    m_nameField = new QLineEdit(content);
-    m_nameField->setPlaceholderText(QStringLiteral("tên media"));
-    m_nameField->setAccessibleName(QStringLiteral("tên media"));
+    m_nameField = new LabelledField(QStringLiteral("tên media"), content, withOpacity(black, 0.5));
     m_nameField->setObjectName(QStringLiteral("tên media"));
     m_nameField->setFixedHeight(45);
     m_nameField->setStyleSheet(

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 
@@ -51,6 +53,36 @@ inline QLabel* label(const QWidget* root, const QString& text)
 inline QLineEdit* field(const QWidget* root, const QString& accessibleName)
 {
     return named<QLineEdit>(root, accessibleName);
+}
+
+// Scrolls `scroll` to the first place from its start where neither edge of its view crosses a
+// text, so that a screenshot shows no line cut in half.
+inline void scrollClearOfText(QScrollArea* scroll)
+{
+    QWidget* content = scroll->widget();
+    const int height = scroll->viewport()->height();
+    QList<QPair<int, int>> spans;
+    for (QWidget* w : content->findChildren<QWidget*>()) {
+        if (!w->isVisible()
+            || !(
+                qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)))
+            continue;
+        const int top = w->mapTo(content, QPoint(0, 0)).y();
+        spans.append({ top, top + w->height() });
+    }
+    const auto crosses = [&spans](int y) {
+        for (const auto& [top, bottom] : spans)
+            if (top < y && y < bottom)
+                return true;
+        return false;
+    };
+    QScrollBar* bar = scroll->verticalScrollBar();
+    for (int at = bar->minimum(); at <= bar->maximum(); ++at) {
+        if (!crosses(at) && !crosses(at + height)) {
+            bar->setValue(at);
+            return;
+        }
+    }
 }
 
 // A real mouse click in the middle of the control.

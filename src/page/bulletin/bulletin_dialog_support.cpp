@@ -3,7 +3,9 @@
 #include "widgets/dialog_overlay.h"
 #include "widgets/palette_colors.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace palette_colors;
 
@@ -16,16 +18,25 @@ void bulletin::closeWithBloc(DialogOverlay* overlay, const BlocRef& bloc)
     QObject::connect(bloc.owner(), &QObject::destroyed, overlay, &DialogOverlay::closeDialog);
 }
 
-QPushButton* bulletin::choiceButton(const QString& text, double opacity, QWidget* parent, int textSize)
+QString bulletin::fontSize(double pixels)
+{
+    if (pixels == qRound(pixels))
+        return QStringLiteral("%1px").arg(qRound(pixels));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return QStringLiteral("%1pt").arg(pixels * 72.0 / dpi);
+}
+
+QPushButton* bulletin::choiceButton(const QString& text, double opacity, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setCheckable(true);
     button->setAutoExclusive(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 5px; border: none; border-radius: 3px;"
-                                         " font-size: %1px; color: black; background: %2; }"
+                                         " font-size: %1; color: black; background: %2; }"
                                          "QPushButton:checked { color: %3; background: %4; }")
-                              .arg(textSize)
+                              .arg(fontSize(13.5))
                               .arg(css(withOpacity(grey, 0.3)), css(red), css(withOpacity(red, opacity))));
     return button;
 }

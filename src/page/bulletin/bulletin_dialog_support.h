@@ -3,6 +3,7 @@
 #include "bloc/bulletin/bloc_bulletin.h"
 
 #include <QPointer>
+#include <QString>
 
 class DialogOverlay;
 class QPushButton;
@@ -30,8 +31,12 @@ private:
 // The dialog closes when its bloc goes.
 void closeWithBloc(DialogOverlay* overlay, const BlocRef& bloc);
 
-// A choice or "+ thêm" of the bulletin dialog: its text in a box with a 5 px inner margin and
+// A text size in logical pixels as a style sheet's "font-size" value; a "px" size there takes
+// whole numbers only, so a fractional one (13.5) is given in points for the screen.
+QString fontSize(double pixels);
+
+// A choice of the bulletin dialog: its text (13.5 px) in a box with a 5 px inner margin and
 // corners of radius 3; checked, red on red at `opacity`; unchecked, black on grey at 30 %.
-QPushButton* choiceButton(const QString& text, double opacity, QWidget* parent, int textSize = 13);
+QPushButton* choiceButton(const QString& text, double opacity, QWidget* parent);
 
 } // namespace bulletin

@@ -37,7 +37,7 @@ void dialogAddMediaToPlaylist(
     if (logsCallApi)
         debugLog(QStringLiteral("CALL API"));
     auto* card = new DialogCard(8, QStringLiteral("Thêm media"), 16);
-    card->body()->setContentsMargins(5, 5, 5, 5);
+    card->setBodyPadding(5);
     auto* browser = new MediaLibraryBrowser(
         bloc,
         [bloc, card, playlist, row](MediaItems items, QObject* parent) -> MediaLibrarySource* {

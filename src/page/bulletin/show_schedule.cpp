@@ -41,7 +41,7 @@ QLabel* sectionTitle(const QString& text, QWidget* parent)
 QLabel* coloured(const QString& text, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 13.5px;").arg(css(color)));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2;").arg(css(color), fontSize(13.5)));
     return label;
 }
 
@@ -58,8 +58,8 @@ public:
         setAlignment(Qt::AlignCenter);
         setCursor(Qt::PointingHandCursor);
         setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 5px; color: %1;"
-                                     " font-size: 13.5px; }")
-                          .arg(css(red)));
+                                     " font-size: %2; }")
+                          .arg(css(red), fontSize(13.5)));
     }
 
 protected:
@@ -88,6 +88,11 @@ public:
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         outer->addWidget(scroll);
         auto* content = new QWidget(scroll);
+        // White like the dialog, whatever the window's colour.
+        QPalette white = content->palette();
+        white.setColor(QPalette::Window, palette_colors::white);
+        content->setPalette(white);
+        content->setAutoFillBackground(true);
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(10, 10, 10, 10);
         column->setSpacing(0);
@@ -98,9 +103,9 @@ public:
         m_name = new QLineEdit(content);
         m_name->setAccessibleName(QStringLiteral("1. Tên bản tin"));
         m_name->setFixedHeight(40);
-        m_name->setStyleSheet(QStringLiteral("QLineEdit { color: %1; font-size: 13.5px; padding: 0 10px;"
+        m_name->setStyleSheet(QStringLiteral("QLineEdit { color: %1; font-size: %3; padding: 0 10px;"
                                              " border: 0.5px solid %2; border-radius: 4px; }")
-                                  .arg(css(red), css(grey)));
+                                  .arg(css(red), css(grey), fontSize(13.5)));
         connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) { m_form.name = text; });
         column->addWidget(m_name);
         column->addSpacing(10);
@@ -122,6 +127,7 @@ public:
         m_mediaArea = new QVBoxLayout;
         column->addLayout(m_mediaArea);
         m_total = coloured(QString(), red, content);
+        m_total->setContentsMargins(0, 0, 10, 0); // 10 px to spare at the right edge
         column->addWidget(m_total, 0, Qt::AlignRight);
         column->addSpacing(30);
 
@@ -212,7 +218,7 @@ private:
     template <typename F>
     QPushButton* choice(const QString& text, QHBoxLayout* row, QWidget* parent, F push, double opacity = 0.2)
     {
-        QPushButton* button = choiceButton(text, opacity, parent, 13);
+        QPushButton* button = choiceButton(text, opacity, parent);
         connect(button, &QPushButton::clicked, this, [this, push] {
             if (BlocBulletin* b = m_bloc.get())
                 push(b);

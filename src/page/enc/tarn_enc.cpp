@@ -70,10 +70,13 @@ TarnENC::TarnENC(QWidget* parent)
 
     QVBoxLayout* column = scrollColumn();
     column->setContentsMargins(20, 10, 20, 20);
+    // The gaps between the regions are the page's own.
+    column->setSpacing(0);
 
     // The settings row keeps m_setting; the process-wide values follow the store.
     SettingRecord::instance().followProcessWide(this);
-    column->addWidget(titleRow(QStringLiteral("tarn-enc"), std::nullopt));
+    // The home icon, 20 px, the bold title.
+    column->addWidget(titleRow(QStringLiteral("tarn-enc"), std::nullopt, {}, { 20, 20, 15, true }));
     if (!m_bloc)
         return;
     BlocTarnENC& bloc = *m_bloc;
@@ -110,7 +113,7 @@ QWidget* TarnENC::settingsRow()
 {
     return device_page::addressSettingsRow(
         m_bloc->streamMqttStatus(), [this](const AppSetting& record) { m_setting = record; },
-        [this] { return m_mqttState; });
+        [this] { return m_mqttState; }, device_page::olderAddressLook);
 }
 
 void TarnENC::takeInfo(const DeviceInfoEnc& record)
@@ -130,7 +133,9 @@ QWidget* TarnENC::infoRow()
 {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
-    row->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch();
     BlocTarnENC& bloc = *m_bloc;
 
     row->addWidget(recordBox<DeviceInfoEnc>(
@@ -158,7 +163,7 @@ QWidget* TarnENC::infoRow()
         bloc.streamDeviceGsm(), GlobalVariable::tarnEncGsm(),
         [this](const DeviceGsmEnc& r) { m_imsi = r.imsi; },
         [this](const DeviceGsmEnc& r) {
-            return device_page::gsmBlock(modemRows(r), device_page::GsmHeading::V2Gateway, [this] {
+            return device_page::gsmBlock(modemRows(r), device_page::GsmHeading::LegacyEncoder, [this] {
                 m_bloc->getGsm();
                 m_bloc->sinkDeviceGsm(GlobalVariable::tarnEncGsm());
             });
@@ -167,6 +172,7 @@ QWidget* TarnENC::infoRow()
     row->addWidget(middle, 0, Qt::AlignTop);
     row->addSpacing(10);
     row->addWidget(toolsColumn(), 0, Qt::AlignVCenter);
+    row->addStretch();
     return box;
 }
 
@@ -254,11 +260,14 @@ QWidget* TarnENC::steps()
     using device_page::ChoiceTile;
     device_page::StepsRowPlan plan;
     // The technician checks the panels by eye: the tile does nothing.
-    plan.one = { QStringLiteral("Bước 1"), QStringLiteral("Kiểm tra\nthông tin"), 1, {} };
+    plan.one
+        = { QStringLiteral("Bước 1"), QStringLiteral("Kiểm tra\nthông tin"), 1, {}, ButtonStep::olderLook() };
     plan.three
         = { QStringLiteral("Bước 3"), QStringLiteral("Lưu thông tin\n/In nhãn"), 3, [this] { stepThree(); } };
     plan.four = { QStringLiteral("Bước 4"), QStringLiteral("Reset\nmobile-esim"), 4, [this] { stepFour(); } };
     plan.stepTwoWidth = 300;
+    plan.stepTwoHeight = 80;
+    plan.stepTwoOlderLook = true;
     plan.stepTwoTitle = QStringLiteral("Bước 2 - Kiểm tra nguồn số hóa");
     plan.stepTwoCurrent = [](int) { return false; };
 
@@ -268,9 +277,11 @@ QWidget* TarnENC::steps()
     ChoiceTile lineIn { QStringLiteral("Nguồn\nLine in"), 21, {},
         tell(QStringLiteral("Cấp âm thanh vào đường linein và thực hiện kiểm tra")) };
     lineIn.size = source;
+    lineIn.idle = palette_colors::withOpacity(palette_colors::grey, 0.1);
     ChoiceTile micro { QStringLiteral("Nguồn\nMicro"), 24, {},
         tell(QStringLiteral("Cắm mic vào cổng và thực hiện kiểm tra")) };
     micro.size = source;
+    micro.idle = palette_colors::withOpacity(palette_colors::grey, 0.3);
     ChoiceTile fmOn { QStringLiteral("Bật FM"), 22, [this] { return fmRefusal(); },
         [this] {
             fmCommand(22,
@@ -281,6 +292,7 @@ QWidget* TarnENC::steps()
     for (ChoiceTile* fm : { &fmOn, &fmOff }) {
         fm->actionPushes = true; // a refusal leaves the highlight where it was
         fm->size = fmSize;
+        fm->idle = palette_colors::withOpacity(palette_colors::grey, 0.2);
     }
     plan.stepTwo = {
         { QString(), 0, { lineIn } },

@@ -61,11 +61,14 @@ TarnV2Page::TarnV2Page(QWidget* parent)
 
     QVBoxLayout* column = scrollColumn();
     column->setContentsMargins(20, 10, 20, 20);
+    // The gaps between the regions are the page's own.
+    column->setSpacing(0);
 
     if (const AppSetting* record = SettingRecord::instance().readable())
         m_setting = *record;
     SettingRecord::instance().followProcessWide(this);
-    column->addWidget(titleRow(QStringLiteral("tarn-v2"), std::nullopt));
+    // The home icon, 20 px, the bold title.
+    column->addWidget(titleRow(QStringLiteral("tarn-v2"), std::nullopt, {}, { 20, 20, 15, true }));
     if (!m_bloc)
         return;
     BlocTarnV2& bloc = *m_bloc;
@@ -103,7 +106,7 @@ QWidget* TarnV2Page::settingsRow()
 {
     return device_page::addressSettingsRow(
         m_bloc->streamMqttStatus(), [this](const AppSetting& record) { m_setting = record; },
-        [this] { return m_mqttState; });
+        [this] { return m_mqttState; }, device_page::olderAddressLook);
 }
 
 void TarnV2Page::takeInfo(const DeviceInfo& record)
@@ -127,7 +130,9 @@ QWidget* TarnV2Page::infoRow()
 {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
-    row->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch();
     BlocTarnV2& bloc = *m_bloc;
 
     auto* left = new QWidget;
@@ -173,6 +178,7 @@ QWidget* TarnV2Page::infoRow()
     row->addWidget(middle, 0, Qt::AlignTop);
     row->addSpacing(10);
     row->addWidget(toolsColumn(), 0, Qt::AlignVCenter);
+    row->addStretch();
     return box;
 }
 
@@ -278,7 +284,12 @@ QWidget* TarnV2Page::steps()
                      });
                      m_model = QStringLiteral("VIREL");
                  } };
+    // Every tile drawn by the page: the header never shows the current step.
+    for (device_page::StepTile* tile : { &plan.one, &plan.three, &plan.four })
+        tile->look = ButtonStep::olderLook();
     plan.stepTwoWidth = 300;
+    plan.stepTwoHeight = 80;
+    plan.stepTwoOlderLook = true;
     plan.stepTwoCurrent = [](int) { return false; };
 
     const auto streamback = [this](int cmd) {
@@ -318,7 +329,8 @@ QWidget* TarnV2Page::steps()
     plan.stepTwo = {
         { QStringLiteral("streamback"), 100,
             { { QStringLiteral("Bật"), 21, needsStreamback, streamback(0) },
-                { QStringLiteral("Tắt"), 22, needsStreamback, streamback(2) } } },
+                { QStringLiteral("Tắt"), 22, needsStreamback, streamback(2) } },
+            true },
         { QStringLiteral("bản tin"), 200,
             {
                 { QStringLiteral("Phát"), 23,

@@ -65,7 +65,7 @@ void TarnV3Page::drawSettingsRow(QHBoxLayout* row, const AppSetting& setting)
     auto* address = new QLabel(setting.device_ip);
     address->setTextFormat(Qt::PlainText);
     QFont font = address->font();
-    font.setPointSize(20);
+    font.setPixelSize(20);
     font.setWeight(QFont::ExtraLight);
     address->setFont(font);
     row->addWidget(address);

@@ -20,23 +20,27 @@ DevicePageSkeleton::DevicePageSkeleton(QWidget* parent)
 {
 }
 
-QWidget* DevicePageSkeleton::titleRow(
-    const QString& title, const std::optional<QString>& tester, std::vector<QWidget*> extras)
+QWidget* DevicePageSkeleton::titleRow(const QString& title, const std::optional<QString>& tester,
+    std::vector<QWidget*> extras, const TitleLook& look)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 0, 10, 0);
     layout->setSpacing(10);
 
-    layout->addWidget(homeButton(row, 20, green));
+    QToolButton* home = homeButton(row, look.homeIcon, green);
+    home->setFixedSize(look.homeIcon, look.homeIcon);
+    layout->addWidget(home);
+    layout->addSpacing(look.gap - layout->spacing());
 
     auto* heading = new QLabel(title);
     QFont font = heading->font();
-    font.setPointSize(15);
+    font.setPixelSize(look.textSize);
+    font.setBold(look.bold);
     heading->setFont(font);
-    // As high as the heading's line, so that descenders and the marks under Vietnamese vowels
-    // are not cut off.
-    row->setFixedHeight(std::max(20, QFontMetrics(font).height()));
+    // As high as the icon and the heading's line, so that descenders and the marks under
+    // Vietnamese vowels are not cut off.
+    row->setFixedHeight(std::max(look.homeIcon, QFontMetrics(font).height()));
     layout->addWidget(heading);
     for (QWidget* extra : extras)
         layout->addWidget(extra);

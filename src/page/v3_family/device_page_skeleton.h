@@ -11,6 +11,15 @@
 #include <optional>
 #include <vector>
 
+// How a device page's title row draws: the green home icon's size, the gap after it, the title's size in px
+// and its weight.
+struct TitleRowLook {
+    int homeIcon = 20;
+    int gap = 10;
+    int textSize = 15;
+    bool bold = false;
+};
+
 // What every device test page shares whatever its bloc: the title row, the first reads and the
 // polls, and leaving. The page stops all its timers (the first-read one-shot included) the
 // moment it leaves the route stack, not only when it is deleted after its fade-out, so nothing
@@ -18,6 +27,8 @@
 class DevicePageSkeleton : public QWidget {
     Q_OBJECT
 public:
+    using TitleLook = TitleRowLook;
+
     bool hasLeft() const { return m_left; }
     // Stops the first read and the polls for good; left() tells the rest of the page.
     void leave();
@@ -36,8 +47,8 @@ protected:
 
     // Home icon (to "/home"), the title, `extras` after it and, when given, "Tester: " + tester
     // at the right end.
-    QWidget* titleRow(
-        const QString& title, const std::optional<QString>& tester, std::vector<QWidget*> extras = {});
+    QWidget* titleRow(const QString& title, const std::optional<QString>& tester,
+        std::vector<QWidget*> extras = {}, const TitleLook& look = {});
     // The title's tester after the settings record changed.
     void showTester(const QString& tester);
 

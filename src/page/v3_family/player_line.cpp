@@ -19,7 +19,7 @@ QWidget* playerLineBox(PlayerLabels& labels)
         label->setTextFormat(Qt::PlainText);
         QFont font = label->font();
         font.setWeight(QFont::Light);
-        font.setPointSize(label == labels.first ? 14 : 12);
+        font.setPixelSize(label == labels.first ? 14 : 12);
         label->setFont(font);
         column->addWidget(label);
     }

@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -28,7 +29,7 @@ QLabel* sectionTitle(const QString& text)
     auto* title = new QLabel(text);
     QFont font = title->font();
     font.setBold(true);
-    font.setPointSize(14);
+    font.setPixelSize(14);
     title->setFont(font);
     title->setStyleSheet(QStringLiteral("color: ") + css(blue));
     return title;
@@ -40,7 +41,7 @@ QWidget* internetLine(Stream<bool>& internet)
     line->setAlignment(Qt::AlignCenter);
     QFont font = line->font();
     font.setBold(true);
-    font.setPointSize(14);
+    font.setPixelSize(14);
     line->setFont(font);
     auto show = [line](bool online) {
         debugLog(
@@ -54,45 +55,46 @@ QWidget* internetLine(Stream<bool>& internet)
     return line;
 }
 
-static QLabel* addressLabel(const QString& address, int pointSize, QFont::Weight weight)
+static QLabel* addressLabel(const QString& address, int pixelSize, QFont::Weight weight)
 {
     auto* line = new QLabel(address);
     line->setTextFormat(Qt::PlainText);
     line->setAlignment(Qt::AlignCenter);
     QFont font = line->font();
-    font.setPointSize(pointSize);
+    font.setPixelSize(pixelSize);
     font.setWeight(weight);
     line->setFont(font);
     return line;
 }
 
-QWidget* addressLine(Stream<int>& mqttStatus, const QString& address, int initialState)
+QWidget* addressLine(
+    Stream<int>& mqttStatus, const QString& address, int initialState, const AddressLook& look)
 {
-    QLabel* line = addressLabel(address, 30, QFont::ExtraLight);
-    auto show = [line](int state) {
+    QLabel* line = addressLabel(address, 30, look.weight);
+    auto show = [line, down = look.down](int state) {
         // 3 is a link that came back by itself: it works as well as 1.
-        line->setStyleSheet(QStringLiteral("color: ") + css(state == 1 || state == 3 ? green : black));
+        line->setStyleSheet(QStringLiteral("color: ") + css(state == 1 || state == 3 ? green : down));
     };
     show(initialState);
     mqttStatus.listen(line, show);
     return line;
 }
 
-QWidget* addressSettingsRow(
-    Stream<int>& mqttStatus, std::function<void(const AppSetting&)> take, std::function<int()> mqttState)
+QWidget* addressSettingsRow(Stream<int>& mqttStatus, std::function<void(const AppSetting&)> take,
+    std::function<int()> mqttState, const AddressLook& look)
 {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
     row->setAlignment(Qt::AlignCenter);
     // A record that cannot be read keeps the address last shown.
     auto address = std::make_shared<QString>();
-    auto reread = [row, &mqttStatus, take, mqttState, address] {
+    auto reread = [row, &mqttStatus, take, mqttState, address, look] {
         if (const AppSetting* record = SettingRecord::instance().readable()) {
             *address = record->device_ip;
             take(*record);
         }
         DevicePageSkeleton::clearLayout(row);
-        row->addWidget(addressLine(mqttStatus, *address, mqttState()));
+        row->addWidget(addressLine(mqttStatus, *address, mqttState(), look));
     };
     reread();
     QObject::connect(&SettingRecord::instance(), &SettingRecord::changed, box, reread);
@@ -135,49 +137,70 @@ QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()>
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 10, 0, 10);
     auto* header = new QHBoxLayout;
+    const bool older = heading == GsmHeading::V2Gateway || heading == GsmHeading::LegacyEncoder;
     QLabel* title = sectionTitle(
         heading == GsmHeading::Gateway ? QStringLiteral("> 3G/4G") : QStringLiteral(">>>3G/4G"));
     if (heading != GsmHeading::Gateway) {
         QFont font = title->font();
-        font.setPointSize(16);
+        font.setPixelSize(16);
         title->setFont(font);
     }
+    // The older pages title their panels in the normal text colour.
+    if (older)
+        title->setStyleSheet(QString());
     header->addWidget(title);
     header->addStretch();
     header->addWidget(v3panels::refreshIcon(std::move(refresh), QStringLiteral("refresh gsm")));
     column->addLayout(header);
-    if (heading == GsmHeading::V2Gateway) {
-        column->addWidget(v3panels::itemInfo(
-            QStringLiteral("imei - model"), record.imei + QStringLiteral(" - ") + record.model, false));
-        column->addWidget(v3panels::itemInfo(
-            QStringLiteral("gsm"), record.data + QStringLiteral(" - ") + record.gsm, false));
-        column->addWidget(
-            v3panels::itemInfo(QStringLiteral("imsi"), record.imsi, true, false, palette_colors::red));
+    if (older) {
+        column->addWidget(v3panels::itemInfo(QStringLiteral("imei - model"),
+            record.imei + QStringLiteral(" - ") + record.model, QFont::Normal, false, QColor(), 12));
+        column->addWidget(v3panels::itemInfo(QStringLiteral("gsm"),
+            record.data + QStringLiteral(" - ") + record.gsm, QFont::Normal, false, QColor(), 12));
+        const bool marked = heading == GsmHeading::V2Gateway; // the legacy encoder's is plain
+        column->addWidget(v3panels::itemInfo(QStringLiteral("imsi"), record.imsi,
+            marked ? QFont::Bold : QFont::Normal, false, marked ? palette_colors::red : QColor(), 12));
         return box;
     }
-    column->addWidget(v3panels::itemInfo(
-        QStringLiteral("model/imei"), record.model + QLatin1Char('/') + record.imei, false));
-    column->addWidget(v3panels::itemInfo(QStringLiteral("imsi"), record.imsi, true));
+    column->addWidget(v3panels::itemInfo(QStringLiteral("model/imei"),
+        record.model + QLatin1Char('/') + record.imei, QFont::Light, false, QColor(), 12));
     column->addWidget(
-        v3panels::itemInfo(QStringLiteral("gsm"), record.data + QStringLiteral(" - ") + record.gsm, false));
+        v3panels::itemInfo(QStringLiteral("imsi"), record.imsi, QFont::Bold, false, QColor(), 14));
+    column->addWidget(v3panels::itemInfo(QStringLiteral("gsm"),
+        record.data + QStringLiteral(" - ") + record.gsm, QFont::Light, false, QColor(), 12));
     return box;
 }
 
 QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int command)> control)
 {
     auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
+    auto* centre = new QHBoxLayout(box);
+    centre->setContentsMargins(0, 0, 0, 0);
+    // However many ports the device has, the strip keeps its area and scrolls sideways.
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("ioStrip"));
+    area->setFixedSize(ioStripSize);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    auto* list = new QWidget;
+    auto* row = new QHBoxLayout(list);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setAlignment(Qt::AlignCenter);
+    row->setSpacing(0);
+    area->setWidget(list);
+    centre->addStretch();
+    centre->addWidget(area);
+    centre->addStretch();
     auto draw = [box, row, control](const QList<Port>& list) {
         DevicePageSkeleton::clearLayout(row);
         box->setVisible(!list.isEmpty());
+        row->addStretch();
         for (const Port& port : list) {
             auto* name = new QLabel(port.name);
             name->setTextFormat(Qt::PlainText);
             name->setContentsMargins(5, 3, 5, 3);
             name->setStyleSheet(QStringLiteral("background: ") + css(withOpacity(grey, 0.2)));
-            row->addWidget(name);
+            row->addWidget(name, 0, Qt::AlignVCenter);
             const bool on = port.value == 1;
             const int addr = int(port.addr);
             const int command = port.value == 0 ? 1 : 0;
@@ -185,6 +208,7 @@ QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int co
                 on ? green : grey, 30, 50, [control, addr, command] { control(addr, command); }));
             row->addSpacing(10);
         }
+        row->addStretch();
     };
     draw({});
     ports.listen(box, draw);
@@ -246,6 +270,7 @@ QWidget* toolsColumn(const std::vector<Tool>& tools, std::function<QString()> cu
 {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setAlignment(Qt::AlignCenter);
     const QColor colour = withOpacity(green, 0.6);
     for (const auto& [caption, tap] : tools)

@@ -7,8 +7,10 @@
 #include "widgets/palette_colors.h"
 
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -29,32 +31,46 @@ QLabel* sectionTitle(const QString& text);
 // "snapshot.data: " + the value.
 QWidget* internetLine(Stream<bool>& internet);
 
-// The device address, 30 pt light, green while the last MQTT state (at first `initialState`) is 1
+// How the address line draws the device address: its weight, and its colour while the MQTT link
+// is down (it is green while the link works).
+struct AddressLook {
+    QFont::Weight weight = QFont::ExtraLight; // 200
+    QColor down = palette_colors::black;
+};
+// The v2 gateway's and the legacy encoder's: weight 300, grey while the link is down.
+inline const AddressLook olderAddressLook { QFont::Light, palette_colors::grey };
+
+// The device address, 30 px, green while the last MQTT state (at first `initialState`) is 1
 // (connected) or 3 (reconnected).
-QWidget* addressLine(Stream<int>& mqttStatus, const QString& address, int initialState = 0);
-// The device address alone, 25 pt, weight 100, black: the Sarn page, which shows no MQTT state.
+QWidget* addressLine(
+    Stream<int>& mqttStatus, const QString& address, int initialState = 0, const AddressLook& look = {});
+// The device address alone, 25 px, weight 100, black: the Sarn page, which shows no MQTT state.
 QWidget* plainAddressLine(const QString& address);
 
 // The settings row of a page whose address shows the MQTT link: addressLine with the stored
 // device address, drawn anew at every change of the stored settings, after `take` got the new
 // record; `mqttState` gives the state the page saw last, the line's start.
-QWidget* addressSettingsRow(
-    Stream<int>& mqttStatus, std::function<void(const AppSetting&)> take, std::function<int()> mqttState);
+QWidget* addressSettingsRow(Stream<int>& mqttStatus, std::function<void(const AppSetting&)> take,
+    std::function<int()> mqttState, const AddressLook& look);
 
 // "> Steamback" with "Bật" (21, cmd 0) and "Tắt" (22, cmd 2), each green while it is the current
 // step; `tap` gets the value and the command.
 QWidget* streambackRow(Stream<int>& btnStep, std::function<void(int value, int cmd)> tap);
 
-// The 3G/4G block: its heading, a refresh icon and the model/imei, imsi and gsm rows.
+// The 3G/4G block: its heading, a refresh icon and the model/imei (12 px), imsi (bold, 14 px) and
+// gsm (12 px) rows; the older pages' rows are all 12 px.
 enum class GsmHeading {
     Gateway, // "> 3G/4G", bold blue 14 pt
     Edition, // ">>>3G/4G", bold blue 16 pt
-    V2Gateway, // as Edition, rows "imei - model", "gsm" and a red "imsi"
+    V2Gateway, // ">>>3G/4G" in the normal text colour, rows "imei - model", "gsm" and a bold red "imsi"
+    LegacyEncoder, // as V2Gateway, its "imsi" plain
 };
 QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()> refresh);
 
 // One item per io port, its name and an ON/OFF switch; a tap sends 1 to a port at 0 and 0 to a
-// port at any other value.
+// port at any other value. The list is centred in an area of `ioStripSize` (objectName
+// "ioStrip") that scrolls sideways when the ports need more room; no list, no strip.
+inline constexpr QSize ioStripSize { 800, 40 };
 QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int command)> control);
 
 // The button that opens the bulletin dialog: its caption, colour and place among the tools,

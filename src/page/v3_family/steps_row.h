@@ -1,7 +1,9 @@
 #pragma once
 
 #include "bloc/stream.h"
+#include "widgets/buttons.h"
 
+#include <QColor>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -20,6 +22,7 @@ struct StepTile {
     QString body;
     int value = 0;
     std::function<void()> tap;
+    ButtonStep::Look look = {};
 };
 
 // A step-2 choice tile: a tap pushes `value` into the step stream, then runs `action`, unless
@@ -33,6 +36,8 @@ struct ChoiceTile {
     bool actionPushes = false;
     // The tile's size; none: the usual 70 x 80.
     QSize size = QSize();
+    // Its colour while another value is the current one.
+    QColor idle = Qt::white;
 };
 
 // One group of choice tiles in the step-2 box, under its caption when it has one.
@@ -40,6 +45,7 @@ struct StepTwoGroup {
     QString caption;
     int width = 0; // 0: as wide as its tiles
     QList<ChoiceTile> tiles;
+    bool lineAfterCaption = false; // a thin black line on the caption's right
 };
 
 struct StepsRowPlan {
@@ -47,6 +53,10 @@ struct StepsRowPlan {
     StepTile three;
     StepTile four;
     int stepTwoWidth = 280;
+    int stepTwoHeight = 110;
+    // The step-2 box drawn as the older pages' step tiles (ButtonStep::olderLook): white with the
+    // shadow, its header title 13 px; otherwise plain, its header title 14 px.
+    bool stepTwoOlderLook = false;
     QString stepTwoTitle = QStringLiteral("Bước 2");
     QList<StepTwoGroup> stepTwo;
     // Whether the "Bước 2" header shows as the current step; none: while the step is within the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/v3_family/component/v3_panels.h"
+#include "page/v3_family/device_page_skeleton.h"
 #include "page/v3_family/regions.h"
 #include "page/v3_family/steps_row.h"
 
@@ -20,6 +21,7 @@ struct AppSetting;
 struct V3FamilyLayout {
     QString title;
     bool titleShowsTester = true;
+    DevicePageSkeleton::TitleLook titleLook;
     // Whether the page follows every change of the stored settings, or reads them once.
     bool followSettings = true;
     v3panels::PanelCopy copy = v3panels::PanelCopy::Gateway;
@@ -39,15 +41,19 @@ struct V3FamilyLayout {
     // The tools in full blue-grey with "psim" and "esim" side by side, 45 x 35; otherwise at 60 %
     // opacity, one under another.
     bool simPairInOneRow = false;
+    int playerGap = 30; // between the io strip and the player line
 };
 
 // The layout of the families that send through the IoT platform (the encoder v3 and the
-// editions), before their title: the editions' modem block, the tools full-colour and 100 px
-// with the SIM pair in one row, the bulletin button above the STREAMBACK box, no internet line
-// and no streamback row in the status column.
+// editions), before their title: a 30 px home icon 20 px before the title, the editions' modem
+// block, the tools full-colour and 100 px with the SIM pair in one row, the bulletin button
+// above the STREAMBACK box, no internet line, no streamback row in the status column, and the
+// player line 20 px under the io strip.
 inline V3FamilyLayout iotFamilyLayout(v3panels::PanelCopy copy)
 {
     V3FamilyLayout layout;
+    layout.titleLook.homeIcon = 30;
+    layout.titleLook.gap = 20;
     layout.copy = copy;
     layout.internetLine = false;
     layout.gsmBlock = device_page::GsmHeading::Edition;
@@ -56,6 +62,7 @@ inline V3FamilyLayout iotFamilyLayout(v3panels::PanelCopy copy)
     layout.bulletinButton = device_page::BulletinButton {};
     layout.toolWidth = 100;
     layout.simPairInOneRow = true;
+    layout.playerGap = 20;
     return layout;
 }
 

@@ -40,8 +40,9 @@ void V3FamilyPageBody::build(V3FamilyParts parts)
     m_parts = std::move(parts);
     m_column = scrollColumn();
     // Room below the steps row, so it never meets the window's edge; a smaller window scrolls.
-    const QMargins margins = m_column->contentsMargins();
-    m_column->setContentsMargins(margins.left(), margins.top(), margins.right(), 20);
+    m_column->setContentsMargins(20, 10, 20, 20);
+    // The gaps between the regions are the page's own.
+    m_column->setSpacing(0);
 
     // The device the reads go to is the one of the settings record when the page opens; a page
     // that follows the settings keeps the process-wide address and streamback URL with them.
@@ -55,7 +56,7 @@ void V3FamilyPageBody::build(V3FamilyParts parts)
         extras.push_back(extra());
     m_column->addWidget(titleRow(m_layout.title,
         m_layout.titleShowsTester ? std::optional<QString>(m_setting.tester) : std::nullopt,
-        std::move(extras)));
+        std::move(extras), m_layout.titleLook));
     if (!m_bloc)
         return;
     V3FamilyBlocCore& bloc = *m_bloc;
@@ -74,17 +75,19 @@ void V3FamilyPageBody::build(V3FamilyParts parts)
         m_column->addWidget(device_page::internetLine(bloc.streamInternet()));
     m_column->addSpacing(15);
     auto* main = new QHBoxLayout;
+    main->setSpacing(0);
     main->addStretch();
     main->addWidget(infoColumn(), 0, Qt::AlignTop);
     main->addSpacing(10);
     main->addWidget(statusColumn(), 0, Qt::AlignTop);
-    main->addWidget(toolsColumn(), 0, Qt::AlignVCenter);
+    main->addSpacing(10);
+    main->addWidget(toolsColumn(), 0, Qt::AlignTop);
     main->addStretch();
     m_column->addLayout(main);
     m_column->addSpacing(5);
     m_column->addWidget(device_page::ioStrip(
         bloc.streamIoct(), [this](int addr, int command) { m_bloc->ioctControl(addr, command); }));
-    m_column->addSpacing(30);
+    m_column->addSpacing(m_layout.playerGap);
     if (m_parts.playerLine)
         m_column->addWidget(m_parts.playerLine());
     m_column->addSpacing(10);
@@ -313,7 +316,8 @@ QWidget* V3FamilyPageBody::toolsColumn()
 {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
-    column->setAlignment(Qt::AlignCenter);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     const bool pair = m_layout.simPairInOneRow;
     const QColor colour = pair ? blueGrey : withOpacity(blueGrey, 0.6);
     struct Tool {

@@ -3,6 +3,7 @@
 #include "utils/util.h"
 #include "widgets/bloc_provider.h"
 #include "widgets/buttons.h"
+#include "widgets/labelled_field.h"
 #include "widgets/palette_colors.h"
 #include "widgets/tile_button.h"
 
@@ -141,9 +142,8 @@ QWidget* TarnV4Page::deviceID()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addStretch();
-    m_id = new QLineEdit;
-    m_id->setAccessibleName(QStringLiteral("ID"));
-    m_id->setPlaceholderText(QStringLiteral("ID"));
+    // Labelled, so "ID" stays in view once an id is typed.
+    m_id = new LabelledField(QStringLiteral("ID"));
     // The id goes unquoted into the command and into its topic: digits only, typed or pasted.
     m_id->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_id));
     m_id->setFixedHeight(kFieldHeight);

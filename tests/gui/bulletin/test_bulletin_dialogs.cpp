@@ -9,6 +9,8 @@
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
 #include "page/bulletin/dialog_picker_time_duration.h"
+#include "page/my_app.h"
+#include "page/startup.h"
 #include "platform/debug_log.h"
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"
@@ -16,12 +18,14 @@
 #include "widgets/media_pager.h"
 #include "widgets/paginated_data_table_custom.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -60,6 +64,7 @@ FakeMedia libraryItem(qint64 mid, const QString& name, qint64 type, qint64 durat
 class TestBulletinDialogs : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -104,6 +109,12 @@ private:
     std::shared_ptr<DateTime> now;
 };
 
+// The tool's look, for the screenshots too.
+void TestBulletinDialogs::initTestCase()
+{
+    startup::applyTheme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+}
+
 void TestBulletinDialogs::init()
 {
     useZone("Asia/Ho_Chi_Minh");
@@ -136,7 +147,7 @@ void TestBulletinDialogs::openHarness(bool sends, std::optional<QString> deviceI
     options.logsCallApi = logs;
     options.clock = [clock = now] { return *clock; };
     window = std::make_unique<BulletinHarness>(sends, deviceId, options);
-    window->resize(900, 700);
+    window->resize(MyApp::defaultSize);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
@@ -645,11 +656,6 @@ void TestBulletinDialogs::addMediaPagingEmptyAndSort()
     QTRY_VERIFY(browser->table());
     QTRY_VERIFY(label(top(), QStringLiteral("30 kết quả")));
     const QString shots = qEnvironmentVariable("TARN_SCREENSHOT_DIR");
-    if (!shots.isEmpty()) {
-        QTest::qWait(300);
-        QVERIFY(
-            top()->findChild<DialogCard*>()->grab().save(shots + QStringLiteral("/add_media_dialog.png")));
-    }
     click(named<QToolButton>(top(), QStringLiteral("last")));
     QVERIFY(server->waitForRequests(2));
     QCOMPARE(MediaQuery::of(server->lastRequest()).offset, QStringLiteral("20"));
@@ -677,6 +683,15 @@ void TestBulletinDialogs::addMediaPagingEmptyAndSort()
     QTRY_VERIFY(browser->table()->isVisible());
     QTRY_VERIFY(browser->pager()->isVisible());
     QVERIFY(!label(top(), QStringLiteral("empty")));
+    if (!shots.isEmpty()) {
+        // A search whose page fits the dialog: "03", "13", "23" and "30".
+        browser->nameField()->setText(QStringLiteral("3"));
+        click(named<QToolButton>(top(), QStringLiteral("search")));
+        QTRY_VERIFY(label(top(), QStringLiteral("4 kết quả")));
+        QTest::qWait(300);
+        QVERIFY(
+            top()->findChild<DialogCard*>()->grab().save(shots + QStringLiteral("/add_media_dialog.png")));
+    }
     QTest::mouseClick(top(), Qt::LeftButton, {}, QPoint(3, 3));
     QTRY_COMPARE(overlayCount(), 1);
 
@@ -701,6 +716,7 @@ void TestBulletinDialogs::addMediaPagingEmptyAndSort()
         press(QStringLiteral("Trung bình"));
         QTRY_VERIFY(chip(QStringLiteral("08:00:00 đến 08:31:30")));
         QTest::qWait(300);
+        scrollClearOfText(dialog->findChild<QScrollArea*>());
         QVERIFY(
             dialog->findChild<DialogCard*>()->grab().save(shots + QStringLiteral("/bulletin_dialog.png")));
     }

@@ -98,7 +98,7 @@ private slots:
         // The address line, black at 30 pt: nothing feeds the MQTT state.
         QLabel* address = gui_find::label(page, f.device->baseUrl());
         QVERIFY(address);
-        QCOMPARE(address->font().pointSize(), 30);
+        QCOMPARE(address->font().pixelSize(), 30);
         QVERIFY(!address->styleSheet().contains(palette_colors::css(palette_colors::green)));
         // The tools, "psim" and "esim" side by side.
         for (const QString& tool : { QStringLiteral("set time"), QStringLiteral("ssh"),

@@ -151,11 +151,11 @@ private slots:
         QLabel* address = gui_find::label(page, f.device->baseUrl());
         QVERIFY(address);
         if (edition == HtnEdition::Sarn) {
-            QCOMPARE(address->font().pointSize(), 25);
+            QCOMPARE(address->font().pixelSize(), 25);
             QCOMPARE(address->font().weight(), QFont::Thin);
             QCOMPARE(address->textFormat(), Qt::PlainText);
         } else {
-            QCOMPARE(address->font().pointSize(), 30);
+            QCOMPARE(address->font().pixelSize(), 30);
             QCOMPARE(address->font().weight(), QFont::ExtraLight);
             QVERIFY(!addressGreen(page, f.device->baseUrl()));
         }

@@ -1,11 +1,14 @@
-// The address lines of the edition pages: Brask and Obel show the MQTT state in colour, Sarn
-// shows the plain address in its own size and weight.
+// The regions of the edition pages: Brask and Obel show the MQTT state in colour in the address
+// line, Sarn the plain address in its own size and weight; the io strip keeps its area.
 
 #include "page/v3_family/regions.h"
 #include "widgets/palette_colors.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -24,7 +27,7 @@ private slots:
         auto* line = qobject_cast<QLabel*>(coloured.get());
         QVERIFY(line);
         QCOMPARE(line->text(), address);
-        QCOMPARE(line->font().pointSize(), 30);
+        QCOMPARE(line->font().pixelSize(), 30);
         QCOMPARE(line->font().weight(), QFont::ExtraLight);
         mqttStatus.sink(1);
         QTRY_COMPARE(line->styleSheet(), green);
@@ -34,9 +37,36 @@ private slots:
         QVERIFY(plain);
         QCOMPARE(plain->text(), address);
         QCOMPARE(plain->textFormat(), Qt::PlainText);
-        QCOMPARE(plain->font().pointSize(), 25);
+        QCOMPARE(plain->font().pixelSize(), 25);
         QCOMPARE(plain->font().weight(), QFont::Thin);
         QCOMPARE(plain->styleSheet(), black);
+    }
+
+    // However many ports a device reports, the strip keeps its 800 x 40 area and scrolls them
+    // sideways, so the page never widens; a device without ports shows no strip.
+    void ioStripKeepsItsArea()
+    {
+        Stream<QList<Port>> ports;
+        QWidget page;
+        auto* column = new QVBoxLayout(&page);
+        QWidget* strip = device_page::ioStrip(ports, [](int, int) {});
+        column->addWidget(strip);
+        page.show();
+        QVERIFY(!strip->isVisible());
+        QList<Port> many;
+        for (int i = 1; i <= 40; ++i)
+            many.append(Port { i, QStringLiteral("IO%1").arg(i), 1, i % 2 });
+        ports.sink(many);
+        QTRY_VERIFY(strip->isVisible());
+        auto* area = strip->findChild<QScrollArea*>(QStringLiteral("ioStrip"));
+        QVERIFY(area);
+        QCOMPARE(area->size(), device_page::ioStripSize);
+        QVERIFY(strip->sizeHint().width() <= device_page::ioStripSize.width());
+        QVERIFY(page.minimumSizeHint().width()
+            <= device_page::ioStripSize.width() + 2 * column->contentsMargins().left());
+        QTRY_VERIFY(area->horizontalScrollBar()->maximum() > 0); // once laid out
+        ports.sink({});
+        QTRY_VERIFY(!strip->isVisible());
     }
 };
 

@@ -15,6 +15,7 @@
 #include "widgets/router.h"
 #include "widgets/toast.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QMap>
 #include <QTest>
@@ -22,6 +23,8 @@
 class TestHomeScreen : public QObject {
     Q_OBJECT
 private slots:
+    // The tool's look, for the screenshot too.
+    void initTestCase() { startup::applyTheme(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
     void init();
     void cleanup();
 
@@ -177,8 +180,11 @@ void TestHomeScreen::addressDialogHandsItsTextToTheRoute()
     QTRY_VERIFY(!app->findChild<DialogOverlay*>());
 }
 
+// With TARN_SCREENSHOT naming a file, the home screen as it opens is saved there.
 void TestHomeScreen::tapOutsideClosesWithoutNavigating()
 {
+    if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); !path.isEmpty())
+        QVERIFY(app->grab().save(path));
     gui_find::click(gui_find::button(app.get(), QStringLiteral("ssh")));
     auto* overlay = app->findChild<DialogOverlay*>();
     QVERIFY(overlay);

@@ -18,6 +18,7 @@
 #include "widgets/dialog_overlay.h"
 #include "widgets/toast.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QRadioButton>
 #include <QTemporaryFile>
@@ -26,6 +27,8 @@
 class TestSettings : public QObject {
     Q_OBJECT
 private slots:
+    // The tool's look, for the screenshot too.
+    void initTestCase() { startup::applyTheme(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
     void init();
     void cleanup();
 
@@ -112,9 +115,16 @@ void TestSettings::firstStartStoresTheDefaultRecord()
     QCOMPARE(stored(), jsonText(AppSetting::defaultJson()));
 }
 
+// With TARN_SCREENSHOT naming a file, the dialog as it opens is saved there.
 void TestSettings::plainOkOnTheDefaultRecord()
 {
     open();
+    if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); !path.isEmpty()) {
+        auto* overlay = app->findChild<DialogOverlay*>();
+        QTRY_VERIFY(!overlay->content()->graphicsEffect()); // in its place
+        gui_find::scrollClearOfText(overlay->content()->findChild<QScrollArea*>());
+        QVERIFY(app->grab().save(path));
+    }
     QVERIFY(gui_find::label(app.get(), QStringLiteral("Tải file lỗi !!!")));
     for (const char* text : { "size: 0", "-crc: 0", "-durattion: 0" })
         QVERIFY2(gui_find::label(app.get(), QString::fromUtf8(text)), text);

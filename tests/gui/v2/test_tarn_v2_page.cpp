@@ -5,6 +5,7 @@
 #include "page/v2/tarn_v2_page.h"
 #include "platform/debug_log.h"
 #include "platform/mqtt_client.h"
+#include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
 
 #include <QElapsedTimer>
@@ -68,6 +69,36 @@ private slots:
         const int before = f.deviceRequests();
         QTest::qWait(5500);
         QCOMPARE(f.deviceRequests(), before);
+    }
+
+    // The page draws its step tiles itself: the current step shows in the body only, the header
+    // stays blue-grey, and "Bước 2" is never highlighted whichever of its choices is current.
+    void stepHeadersNeverShowTheCurrentStep()
+    {
+        TarnV2Page* page = f.openPage();
+        QVERIFY(page);
+        auto* step1 = qobject_cast<ButtonStep*>(gui_find::button(page, QStringLiteral("Bước 1")));
+        QVERIFY(step1);
+        page->bloc()->sinkBtnStep(1);
+        QTRY_VERIFY(step1->isCurrent());
+        const QImage tile = step1->grab().toImage();
+        const QRect box = step1->boxRect();
+        const auto near = [](const QColor& a, const QColor& b) {
+            return qAbs(a.red() - b.red()) < 8 && qAbs(a.green() - b.green()) < 8
+                && qAbs(a.blue() - b.blue()) < 8;
+        };
+        QVERIFY(near(tile.pixelColor(box.topLeft() + QPoint(6, 6)), palette_colors::blueGrey));
+        QVERIFY(near(tile.pixelColor(box.bottomLeft() + QPoint(6, -6)), palette_colors::green));
+        QLabel* stepTwo = gui_find::label(page, QStringLiteral("Bước 2"));
+        QVERIFY(stepTwo);
+        for (const auto& [value, caption] :
+            { std::pair(21, "Bật"), std::pair(23, "Phát"), std::pair(26, "Xóa") }) {
+            page->bloc()->sinkBtnStep(value);
+            auto* choice = qobject_cast<ButtonStepInner*>(gui_find::button(page, QString::fromUtf8(caption)));
+            QVERIFY(choice);
+            QTRY_VERIFY(choice->isCurrent());
+            QVERIFY(!stepTwo->styleSheet().contains(palette_colors::css(palette_colors::green)));
+        }
     }
 
     // Leaving before the first reads: none of them goes out.

@@ -21,6 +21,7 @@
 #include "widgets/router.h"
 #include "widgets/toast.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -56,6 +57,12 @@ struct Fixture {
         admin->route("POST", "/admin/devices", FakeHttpReply::json(201, R"({"id":1})"));
         deployment->set(QStringLiteral("servers/admin_base_url"), admin->baseUrl());
 
+        // The tool's look, as its start-up gives it, once per run.
+        static bool themed = false;
+        if (!themed) {
+            startup::applyTheme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+            themed = true;
+        }
         startup::Result started = startup::start();
         if (!started.app) {
             qWarning("%s", qPrintable(started.error));

@@ -1,13 +1,14 @@
 #include "entity/default_records.h"
+#include "entity/v3/v3_player.h"
 #include "fakes/gui_find.h"
 #include "fakes/test_env.h"
 #include "page/v3_family/component/v3_panels.h"
-#include "entity/v3/v3_player.h"
 #include "page/v3_family/player_line.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -179,6 +180,26 @@ private slots:
                     .contains(QStringLiteral("%1, %2, %3").arg(0x9E).arg(0x9E).arg(0x9E)));
     }
 
+    // The copy icons are the tool's own drawings, not a font's character: whatever font the panel
+    // is given they show, and each keeps its name for screen readers.
+    void copyIconsDrawInAnyFont()
+    {
+        RecordingBloc bloc;
+        auto panel = shown(v3panels::wV3Info(GlobalVariable::v3infoDefault(), bloc, PanelCopy::Edition));
+        panel->setFont(QFont(QStringLiteral("No Such Family")));
+        for (const char* name : { "copy thingid", "copy thingkey", "copy channel" }) {
+            auto* copy = gui_find::named<QToolButton>(panel.get(), QString::fromLatin1(name));
+            QVERIFY2(copy, name);
+            QVERIFY2(copy->text().isEmpty() && !copy->icon().isNull(), name);
+            const QImage drawn = copy->grab().toImage();
+            int inked = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    inked += qGray(drawn.pixel(x, y)) < 100 ? 1 : 0;
+            QVERIFY2(inked > 20, name);
+        }
+    }
+
     // What a device sends is shown as text, never as markup: the panels' values and the player line.
     void deviceTextIsPlain()
     {
@@ -193,7 +214,8 @@ private slots:
         playing.audio = QStringLiteral("<i>a</i>");
         playing.playlist = { Playlist {} };
         players.sink(playing);
-        QTRY_VERIFY(line->findChild<QLabel*>()->text().startsWith(QStringLiteral("đang phát bản tin: <i>a</i>")));
+        QTRY_VERIFY(
+            line->findChild<QLabel*>()->text().startsWith(QStringLiteral("đang phát bản tin: <i>a</i>")));
         for (const QWidget* root : { panel.get(), line.get() })
             for (const QLabel* label : root->findChildren<QLabel*>())
                 if (label->text().contains(QLatin1Char('<')))

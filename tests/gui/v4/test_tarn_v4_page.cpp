@@ -83,7 +83,6 @@ private slots:
         cloud = &peers->cloud;
         QVERIFY(f.start([this](AppSetting& s) { setCloudCredentials(s, *broker); }));
         peers->pointAt(*f.deployment);
-        f.app->resize(900, 700);
     }
 
     void cleanup()

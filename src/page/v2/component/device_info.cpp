@@ -77,7 +77,7 @@ QWidget* wDeviceAbout(const DeviceAbout& record, BlocV2Panels& bloc)
 {
     const V2SystemInfo& s = record.systemInfo;
     BlocV2Panels* target = &bloc;
-    return v3panels::titledPanel(QStringLiteral(">>>ABOUT"), PanelCopy::Edition,
+    return v3panels::titledPanel(QStringLiteral(">>>ABOUT"), PanelCopy::Older,
         {
             row(QStringLiteral("WAN"), record.wanInfo, true),
             row(QStringLiteral("FM Module"), record.fmInfo, true),
@@ -98,14 +98,14 @@ QWidget* wDeviceAbout(const DeviceAbout& record, BlocV2Panels& bloc)
 QWidget* wDeviceStatus(const DeviceStatus& record, BlocV2Panels& bloc)
 {
     BlocV2Panels* target = &bloc;
-    return v3panels::titledPanel(QStringLiteral(">>>Trạng Thái"), PanelCopy::Edition,
+    return v3panels::titledPanel(QStringLiteral(">>>Trạng Thái"), PanelCopy::Older,
         statusRows(record) << row(QStringLiteral("streamback"), record.streamBack),
         [target] { target->getDeviceStatus(); });
 }
 
 QWidget* wDeviceClassD(const DeviceClassD& record, BlocV2Panels& bloc)
 {
-    QWidget* box = v3panels::titledPanel(QStringLiteral(">>>ClassD"), PanelCopy::Edition,
+    QWidget* box = v3panels::titledPanel(QStringLiteral(">>>ClassD"), PanelCopy::Older,
         {
             row(QStringLiteral("info"), record.info),
             row(QStringLiteral("threshold"), QString::number(record.threshold)),
@@ -117,15 +117,15 @@ QWidget* wDeviceClassD(const DeviceClassD& record, BlocV2Panels& bloc)
         },
         {});
     BlocV2Panels* target = &bloc;
-    box->layout()->addWidget(
-        v3panels::monitorChannelRow([target](int channel) { target->classDCfgMonitorChannel(channel); }, 60));
+    box->layout()->addWidget(v3panels::monitorChannelRow(
+        [target](int channel) { target->classDCfgMonitorChannel(channel); }, PanelCopy::Older));
     return box;
 }
 
 QWidget* wDeviceInfo(const DeviceInfo& record, BlocV2Panels& bloc, std::function<DeviceInfo*()> held)
 {
     BlocV2Panels* target = &bloc;
-    QWidget* box = v3panels::titledPanel(QStringLiteral(">>>Thông tin"), PanelCopy::Edition,
+    QWidget* box = v3panels::titledPanel(QStringLiteral(">>>Thông tin"), PanelCopy::Older,
         {
             row(QStringLiteral("TARN ID"), record.tarnId, true),
             row(QStringLiteral("Verify Code"), QString::number(record.vCode)),
@@ -177,7 +177,7 @@ QString encAudioSourceText(const QString& audioSource)
 QWidget* wDeviceAbout(const DeviceAboutEnc& record, BlocEncPanels& bloc)
 {
     BlocEncPanels* target = &bloc;
-    QWidget* box = v3panels::titledPanel(QStringLiteral(">>>ABOUT"), PanelCopy::Edition, {}, [target] {
+    QWidget* box = v3panels::titledPanel(QStringLiteral(">>>ABOUT"), PanelCopy::Older, {}, [target] {
         target->getDeviceAbout();
         target->sinkDeviceAbout(GlobalVariable::tarnEncAbout());
     });
@@ -190,14 +190,14 @@ QWidget* wDeviceAbout(const DeviceAboutEnc& record, BlocEncPanels& bloc)
     system->setStyleSheet(QStringLiteral("font-size: 12px;"));
     box->layout()->addWidget(system);
     box->layout()->addWidget(
-        v3panels::itemInfo(QStringLiteral("WAN"), record.wanInfoText(), false, false, red()));
+        v3panels::itemInfo(QStringLiteral("WAN"), record.wanInfoText(), QFont::Normal, false, red()));
     return box;
 }
 
 QWidget* wDeviceStatus(const DeviceStatusEnc& record, BlocEncPanels& bloc)
 {
     BlocEncPanels* target = &bloc;
-    return v3panels::titledPanel(QStringLiteral(">>>Trạng Thái"), PanelCopy::Edition, statusRows(record),
+    return v3panels::titledPanel(QStringLiteral(">>>Trạng Thái"), PanelCopy::Older, statusRows(record),
         [target] { target->getDeviceStatus(); });
 }
 
@@ -209,7 +209,7 @@ QWidget* wDeviceInfo(const DeviceInfoEnc& record, BlocEncPanels& bloc, std::func
         space->setFixedHeight(5);
         return space;
     };
-    QWidget* box = v3panels::titledPanel(QStringLiteral(">>>Thông tin"), PanelCopy::Edition,
+    QWidget* box = v3panels::titledPanel(QStringLiteral(">>>Thông tin"), PanelCopy::Older,
         {
             row(QStringLiteral("TARN ID"), record.tarnId, true),
             row(QStringLiteral("Verify Code"), QString::number(record.vCode)),
@@ -223,7 +223,7 @@ QWidget* wDeviceInfo(const DeviceInfoEnc& record, BlocEncPanels& bloc, std::func
     QLayout* column = box->layout();
     const auto add = [column](const QList<PanelRow>& rows) {
         for (const PanelRow& r : rows)
-            column->addWidget(v3panels::itemInfo(r.label, r.value, r.bold, false, r.colour));
+            column->addWidget(v3panels::itemInfo(r.label, r.value, QFont::Normal, false, r.colour));
     };
     column->addWidget(gap());
     add({

@@ -4,16 +4,13 @@
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -76,12 +73,7 @@ QWidget* streamingBox(const EncV3Info& record, BlocEncoderStreaming& bloc, Strea
     const QString link = streamLink(record);
     auto* linkRow = new QHBoxLayout;
     linkRow->addWidget(greyLabel(QStringLiteral("Link số hóa:")));
-    auto* copy = new QToolButton;
-    copy->setText(QStringLiteral("⧉"));
-    copy->setAccessibleName(QStringLiteral("copy link"));
-    copy->setAutoRaise(true);
-    QObject::connect(copy, &QToolButton::clicked, copy, [link] { QApplication::clipboard()->setText(link); });
-    linkRow->addWidget(copy);
+    linkRow->addWidget(copyIcon(QStringLiteral("copy link"), link));
     linkRow->addStretch();
     column->addLayout(linkRow);
     auto* linkText = new QLabel(link);

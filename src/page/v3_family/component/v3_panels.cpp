@@ -1,6 +1,7 @@
 #include "page/v3_family/component/v3_panels.h"
 
 #include "entity/default_records.h"
+#include "widgets/icons.h"
 #include "widgets/palette_colors.h"
 
 #include <QApplication>
@@ -32,10 +33,19 @@ QLabel* titleLabel(const QString& text, PanelCopy copy)
     font.setBold(true);
     font.setPixelSize(gateway(copy) ? 14 : 16);
     title->setFont(font);
-    title->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(palette_colors::css(gateway(copy) ? palette_colors::lightBlue : palette_colors::blue)));
+    if (copy != PanelCopy::Older)
+        title->setStyleSheet(
+            QStringLiteral("color: %1;")
+                .arg(palette_colors::css(gateway(copy) ? palette_colors::lightBlue : palette_colors::blue)));
     return title;
+}
+
+// The weight of a row's value in the copy.
+QFont::Weight valueWeight(bool bold, PanelCopy copy)
+{
+    if (copy == PanelCopy::Older)
+        return QFont::Normal;
+    return bold ? QFont::Bold : QFont::Light;
 }
 
 // The rows of `all` that the copy keeps; the gateway copy draws them light.
@@ -60,23 +70,15 @@ QWidget* copyPair(const QString& label, bool set, const QString& value)
     auto* text = new QLabel(label);
     text->setStyleSheet(QStringLiteral("color: %1;")
                             .arg(palette_colors::css(set ? palette_colors::green : palette_colors::grey)));
-    auto* copy = new QToolButton;
-    copy->setText(QStringLiteral("⧉"));
-    copy->setAccessibleName(QStringLiteral("copy ") + label);
-    copy->setAutoRaise(true);
-    // Narrow, so that the three pairs keep their whole labels in the identity panel's width.
-    copy->setFixedWidth(18);
-    QObject::connect(
-        copy, &QToolButton::clicked, copy, [value] { QApplication::clipboard()->setText(value); });
     row->addWidget(text);
-    row->addWidget(copy);
+    row->addWidget(copyIcon(QStringLiteral("copy ") + label, value));
     return box;
 }
 
 } // namespace
 
-QWidget* titledPanel(const QString& title, PanelCopy copy, const QList<Row>& rows,
-    std::function<void()> refresh, bool wrap)
+QWidget* titledPanel(
+    const QString& title, PanelCopy copy, const QList<Row>& rows, std::function<void()> refresh, bool wrap)
 {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
@@ -89,7 +91,7 @@ QWidget* titledPanel(const QString& title, PanelCopy copy, const QList<Row>& row
         head->addWidget(refreshIcon(std::move(refresh)));
     column->addLayout(head);
     for (const Row& row : rows)
-        column->addWidget(itemInfo(row.label, row.value, row.bold, wrap, row.colour));
+        column->addWidget(itemInfo(row.label, row.value, valueWeight(row.bold, copy), wrap, row.colour));
     return box;
 }
 
@@ -101,6 +103,16 @@ QString localTimeText(const DateTime& time)
     if (micros != 0)
         text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
     return text;
+}
+
+QToolButton* copyIcon(const QString& accessibleName, const QString& value)
+{
+    // Small, so that the identity panel's three pairs keep their whole labels in its width.
+    QToolButton* copy = icons::iconButton(icons::Kind::Copy, accessibleName, nullptr, 14);
+    copy->setFixedSize(18, 18);
+    QObject::connect(
+        copy, &QToolButton::clicked, copy, [value] { QApplication::clipboard()->setText(value); });
+    return copy;
 }
 
 QToolButton* refreshIcon(std::function<void()> refresh, const QString& accessibleName)
@@ -115,7 +127,8 @@ QToolButton* refreshIcon(std::function<void()> refresh, const QString& accessibl
     return icon;
 }
 
-QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wrap, const QColor& colour)
+QWidget* itemInfo(const QString& label, const QString& value, QFont::Weight weight, bool wrap,
+    const QColor& colour, int textSize)
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -132,7 +145,9 @@ QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wr
     if (!wrap)
         shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // cut off, never widen
     QFont font = shown->font();
-    font.setWeight(bold ? QFont::Bold : QFont::Light);
+    font.setWeight(weight);
+    if (textSize > 0)
+        font.setPixelSize(textSize);
     shown->setFont(font);
     if (colour.isValid())
         shown->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
@@ -141,22 +156,33 @@ QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wr
     return row;
 }
 
-QWidget* monitorChannelRow(std::function<void(int channel)> choose, int tileWidth)
+QWidget* monitorChannelRow(std::function<void(int channel)> choose, PanelCopy copy)
 {
     auto* last = new QWidget;
     auto* row = new QHBoxLayout(last);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
     auto* label = new QLabel(QStringLiteral("monitor channel"));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(palette_colors::css(palette_colors::grey)));
     row->addWidget(label);
     row->addStretch();
+    // The older pages' cards are raised and white; the v3 copies' tiles flat and light grey.
+    const bool raised = copy == PanelCopy::Older;
     for (const auto& [caption, channel] :
         { std::pair(QStringLiteral("1-3"), 0), std::pair(QStringLiteral("2-4"), 1) }) {
         auto* tile = new QPushButton(caption);
-        tile->setFixedSize(tileWidth, 30);
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;")
-                                .arg(palette_colors::css(palette_colors::lightGrey)));
+        tile->setFixedSize(gateway(copy) ? 50 : 60, 30);
+        if (raised)
+            // A white card whose lower edge shades it off the page.
+            tile->setStyleSheet(
+                QStringLiteral("background: white; border: 1px solid rgba(0, 0, 0, 25);"
+                               " border-bottom: 2px solid rgba(0, 0, 0, 60); border-radius: 4px;"));
+        else
+            tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;")
+                                    .arg(palette_colors::css(palette_colors::lightGrey)));
         QObject::connect(tile, &QPushButton::clicked, tile, [choose, channel] { choose(channel); });
+        if (channel > 0)
+            row->addSpacing(10);
         row->addWidget(tile);
     }
     return last;
@@ -293,8 +319,8 @@ QWidget* wV3ClassD(const V3ClassD& record, BlocDevicePanels& bloc, PanelCopy cop
     QWidget* box = titledPanel(
         gateway(copy) ? QStringLiteral("> ClassD") : QStringLiteral(">>>ClassD"), copy, rows, {});
     BlocDevicePanels* target = &bloc;
-    QWidget* last = monitorChannelRow(
-        [target](int channel) { target->classDCfgMonitorChannel(channel); }, gateway(copy) ? 50 : 60);
+    QWidget* last
+        = monitorChannelRow([target](int channel) { target->classDCfgMonitorChannel(channel); }, copy);
     box->layout()->addWidget(last);
     return box;
 }

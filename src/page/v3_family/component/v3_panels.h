@@ -4,6 +4,7 @@
 #include "entity/v3/v3_info.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QToolButton>
@@ -21,12 +22,15 @@ enum class PanelCopy {
     Gateway, // the v3 gateway page: short titles, fewer rows, all light
     Edition, // the Brask, Obel and Sarn pages: every row, titles ">>>..."
     Encoder, // the encoder v3 page: as Edition, the settings panel without "Ioct"
+    Older, // the v2 gateway and legacy encoder pages: titles in the normal text colour, values
+           // in the normal weight (a row's `bold` is ignored)
 };
 
 // One label/value row: the grey label left, the value right-aligned and selectable, on one
-// line (cut off at the row's end) unless `wrap`, in `colour` when one is given.
-QWidget* itemInfo(const QString& label, const QString& value, bool bold, bool wrap = false,
-    const QColor& colour = QColor());
+// line (cut off at the row's end) unless `wrap`, in `weight`, in `colour` when one is given and
+// at `textSize` px when it is not 0.
+QWidget* itemInfo(const QString& label, const QString& value, QFont::Weight weight, bool wrap = false,
+    const QColor& colour = QColor(), int textSize = 0);
 
 // A titled column of itemInfo rows; `refresh` (when set) is the title row's refresh icon.
 struct PanelRow {
@@ -37,10 +41,14 @@ struct PanelRow {
 };
 QWidget* titledPanel(const QString& title, PanelCopy copy, const QList<PanelRow>& rows,
     std::function<void()> refresh, bool wrap = false);
-// The grey "monitor channel" label and the "1-3" (0) and "2-4" (1) cards.
-QWidget* monitorChannelRow(std::function<void(int channel)> choose, int tileWidth);
+// The grey "monitor channel" label and the "1-3" (0) and "2-4" (1) cards, 10 px apart, as the
+// copy draws them.
+QWidget* monitorChannelRow(std::function<void(int channel)> choose, PanelCopy copy);
 // A device time in the workstation's zone, with milliseconds (and microseconds when set).
 QString localTimeText(const DateTime& time);
+
+// A copy icon named `accessibleName`, drawn whatever the font; a tap puts `value` on the clipboard.
+QToolButton* copyIcon(const QString& accessibleName, const QString& value);
 
 // The blue 20 px refresh icon of a section's title row; a tap calls `refresh`.
 QToolButton* refreshIcon(
