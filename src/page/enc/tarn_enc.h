@@ -2,7 +2,7 @@
 
 #include "bloc/bloc_tarn_enc.h"
 #include "entity/app_setting.h"
-#include "page/v3_family/device_page_skeleton.h"
+#include "page/device_page/device_page_skeleton.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bloc/bloc_enc_v3.h"
-#include "page/v3_family/component/encoder_info_panel.h"
+#include "page/device_page/component/encoder_info_panel.h"
 #include "page/v3_family/v3_family_page.h"
 
 #include <QPointer>

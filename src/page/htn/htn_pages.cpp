@@ -1,8 +1,8 @@
 #include "page/htn/htn_pages.h"
 
 #include "entity/default_records.h"
-#include "page/v3_family/component/v3_panels.h"
-#include "page/v3_family/regions.h"
+#include "page/device_page/component/v3_panels.h"
+#include "page/device_page/regions.h"
 #include "utils/global_variable.h"
 
 #include <QButtonGroup>

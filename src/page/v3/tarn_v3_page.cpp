@@ -1,7 +1,7 @@
 #include "page/v3/tarn_v3_page.h"
 
 #include "entity/default_records.h"
-#include "page/v3_family/component/v3_panels.h"
+#include "page/device_page/component/v3_panels.h"
 #include "platform/deployment_config.h"
 #include "utils/util.h"
 #include "widgets/buttons.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "page/v3_family/component/v3_panels.h"
-#include "page/v3_family/device_page_skeleton.h"
-#include "page/v3_family/regions.h"
-#include "page/v3_family/steps_row.h"
+#include "page/device_page/component/v3_panels.h"
+#include "page/device_page/device_page_skeleton.h"
+#include "page/device_page/regions.h"
+#include "page/device_page/steps_row.h"
 
 #include <QHBoxLayout>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "bloc/bulletin/bloc_bulletin.h"
-#include "page/v3_family/player_line.h"
-#include "page/v3_family/record_box.h"
+#include "page/device_page/player_line.h"
+#include "page/device_page/record_box.h"
 #include "page/v3_family/v3_family_page_body.h"
 #include "widgets/bloc_provider.h"
 

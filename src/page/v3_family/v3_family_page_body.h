@@ -5,7 +5,7 @@
 #include "bloc/v3_family/v3_family_descriptor.h"
 #include "bloc/v3_family/v3_page_state.h"
 #include "entity/app_setting.h"
-#include "page/v3_family/device_page_skeleton.h"
+#include "page/device_page/device_page_skeleton.h"
 #include "page/v3_family/v3_family_layout.h"
 
 #include <QHBoxLayout>

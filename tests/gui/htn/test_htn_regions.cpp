@@ -1,7 +1,7 @@
 // The regions of the edition pages: Brask and Obel show the MQTT state in colour in the address
 // line, Sarn the plain address in its own size and weight; the io strip keeps its area.
 
-#include "page/v3_family/regions.h"
+#include "page/device_page/regions.h"
 #include "widgets/palette_colors.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 #include "entity/v3/v3_player.h"
 #include "fakes/gui_find.h"
 #include "fakes/test_env.h"
-#include "page/v3_family/component/v3_panels.h"
-#include "page/v3_family/player_line.h"
+#include "page/device_page/component/v3_panels.h"
+#include "page/device_page/player_line.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "page/v2/component/device_info.h"
 
 #include "entity/default_records.h"
-#include "page/v3_family/component/v3_panels.h"
+#include "page/device_page/component/v3_panels.h"
 #include "widgets/palette_colors.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "page/v3_family/player_line.h"
+#include "page/device_page/player_line.h"
 
 #include "widgets/palette_colors.h"
 

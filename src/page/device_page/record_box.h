@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bloc/stream.h"
-#include "page/v3_family/device_page_skeleton.h"
+#include "page/device_page/device_page_skeleton.h"
 
 #include <QVBoxLayout>
 #include <QWidget>

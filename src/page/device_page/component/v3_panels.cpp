@@ -1,4 +1,4 @@
-#include "page/v3_family/component/v3_panels.h"
+#include "page/device_page/component/v3_panels.h"
 
 #include "entity/default_records.h"
 #include "widgets/icons.h"

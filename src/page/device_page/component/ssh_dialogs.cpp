@@ -1,4 +1,4 @@
-#include "page/v3_family/component/ssh_dialogs.h"
+#include "page/device_page/component/ssh_dialogs.h"
 
 #include "widgets/buttons.h"
 #include "widgets/dialog_card.h"

@@ -1,4 +1,4 @@
-#include "page/v3_family/steps_row.h"
+#include "page/device_page/steps_row.h"
 
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"

@@ -1,4 +1,4 @@
-#include "page/v3_family/device_page_skeleton.h"
+#include "page/device_page/device_page_skeleton.h"
 
 #include "utils/global_variable.h"
 #include "widgets/buttons.h"

@@ -1,6 +1,6 @@
-#include "page/v3_family/component/encoder_info_panel.h"
+#include "page/device_page/component/encoder_info_panel.h"
 
-#include "page/v3_family/component/v3_panels.h"
+#include "page/device_page/component/v3_panels.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
 

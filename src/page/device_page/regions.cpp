@@ -1,8 +1,8 @@
-#include "page/v3_family/regions.h"
+#include "page/device_page/regions.h"
 
 #include "page/bulletin/show_schedule.h"
-#include "page/v3_family/component/v3_panels.h"
-#include "page/v3_family/device_page_skeleton.h"
+#include "page/device_page/component/v3_panels.h"
+#include "page/device_page/device_page_skeleton.h"
 #include "platform/debug_log.h"
 #include "platform/media_player.h"
 #include "platform/streamback_url.h"
