@@ -1,7 +1,7 @@
 #include "page/device_page/regions.h"
 
 #include "page/bulletin/show_schedule.h"
-#include "page/device_page/component/v3_panels.h"
+#include "page/device_page/component/device_panels.h"
 #include "page/device_page/device_page_skeleton.h"
 #include "platform/debug_log.h"
 #include "platform/media_player.h"
@@ -150,23 +150,23 @@ QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()>
         title->setStyleSheet(QString());
     header->addWidget(title);
     header->addStretch();
-    header->addWidget(v3panels::refreshIcon(std::move(refresh), QStringLiteral("refresh gsm")));
+    header->addWidget(device_panels::refreshIcon(std::move(refresh), QStringLiteral("refresh gsm")));
     column->addLayout(header);
     if (older) {
-        column->addWidget(v3panels::itemInfo(QStringLiteral("imei - model"),
+        column->addWidget(device_panels::itemInfo(QStringLiteral("imei - model"),
             record.imei + QStringLiteral(" - ") + record.model, QFont::Normal, false, QColor(), 12));
-        column->addWidget(v3panels::itemInfo(QStringLiteral("gsm"),
+        column->addWidget(device_panels::itemInfo(QStringLiteral("gsm"),
             record.data + QStringLiteral(" - ") + record.gsm, QFont::Normal, false, QColor(), 12));
         const bool marked = heading == GsmHeading::V2Gateway; // the legacy encoder's is plain
-        column->addWidget(v3panels::itemInfo(QStringLiteral("imsi"), record.imsi,
+        column->addWidget(device_panels::itemInfo(QStringLiteral("imsi"), record.imsi,
             marked ? QFont::Bold : QFont::Normal, false, marked ? palette_colors::red : QColor(), 12));
         return box;
     }
-    column->addWidget(v3panels::itemInfo(QStringLiteral("model/imei"),
+    column->addWidget(device_panels::itemInfo(QStringLiteral("model/imei"),
         record.model + QLatin1Char('/') + record.imei, QFont::Light, false, QColor(), 12));
     column->addWidget(
-        v3panels::itemInfo(QStringLiteral("imsi"), record.imsi, QFont::Bold, false, QColor(), 14));
-    column->addWidget(v3panels::itemInfo(QStringLiteral("gsm"),
+        device_panels::itemInfo(QStringLiteral("imsi"), record.imsi, QFont::Bold, false, QColor(), 14));
+    column->addWidget(device_panels::itemInfo(QStringLiteral("gsm"),
         record.data + QStringLiteral(" - ") + record.gsm, QFont::Light, false, QColor(), 12));
     return box;
 }

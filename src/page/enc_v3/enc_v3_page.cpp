@@ -4,7 +4,7 @@ namespace {
 
 V3FamilyLayout encV3Layout()
 {
-    V3FamilyLayout layout = iotFamilyLayout(v3panels::PanelCopy::Encoder);
+    V3FamilyLayout layout = iotFamilyLayout(device_panels::PanelCopy::Encoder);
     layout.title = QStringLiteral("ENC V3");
     layout.titleShowsTester = true;
     layout.followSettings = true;
@@ -23,7 +23,7 @@ EncV3Page::EncV3Page(QWidget* parent)
 {
     setObjectName(QStringLiteral("EncV3Page"));
     if (bloc())
-        m_choices = new v3panels::StreamingChoices(*bloc(), this);
+        m_choices = new device_panels::StreamingChoices(*bloc(), this);
     V3FamilyParts parts;
     parts.stepTwoWidth = 360;
     parts.stepTwoCurrent = [](int) { return false; };
@@ -34,6 +34,6 @@ EncV3Page::EncV3Page(QWidget* parent)
 QWidget* EncV3Page::identityPanel(const EncV3Info& record, BlocEncV3& bloc)
 {
     if (!m_choices)
-        m_choices = new v3panels::StreamingChoices(bloc, this);
-    return v3panels::wEncV3Info(record, bloc, bloc, *m_choices);
+        m_choices = new device_panels::StreamingChoices(bloc, this);
+    return device_panels::wEncV3Info(record, bloc, bloc, *m_choices);
 }

@@ -17,5 +17,5 @@ public:
 private:
     QWidget* identityPanel(const EncV3Info& record, BlocEncV3& bloc);
 
-    QPointer<v3panels::StreamingChoices> m_choices;
+    QPointer<device_panels::StreamingChoices> m_choices;
 };

@@ -1,7 +1,7 @@
 #include "page/htn/htn_pages.h"
 
 #include "entity/default_records.h"
-#include "page/device_page/component/v3_panels.h"
+#include "page/device_page/component/device_panels.h"
 #include "page/device_page/regions.h"
 #include "utils/global_variable.h"
 
@@ -15,7 +15,7 @@ using device_page::ChoiceTile;
 
 V3FamilyLayout htnLayout(HtnEdition edition)
 {
-    V3FamilyLayout layout = iotFamilyLayout(v3panels::PanelCopy::Edition);
+    V3FamilyLayout layout = iotFamilyLayout(device_panels::PanelCopy::Edition);
     layout.classDBox = true;
     switch (edition) {
     case HtnEdition::Brask:
@@ -45,7 +45,7 @@ template <class Bloc> typename V3FamilyPage<Bloc>::Identity htnIdentity()
 {
     return { GlobalVariable::v3infoDefault(),
         [](const V3Info& record, Bloc& bloc) {
-            return v3panels::wV3Info(record, bloc, v3panels::PanelCopy::Edition);
+            return device_panels::wV3Info(record, bloc, device_panels::PanelCopy::Edition);
         },
         {}, {} };
 }

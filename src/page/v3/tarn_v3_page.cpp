@@ -1,7 +1,7 @@
 #include "page/v3/tarn_v3_page.h"
 
 #include "entity/default_records.h"
-#include "page/device_page/component/v3_panels.h"
+#include "page/device_page/component/device_panels.h"
 #include "platform/deployment_config.h"
 #include "utils/util.h"
 #include "widgets/buttons.h"
@@ -18,7 +18,7 @@ V3FamilyLayout tarnV3Layout()
     layout.title = QStringLiteral("tarn-v3");
     layout.titleShowsTester = true;
     layout.followSettings = true;
-    layout.copy = v3panels::PanelCopy::Gateway;
+    layout.copy = device_panels::PanelCopy::Gateway;
     layout.internetLine = true;
     layout.classDBox = true;
     layout.gsmBlock = device_page::GsmHeading::Gateway;
@@ -32,7 +32,7 @@ TarnV3Page::TarnV3Page(QWidget* parent)
     : V3FamilyPage<BlocTarnV3>(v3family::tarnV3Descriptor(), tarnV3Layout(),
         { GlobalVariable::v3infoDefault(),
             [](const V3Info& record, BlocTarnV3& bloc) {
-                return v3panels::wV3Info(record, bloc, v3panels::PanelCopy::Gateway);
+                return device_panels::wV3Info(record, bloc, device_panels::PanelCopy::Gateway);
             },
             {}, {} },
         parent)

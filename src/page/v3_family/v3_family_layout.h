@@ -1,6 +1,6 @@
 #pragma once
 
-#include "page/device_page/component/v3_panels.h"
+#include "page/device_page/component/device_panels.h"
 #include "page/device_page/device_page_skeleton.h"
 #include "page/device_page/regions.h"
 #include "page/device_page/steps_row.h"
@@ -24,7 +24,7 @@ struct V3FamilyLayout {
     DevicePageSkeleton::TitleLook titleLook;
     // Whether the page follows every change of the stored settings, or reads them once.
     bool followSettings = true;
-    v3panels::PanelCopy copy = v3panels::PanelCopy::Gateway;
+    device_panels::PanelCopy copy = device_panels::PanelCopy::Gateway;
 
     bool internetLine = false; // under the settings row
     bool classDBox = true; // in the info column
@@ -49,7 +49,7 @@ struct V3FamilyLayout {
 // block, the tools full-colour and 100 px with the SIM pair in one row, the bulletin button
 // above the STREAMBACK box, no internet line, no streamback row in the status column, and the
 // player line 20 px under the io strip.
-inline V3FamilyLayout iotFamilyLayout(v3panels::PanelCopy copy)
+inline V3FamilyLayout iotFamilyLayout(device_panels::PanelCopy copy)
 {
     V3FamilyLayout layout;
     layout.titleLook.homeIcon = 30;

@@ -80,9 +80,9 @@ private:
     }
 
     // The panel's title, as the panels draw it, over the text that stands for the record.
-    static QWidget* emptyIdentity(const QString& title, const QString& text, v3panels::PanelCopy copy)
+    static QWidget* emptyIdentity(const QString& title, const QString& text, device_panels::PanelCopy copy)
     {
-        QWidget* box = v3panels::titledPanel(title, copy, {}, {});
+        QWidget* box = device_panels::titledPanel(title, copy, {}, {});
         box->layout()->addWidget(new QLabel(text));
         return box;
     }

@@ -1,8 +1,8 @@
 #include "page/v3_family/v3_family_page_body.h"
 
 #include "entity/default_records.h"
+#include "page/device_page/component/device_panels.h"
 #include "page/device_page/component/ssh_dialogs.h"
-#include "page/device_page/component/v3_panels.h"
 #include "page/device_page/record_box.h"
 #include "page/device_page/regions.h"
 #include "page/device_page/steps_row.h"
@@ -269,12 +269,13 @@ QWidget* V3FamilyPageBody::infoColumn()
             if (m_state.takeSettings(record) && !hasLeft())
                 m_bloc->getIoct();
         },
-        [this](const V3Setting& record) { return v3panels::wV3Setting(record, *m_bloc, m_layout.copy); },
+        [this](const V3Setting& record) { return device_panels::wV3Setting(record, *m_bloc, m_layout.copy); },
         width));
     if (m_layout.classDBox)
         column->addWidget(recordBox<V3ClassD>(
             m_bloc->streamDeviceClassD(), GlobalVariable::v3ClassDDefault(), {},
-            [this](const V3ClassD& record) { return v3panels::wV3ClassD(record, *m_bloc, m_layout.copy); },
+            [this](
+                const V3ClassD& record) { return device_panels::wV3ClassD(record, *m_bloc, m_layout.copy); },
             width));
     return box;
 }
@@ -288,11 +289,12 @@ QWidget* V3FamilyPageBody::statusColumn()
     column->addWidget(recordBox<V3Status>(
         m_bloc->streamDeviceStatus(), GlobalVariable::v3StatusDefault(),
         [this](const V3Status& record) { m_state.takeStatus(record); },
-        [this](const V3Status& record) { return v3panels::wV3Status(record, *m_bloc, m_layout.copy); }, 0,
+        [this](const V3Status& record) { return device_panels::wV3Status(record, *m_bloc, m_layout.copy); },
+        0,
         // The placeholder is no status: step 3 must not take it for a card that is in order.
         TakeInitial::No));
     column->addWidget(recordBox<V3About>(m_bloc->streamDeviceAbout(), GlobalVariable::v3AboutDefault(), {},
-        [this](const V3About& record) { return v3panels::wV3About(record, *m_bloc, m_layout.copy); }));
+        [this](const V3About& record) { return device_panels::wV3About(record, *m_bloc, m_layout.copy); }));
     if (const std::optional<device_page::GsmHeading> heading = m_layout.gsmBlock)
         column->addWidget(recordBox<V3Gsm>(
             m_bloc->streamDeviceGsm(), GlobalVariable::v3GsmDefault(),

@@ -2,7 +2,7 @@
 #include "entity/v3/v3_player.h"
 #include "fakes/gui_find.h"
 #include "fakes/test_env.h"
-#include "page/device_page/component/v3_panels.h"
+#include "page/device_page/component/device_panels.h"
 #include "page/device_page/player_line.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@
 
 #include <memory>
 
-using v3panels::PanelCopy;
+using device_panels::PanelCopy;
 
 namespace {
 
@@ -100,7 +100,7 @@ private slots:
         record.sim = sim;
         record.mobileMode = mobileMode;
         record.ioct = ioct;
-        auto panel = shown(v3panels::wV3Setting(record, bloc, PanelCopy::Gateway));
+        auto panel = shown(device_panels::wV3Setting(record, bloc, PanelCopy::Gateway));
         QCOMPARE((QStringList { valueOf(panel.get(), "Network Type"), valueOf(panel.get(), "SIM selection"),
                      valueOf(panel.get(), "Mobile mode") }),
             texts);
@@ -113,9 +113,11 @@ private slots:
     void refreshReadsThenPushesTheDefault()
     {
         RecordingBloc bloc;
-        auto about = shown(v3panels::wV3About(GlobalVariable::v3AboutDefault(), bloc, PanelCopy::Edition));
-        auto status = shown(v3panels::wV3Status(GlobalVariable::v3StatusDefault(), bloc, PanelCopy::Edition));
-        auto info = shown(v3panels::wV3Info(GlobalVariable::v3infoDefault(), bloc, PanelCopy::Gateway));
+        auto about
+            = shown(device_panels::wV3About(GlobalVariable::v3AboutDefault(), bloc, PanelCopy::Edition));
+        auto status
+            = shown(device_panels::wV3Status(GlobalVariable::v3StatusDefault(), bloc, PanelCopy::Edition));
+        auto info = shown(device_panels::wV3Info(GlobalVariable::v3infoDefault(), bloc, PanelCopy::Gateway));
         QTest::mouseClick(gui_find::named<QWidget>(about.get(), "refresh"), Qt::LeftButton);
         QTest::mouseClick(gui_find::named<QWidget>(status.get(), "refresh"), Qt::LeftButton);
         QTest::mouseClick(gui_find::named<QWidget>(info.get(), "refresh"), Qt::LeftButton);
@@ -131,8 +133,8 @@ private slots:
         V3About record = GlobalVariable::v3AboutDefault();
         record.wanInfo = QStringLiteral("4G");
         record.systemInfo.gsm_imei = QStringLiteral("861234");
-        auto gatewayAbout = shown(v3panels::wV3About(record, bloc, PanelCopy::Gateway));
-        auto editionAbout = shown(v3panels::wV3About(record, bloc, PanelCopy::Edition));
+        auto gatewayAbout = shown(device_panels::wV3About(record, bloc, PanelCopy::Gateway));
+        auto editionAbout = shown(device_panels::wV3About(record, bloc, PanelCopy::Edition));
         QVERIFY(gui_find::label(gatewayAbout.get(), "> Thông tin khác"));
         QCOMPARE(valueOf(gatewayAbout.get(), "WAN"), QStringLiteral("4G"));
         QCOMPARE(valueOf(gatewayAbout.get(), "gsm_imei"), QStringLiteral("<none>"));
@@ -141,8 +143,8 @@ private slots:
 
         V3ClassD classD = GlobalVariable::v3ClassDDefault();
         classD.threshold = 7;
-        auto gatewayClassD = shown(v3panels::wV3ClassD(classD, bloc, PanelCopy::Gateway));
-        auto editionClassD = shown(v3panels::wV3ClassD(classD, bloc, PanelCopy::Edition));
+        auto gatewayClassD = shown(device_panels::wV3ClassD(classD, bloc, PanelCopy::Gateway));
+        auto editionClassD = shown(device_panels::wV3ClassD(classD, bloc, PanelCopy::Edition));
         QCOMPARE(valueOf(gatewayClassD.get(), "threshold"), QStringLiteral("<none>"));
         QCOMPARE(valueOf(editionClassD.get(), "threshold"), QStringLiteral("7"));
         QVERIFY(!gui_find::named<QWidget>(gatewayClassD.get(), "refresh"));
@@ -155,10 +157,11 @@ private slots:
             { std::pair(0LL, "1-3"), std::pair(1LL, "2-4"), std::pair(2LL, "--") }) {
             V3ClassD record = GlobalVariable::v3ClassDDefault();
             record.cfgMonitorCh = value;
-            auto panel = shown(v3panels::wV3ClassD(record, bloc, PanelCopy::Gateway));
+            auto panel = shown(device_panels::wV3ClassD(record, bloc, PanelCopy::Gateway));
             QCOMPARE(valueOf(panel.get(), "channel"), QString::fromUtf8(text));
         }
-        auto panel = shown(v3panels::wV3ClassD(GlobalVariable::v3ClassDDefault(), bloc, PanelCopy::Gateway));
+        auto panel
+            = shown(device_panels::wV3ClassD(GlobalVariable::v3ClassDDefault(), bloc, PanelCopy::Gateway));
         QTest::mouseClick(gui_find::button(panel.get(), "2-4"), Qt::LeftButton);
         QTest::mouseClick(gui_find::button(panel.get(), "1-3"), Qt::LeftButton);
         QCOMPARE(bloc.calls, (QStringList { "classd 1", "classd 0" }));
@@ -169,7 +172,7 @@ private slots:
         RecordingBloc bloc;
         V3Info record = GlobalVariable::v3infoDefault();
         record.thingKey = QStringLiteral("key-1");
-        auto panel = shown(v3panels::wV3Info(record, bloc, PanelCopy::Edition));
+        auto panel = shown(device_panels::wV3Info(record, bloc, PanelCopy::Edition));
         QTest::mouseClick(gui_find::named<QWidget>(panel.get(), "copy thingkey"), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("key-1"));
         // No channel: a grey label whose copy icon copies the empty text.
@@ -185,7 +188,7 @@ private slots:
     void copyIconsDrawInAnyFont()
     {
         RecordingBloc bloc;
-        auto panel = shown(v3panels::wV3Info(GlobalVariable::v3infoDefault(), bloc, PanelCopy::Edition));
+        auto panel = shown(device_panels::wV3Info(GlobalVariable::v3infoDefault(), bloc, PanelCopy::Edition));
         panel->setFont(QFont(QStringLiteral("No Such Family")));
         for (const char* name : { "copy thingid", "copy thingkey", "copy channel" }) {
             auto* copy = gui_find::named<QToolButton>(panel.get(), QString::fromLatin1(name));
@@ -207,7 +210,7 @@ private slots:
         V3Info record = GlobalVariable::v3infoDefault();
         record.tarnId = QStringLiteral("<b>x</b>");
         record.version = QStringLiteral("<img src=\"x\">");
-        auto panel = shown(v3panels::wV3Info(record, bloc, PanelCopy::Edition));
+        auto panel = shown(device_panels::wV3Info(record, bloc, PanelCopy::Edition));
         Stream<V3Player> players;
         auto line = shown(device_page::playerLine(players));
         V3Player playing;

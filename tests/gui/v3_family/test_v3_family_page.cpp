@@ -72,7 +72,7 @@ V3FamilyLayout probeLayout()
     V3FamilyLayout layout;
     layout.title = QStringLiteral("ENC PROBE");
     layout.followSettings = false;
-    layout.copy = v3panels::PanelCopy::Edition;
+    layout.copy = device_panels::PanelCopy::Edition;
     layout.classDBox = false;
     layout.gsmBlock = device_page::GsmHeading::Edition;
     layout.streambackTools = true;

@@ -1,6 +1,6 @@
 #include "page/device_page/component/encoder_info_panel.h"
 
-#include "page/device_page/component/v3_panels.h"
+#include "page/device_page/component/device_panels.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
 
@@ -15,7 +15,7 @@
 
 #include <memory>
 
-namespace v3panels {
+namespace device_panels {
 
 StreamingChoices::StreamingChoices(BlocEncoderStreaming& bloc, QObject* parent)
     : QObject(parent)
@@ -156,4 +156,4 @@ QWidget* wEncV3Info(
     return box;
 }
 
-} // namespace v3panels
+} // namespace device_panels

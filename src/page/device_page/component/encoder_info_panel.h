@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace v3panels {
+namespace device_panels {
 
 // The streaming box's two choices as they stand: the last values pushed into the bloc's choice
 // streams, or, before any, the first record's. They outlive the panel, which is rebuilt from
@@ -35,4 +35,4 @@ QWidget* wEncV3Info(
 // "http://" + streaming server + ":" + port + "/" + mount point.
 QString streamLink(const EncV3Info& record);
 
-} // namespace v3panels
+} // namespace device_panels

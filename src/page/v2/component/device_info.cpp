@@ -1,7 +1,7 @@
 #include "page/v2/component/device_info.h"
 
 #include "entity/default_records.h"
-#include "page/device_page/component/v3_panels.h"
+#include "page/device_page/component/device_panels.h"
 #include "widgets/palette_colors.h"
 
 #include <QHBoxLayout>
@@ -13,8 +13,8 @@ namespace device_info {
 
 namespace {
 
-using v3panels::PanelCopy;
-using v3panels::PanelRow;
+using device_panels::PanelCopy;
+using device_panels::PanelRow;
 
 const QColor& red()
 {
@@ -77,7 +77,7 @@ QWidget* wDeviceAbout(const DeviceAbout& record, BlocV2Panels& bloc)
 {
     const V2SystemInfo& s = record.systemInfo;
     BlocV2Panels* target = &bloc;
-    return v3panels::titledPanel(QStringLiteral(">>>ABOUT"), PanelCopy::Older,
+    return device_panels::titledPanel(QStringLiteral(">>>ABOUT"), PanelCopy::Older,
         {
             row(QStringLiteral("WAN"), record.wanInfo, true),
             row(QStringLiteral("FM Module"), record.fmInfo, true),
@@ -98,14 +98,14 @@ QWidget* wDeviceAbout(const DeviceAbout& record, BlocV2Panels& bloc)
 QWidget* wDeviceStatus(const DeviceStatus& record, BlocV2Panels& bloc)
 {
     BlocV2Panels* target = &bloc;
-    return v3panels::titledPanel(QStringLiteral(">>>Trạng Thái"), PanelCopy::Older,
+    return device_panels::titledPanel(QStringLiteral(">>>Trạng Thái"), PanelCopy::Older,
         statusRows(record) << row(QStringLiteral("streamback"), record.streamBack),
         [target] { target->getDeviceStatus(); });
 }
 
 QWidget* wDeviceClassD(const DeviceClassD& record, BlocV2Panels& bloc)
 {
-    QWidget* box = v3panels::titledPanel(QStringLiteral(">>>ClassD"), PanelCopy::Older,
+    QWidget* box = device_panels::titledPanel(QStringLiteral(">>>ClassD"), PanelCopy::Older,
         {
             row(QStringLiteral("info"), record.info),
             row(QStringLiteral("threshold"), QString::number(record.threshold)),
@@ -113,11 +113,11 @@ QWidget* wDeviceClassD(const DeviceClassD& record, BlocV2Panels& bloc)
             row(QStringLiteral("spk2"), record.spk2),
             row(QStringLiteral("spk3"), record.spk3),
             row(QStringLiteral("spk4"), record.spk4),
-            row(QStringLiteral("channel"), v3panels::monitorChannelText(record.cfgMonitorCh)),
+            row(QStringLiteral("channel"), device_panels::monitorChannelText(record.cfgMonitorCh)),
         },
         {});
     BlocV2Panels* target = &bloc;
-    box->layout()->addWidget(v3panels::monitorChannelRow(
+    box->layout()->addWidget(device_panels::monitorChannelRow(
         [target](int channel) { target->classDCfgMonitorChannel(channel); }, PanelCopy::Older));
     return box;
 }
@@ -125,17 +125,17 @@ QWidget* wDeviceClassD(const DeviceClassD& record, BlocV2Panels& bloc)
 QWidget* wDeviceInfo(const DeviceInfo& record, BlocV2Panels& bloc, std::function<DeviceInfo*()> held)
 {
     BlocV2Panels* target = &bloc;
-    QWidget* box = v3panels::titledPanel(QStringLiteral(">>>Thông tin"), PanelCopy::Older,
+    QWidget* box = device_panels::titledPanel(QStringLiteral(">>>Thông tin"), PanelCopy::Older,
         {
             row(QStringLiteral("TARN ID"), record.tarnId, true),
             row(QStringLiteral("Verify Code"), QString::number(record.vCode)),
             row(QStringLiteral("Firmware Version"), record.version, true),
-            row(QStringLiteral("Local time"), v3panels::localTimeText(record.time), true),
+            row(QStringLiteral("Local time"), device_panels::localTimeText(record.time), true),
             row(QStringLiteral("MQTT address"), record.mqttServer),
             row(QStringLiteral("MQTT port"), QString::number(record.mqttPort)),
-            row(QStringLiteral("Network Type"), v3panels::networkTypeText(record.txtype), true),
-            row(QStringLiteral("SIM selection"), v3panels::simText(record.sim), true),
-            row(QStringLiteral("Mobile mode"), v3panels::mobileModeText(record.mobileMode)),
+            row(QStringLiteral("Network Type"), device_panels::networkTypeText(record.txtype), true),
+            row(QStringLiteral("SIM selection"), device_panels::simText(record.sim), true),
+            row(QStringLiteral("Mobile mode"), device_panels::mobileModeText(record.mobileMode)),
         },
         [target] {
             target->getDeviceInfo();
@@ -177,7 +177,7 @@ QString encAudioSourceText(const QString& audioSource)
 QWidget* wDeviceAbout(const DeviceAboutEnc& record, BlocEncPanels& bloc)
 {
     BlocEncPanels* target = &bloc;
-    QWidget* box = v3panels::titledPanel(QStringLiteral(">>>ABOUT"), PanelCopy::Older, {}, [target] {
+    QWidget* box = device_panels::titledPanel(QStringLiteral(">>>ABOUT"), PanelCopy::Older, {}, [target] {
         target->getDeviceAbout();
         target->sinkDeviceAbout(GlobalVariable::tarnEncAbout());
     });
@@ -190,14 +190,14 @@ QWidget* wDeviceAbout(const DeviceAboutEnc& record, BlocEncPanels& bloc)
     system->setStyleSheet(QStringLiteral("font-size: 12px;"));
     box->layout()->addWidget(system);
     box->layout()->addWidget(
-        v3panels::itemInfo(QStringLiteral("WAN"), record.wanInfoText(), QFont::Normal, false, red()));
+        device_panels::itemInfo(QStringLiteral("WAN"), record.wanInfoText(), QFont::Normal, false, red()));
     return box;
 }
 
 QWidget* wDeviceStatus(const DeviceStatusEnc& record, BlocEncPanels& bloc)
 {
     BlocEncPanels* target = &bloc;
-    return v3panels::titledPanel(QStringLiteral(">>>Trạng Thái"), PanelCopy::Older, statusRows(record),
+    return device_panels::titledPanel(QStringLiteral(">>>Trạng Thái"), PanelCopy::Older, statusRows(record),
         [target] { target->getDeviceStatus(); });
 }
 
@@ -209,12 +209,12 @@ QWidget* wDeviceInfo(const DeviceInfoEnc& record, BlocEncPanels& bloc, std::func
         space->setFixedHeight(5);
         return space;
     };
-    QWidget* box = v3panels::titledPanel(QStringLiteral(">>>Thông tin"), PanelCopy::Older,
+    QWidget* box = device_panels::titledPanel(QStringLiteral(">>>Thông tin"), PanelCopy::Older,
         {
             row(QStringLiteral("TARN ID"), record.tarnId, true),
             row(QStringLiteral("Verify Code"), QString::number(record.vCode)),
             row(QStringLiteral("Firmware Version"), record.version, true),
-            row(QStringLiteral("Local time"), v3panels::localTimeText(record.time), true),
+            row(QStringLiteral("Local time"), device_panels::localTimeText(record.time), true),
         },
         [target] {
             target->getDeviceInfo();
@@ -223,7 +223,7 @@ QWidget* wDeviceInfo(const DeviceInfoEnc& record, BlocEncPanels& bloc, std::func
     QLayout* column = box->layout();
     const auto add = [column](const QList<PanelRow>& rows) {
         for (const PanelRow& r : rows)
-            column->addWidget(v3panels::itemInfo(r.label, r.value, QFont::Normal, false, r.colour));
+            column->addWidget(device_panels::itemInfo(r.label, r.value, QFont::Normal, false, r.colour));
     };
     column->addWidget(gap());
     add({
@@ -238,7 +238,7 @@ QWidget* wDeviceInfo(const DeviceInfoEnc& record, BlocEncPanels& bloc, std::func
     column->addWidget(gap());
     add({
         row(QStringLiteral("SIM selection"), encSimText(record.simMode), true),
-        row(QStringLiteral("Mobile mode"), v3panels::mobileModeText(record.mobileMode)),
+        row(QStringLiteral("Mobile mode"), device_panels::mobileModeText(record.mobileMode)),
         row(QStringLiteral("Mobile APN"), record.mobileApn),
         row(QStringLiteral("Audio soure"), encAudioSourceText(record.audioSource)),
     });

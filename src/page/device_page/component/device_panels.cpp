@@ -1,4 +1,4 @@
-#include "page/device_page/component/v3_panels.h"
+#include "page/device_page/component/device_panels.h"
 
 #include "entity/default_records.h"
 #include "widgets/icons.h"
@@ -15,7 +15,7 @@
 
 #include <functional>
 
-namespace v3panels {
+namespace device_panels {
 
 namespace {
 
@@ -361,4 +361,4 @@ QWidget* wV3Info(const V3Info& record, BlocDevicePanels& bloc, PanelCopy copy)
     return box;
 }
 
-} // namespace v3panels
+} // namespace device_panels

@@ -16,7 +16,9 @@
 // page's bloc, through BlocDevicePanels only. One set serves every v3-family page; what the
 // page folders' copies differ in (titles, which rows, weights, tile size) is the PanelCopy.
 // A panel keeps no state: the host page rebuilds it from every record its stream delivers.
-namespace v3panels {
+// The row and title pieces (itemInfo, titledPanel, the number texts) also draw the v2 and
+// legacy pages' panels.
+namespace device_panels {
 
 enum class PanelCopy {
     Gateway, // the v3 gateway page: short titles, fewer rows, all light
@@ -68,4 +70,4 @@ QString simText(qint64 sim);
 QString mobileModeText(qint64 mobileMode);
 QString monitorChannelText(qint64 cfgMonitorCh);
 
-} // namespace v3panels
+} // namespace device_panels
