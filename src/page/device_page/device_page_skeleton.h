@@ -20,6 +20,9 @@ struct TitleRowLook {
     bool bold = false;
 };
 
+// The v2 gateway's and the legacy encoder's title row: the bold title 20 px after the icon.
+inline constexpr TitleRowLook olderTitleLook { 20, 20, 15, true };
+
 // What every device test page shares whatever its bloc: the title row, the first reads and the
 // polls, and leaving. The page stops all its timers (the first-read one-shot included) the
 // moment it leaves the route stack, not only when it is deleted after its fade-out, so nothing

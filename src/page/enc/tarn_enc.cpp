@@ -75,8 +75,7 @@ TarnENC::TarnENC(QWidget* parent)
 
     // The settings row keeps m_setting; the process-wide values follow the store.
     SettingRecord::instance().followProcessWide(this);
-    // The home icon, 20 px, the bold title.
-    column->addWidget(titleRow(QStringLiteral("tarn-enc"), std::nullopt, {}, { 20, 20, 15, true }));
+    column->addWidget(titleRow(QStringLiteral("tarn-enc"), std::nullopt, {}, olderTitleLook));
     if (!m_bloc)
         return;
     BlocTarnENC& bloc = *m_bloc;

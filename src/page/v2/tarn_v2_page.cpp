@@ -67,8 +67,7 @@ TarnV2Page::TarnV2Page(QWidget* parent)
     if (const AppSetting* record = SettingRecord::instance().readable())
         m_setting = *record;
     SettingRecord::instance().followProcessWide(this);
-    // The home icon, 20 px, the bold title.
-    column->addWidget(titleRow(QStringLiteral("tarn-v2"), std::nullopt, {}, { 20, 20, 15, true }));
+    column->addWidget(titleRow(QStringLiteral("tarn-v2"), std::nullopt, {}, olderTitleLook));
     if (!m_bloc)
         return;
     BlocTarnV2& bloc = *m_bloc;
