@@ -3,11 +3,13 @@
 // unlimited, so each subscriber drains at its own pace) to two subscribers: the MQTT page (shown
 // offscreen), which receives, stores and lists them, and mosquitto_sub. It prints both rates and
 // their ratio, the longest gap between repaints of the message view while the flood runs (the
-// view is asked to repaint every 16 ms), then floods on up to 100,000 messages and times what a
-// technician does with a list that long.
+// view is asked to repaint every 16 ms). Then large records arrive into the list on screen, twelve
+// of 1 MB and three of 8 MB: for each size the longest paint gap and the time from the publish
+// until the new card is painted, and the resident memory they added. Then it floods on up to
+// 100,000 messages and times what a technician does with a list that long.
 //
 // Run: bench_mqtt_flood [messages [--flood-only]] 2>/dev/null   (the tool logs every message on
-// stderr)
+// stderr; --flood-only stops after the large records)
 
 #include "bloc/bloc_mqtt.h"
 #include "fakes/mosquitto_fixture.h"
@@ -45,6 +47,10 @@ constexpr double kRateTarget = 0.5;
 constexpr qint64 kGapTargetMs = 100;
 const char* const kTopic = "flood/sensor";
 constexpr int kPublisherWindow = 1000; // messages in flight from the publisher
+constexpr qsizetype kMiB = 1 << 20;
+constexpr qint64 kGap1MbTargetMs = 50;
+constexpr qint64 kGap8MbTargetMs = 250;
+constexpr double kMemoryTarget = 4.0; // resident memory added, over the records' bytes
 
 double nowSeconds()
 {
@@ -135,6 +141,54 @@ private:
     bool m_ok = false;
 };
 
+// One connection that publishes single payloads at QoS 1 from the caller's thread; libmosquitto's
+// own thread sends them, so the window thread of the page never waits for the upload.
+class SinglePublisher {
+public:
+    explicit SinglePublisher(quint16 port)
+    {
+        m_mosq = mosquitto_new("bench-large", true, &m_acked);
+        mosquitto_publish_callback_set(
+            m_mosq, [](mosquitto*, void* acked, int) { ++*static_cast<std::atomic<int>*>(acked); });
+        m_ok = mosquitto_connect(m_mosq, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS
+            && mosquitto_loop_start(m_mosq) == MOSQ_ERR_SUCCESS;
+    }
+    ~SinglePublisher()
+    {
+        mosquitto_disconnect(m_mosq);
+        mosquitto_loop_stop(m_mosq, false);
+        mosquitto_destroy(m_mosq);
+    }
+    bool ok() const { return m_ok; }
+    bool publish(const QByteArray& payload)
+    {
+        return mosquitto_publish(m_mosq, nullptr, "flood/large", int(payload.size()), payload.constData(), 1,
+                   false)
+            == MOSQ_ERR_SUCCESS;
+    }
+    int acked() const { return m_acked.load(); }
+
+private:
+    mosquitto* m_mosq = nullptr;
+    std::atomic<int> m_acked { 0 };
+    bool m_ok = false;
+};
+
+// A JSON document of about `bytes` bytes, as a device's dump of its samples would be.
+QByteArray largeJson(int seq, qsizetype bytes)
+{
+    QByteArray out = QByteArrayLiteral("{\"seq\":") + QByteArray::number(seq) + QByteArrayLiteral(",\"samples\":[");
+    out.reserve(bytes + 128);
+    for (int i = 0; out.size() < bytes - 80; ++i) {
+        if (i > 0)
+            out += ',';
+        out += QByteArrayLiteral("{\"t\":") + QByteArray::number(i)
+            + QByteArrayLiteral(",\"level\":-42.5,\"state\":\"playing\",\"note\":\"xin chào\"}");
+    }
+    out += "]}";
+    return out;
+}
+
 // Every paint of the watched widget, and a 16 ms timer that asks it to repaint: the longest
 // gap between paints is how long the window thread went without drawing.
 class PaintWatch : public QObject {
@@ -161,6 +215,9 @@ public:
         return longest;
     }
     size_t paints() const { return m_paints.size(); }
+    // The time of the latest paint, on the watch's clock; -1 before any.
+    qint64 lastPaint() const { return m_paints.empty() ? -1 : m_paints.back(); }
+    qint64 now() const { return m_clock.elapsed(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -223,7 +280,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int flood = argc > 1 ? std::max(100, QByteArray(argv[1]).toInt()) : kFlood;
+    int flood = argc > 1 ? std::max(100, QByteArray(argv[1]).toInt()) : kFlood;
     const int stored = std::max(flood, kStored);
 
     TestHome home;
@@ -323,6 +380,80 @@ int main(int argc, char** argv)
     std::printf("longest repaint gap       %9lld ms   over %zu paints                (target <= %lld)%s\n",
         static_cast<long long>(gap), paints, static_cast<long long>(kGapTargetMs),
         gap <= kGapTargetMs ? "" : "  MISSED");
+
+    // Large records into the list on screen, each followed to its card at the bottom.
+    {
+        SinglePublisher large(port);
+        if (!large.ok())
+            return std::printf("the large-record publisher did not connect\n"), 1;
+        struct Size {
+            const char* name;
+            qsizetype bytes;
+            int count;
+            qint64 gapTarget;
+            qint64 worstGap = 0;
+            double worstShown = 0;
+            double sumShown = 0;
+        };
+        Size sizes[] = { { "1 MB", kMiB, 12, kGap1MbTargetMs }, { "8 MB", 8 * kMiB, 3, kGap8MbTargetMs } };
+        QCoreApplication::processEvents();
+        const double rssBefore = rssMb();
+        qsizetype recordBytes = 0;
+        int seq = 0;
+        bool arrived = true;
+        for (Size& size : sizes) {
+            for (int n = 0; n < size.count && arrived; ++n) {
+                const QByteArray payload = largeJson(seq++, size.bytes);
+                recordBytes += payload.size();
+                const int rows = list->model()->rowCount();
+                list->scrollToBottom();
+                QCoreApplication::processEvents();
+                watch.reset();
+                QElapsedTimer sent;
+                sent.start();
+                large.publish(payload);
+                arrived = spinUntil([&] { return list->model()->rowCount() > rows; }, 180000);
+                list->scrollToBottom();
+                const qint64 listed = watch.now();
+                arrived = arrived && spinUntil([&] { return watch.lastPaint() > listed; }, 60000);
+                const double shownMs = double(sent.nsecsElapsed()) / 1e6;
+                spinUntil([] { return false; }, 100); // the paints right after it
+                size.worstGap = std::max(size.worstGap, watch.longestGapMs());
+                size.worstShown = std::max(size.worstShown, shownMs);
+                size.sumShown += shownMs;
+            }
+        }
+        const int expected = flood + seq;
+        const bool stored
+            = arrived && spinUntil([&] { return GlobalVariable::boxMqttSubs()->length() == expected; }, 60000);
+        // In order: the stored records' "seq" members count up from 0.
+        bool inOrder = stored;
+        const QStringList keys = GlobalVariable::boxMqttSubs()->keys();
+        for (int i = 0; inOrder && i < seq; ++i) {
+            const std::optional<QString> record
+                = GlobalVariable::boxMqttSubs()->get(keys.at(keys.size() - seq + i));
+            inOrder = record && record->startsWith(QStringLiteral("{\"topic\": \"flood/large\", \"msg\": {\"seq\":")
+                                   + QString::number(i) + QLatin1Char(','));
+        }
+        const double rssAfter = rssMb();
+        const double recordsMb = double(recordBytes) / double(kMiB);
+        std::printf("large records into the list on screen:%s\n",
+            stored && inOrder ? "" : "  NOT ALL STORED IN ORDER");
+        for (const Size& size : sizes)
+            std::printf("  %2d x %s  longest paint gap %5lld ms (target < %lld)%s   card shown after %7.1f ms "
+                        "(mean %.1f)\n",
+                size.count, size.name, static_cast<long long>(size.worstGap),
+                static_cast<long long>(size.gapTarget), size.worstGap < size.gapTarget ? "" : "  MISSED",
+                size.worstShown, size.sumShown / size.count);
+        const double added = rssAfter - rssBefore;
+        std::printf("  resident memory %.1f -> %.1f MB: %.1f MB added for %.1f MB of records, %.2f x "
+                    "(target < %.0f)%s\n",
+            rssBefore, rssAfter, added, recordsMb, added / recordsMb, kMemoryTarget,
+            added < kMemoryTarget * recordsMb ? "" : "  MISSED");
+        if (!stored || !inOrder)
+            return 1;
+        flood = expected;
+    }
 
     if (argc > 2 && QByteArray(argv[2]) == "--flood-only")
         return 0;
