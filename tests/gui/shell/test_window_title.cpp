@@ -12,6 +12,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -41,12 +42,23 @@ bool startXvfb()
     ::close(fds[1]);
     if (xvfbPid < 0)
         return false;
-    char number[16] = {};
-    const ssize_t got = ::read(fds[0], number, sizeof(number) - 1);
+    // Xvfb writes the number and the line end in two writes, and stops with "Cannot write display
+    // number" if the pipe has closed in between: read on to the line end before closing it.
+    QByteArray number;
+    char buffer[16];
+    while (!number.contains('\n') && number.size() < 64) {
+        const ssize_t got = ::read(fds[0], buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        number.append(buffer, int(got));
+    }
     ::close(fds[0]);
-    if (got <= 0)
+    number = number.trimmed();
+    if (number.isEmpty())
         return false;
-    qputenv("DISPLAY", QByteArray(":") + QByteArray(number, int(got)).trimmed());
+    qputenv("DISPLAY", QByteArray(":") + number);
     return true;
 }
 
