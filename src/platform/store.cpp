@@ -319,6 +319,62 @@ QString Box::textOf(const Entry& entry) const
     return QString::fromUtf8(m_bytes.constData() + entry.offset + entry.textStart, entry.textSize);
 }
 
+namespace {
+
+bool isContinuation(char byte)
+{
+    return (uchar(byte) & 0xC0) == 0x80;
+}
+
+// What QString::fromUtf8 makes of well-formed UTF-8, counted: one code unit per sequence, two
+// for a four-byte one.
+qsizetype utf16Length(const char* bytes, qsizetype size)
+{
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const uchar byte = uchar(bytes[i]);
+        units += ((byte & 0xC0) != 0x80) + ((byte & 0xF8) == 0xF0);
+    }
+    return units;
+}
+
+} // namespace
+
+std::optional<Box::TextExcerpt> Box::excerpt(
+    const QString& key, qsizetype headChars, qsizetype tailChars) const
+{
+    const auto it = m_entries.find(BoxKey(key));
+    if (it == m_entries.end() || it->second.valueType != store_frame::TextValue)
+        return std::nullopt;
+    const char* bytes = m_bytes.constData() + it->second.offset + it->second.textStart;
+    const qsizetype size = it->second.textSize;
+    headChars = std::max<qsizetype>(0, headChars);
+    tailChars = std::max<qsizetype>(0, tailChars);
+    TextExcerpt out;
+    // A code unit takes at most three bytes; a pair of them four.
+    if (size <= 3 * (headChars + tailChars)) {
+        const QString whole = QString::fromUtf8(bytes, size);
+        out.length = whole.size();
+        out.head = whole.left(headChars);
+        out.tail = whole.right(tailChars);
+    } else {
+        out.length = utf16Length(bytes, size);
+        qsizetype headBytes = 3 * headChars;
+        while (headBytes > 0 && isContinuation(bytes[headBytes]))
+            --headBytes;
+        out.head = QString::fromUtf8(bytes, headBytes).left(headChars);
+        qsizetype tailStart = size - 3 * tailChars;
+        while (tailStart < size && isContinuation(bytes[tailStart]))
+            ++tailStart;
+        out.tail = QString::fromUtf8(bytes + tailStart, size - tailStart).right(tailChars);
+    }
+    if (!out.head.isEmpty() && out.head.back().isHighSurrogate())
+        out.head.chop(1);
+    if (!out.tail.isEmpty() && out.tail.front().isLowSurrogate())
+        out.tail.remove(0, 1);
+    return out;
+}
+
 bool Box::containsKey(const QString& key) const
 {
     return m_entries.find(BoxKey(key)) != m_entries.end();

@@ -52,6 +52,15 @@ public:
 
     // None for an absent key, a value of type none, or a value of any non-text type.
     std::optional<QString> get(const QString& key) const;
+    // A bounded look at a text value that may be long: its first `headChars` and last
+    // `tailChars` characters (UTF-16 code units, never half a surrogate pair) and the length of
+    // the whole, without decoding what lies between. None as for get().
+    struct TextExcerpt {
+        QString head;
+        QString tail;
+        qsizetype length = 0;
+    };
+    std::optional<TextExcerpt> excerpt(const QString& key, qsizetype headChars, qsizetype tailChars) const;
     bool containsKey(const QString& key) const;
     // Text values in key order; keys of other value types are skipped.
     QStringList values() const;

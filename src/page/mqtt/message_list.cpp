@@ -5,10 +5,13 @@
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,10 +34,19 @@ constexpr int kTimeHeight = 20;
 constexpr int kTextGap = 4; // between the time line and the record
 constexpr int kIconSize = 15;
 constexpr int kTimeWidth = 200;
-// Measures kept: heights for the rows scrolled through lately, laid-out texts for about a screen
-// or two of them. Either is dropped whole when full and rebuilt from what is drawn next.
+// Measures kept: heights for the rows scrolled through lately, and laid-out texts up to a total
+// size, several screens of the longest cards (a laid-out character costs some forty bytes: about
+// 10 MB). Either is dropped whole when full and rebuilt from what is drawn next.
 constexpr int kHeightsKept = 50000;
-constexpr int kLayoutsKept = 256;
+constexpr qsizetype kLayoutCharsKept = 256 * 1024;
+// A laid-out text costs something however short it is.
+constexpr qsizetype kLayoutOverheadChars = 64;
+// What a card reads of its record's end: the "time" member that closes it.
+constexpr qsizetype kTailChars = 48;
+// Word wrapping looks ahead from every line it fills to the next place a line may break, so a
+// run without one (Base64, a hex dump) costs the square of its length: a card holding a run
+// longer than this wraps anywhere.
+constexpr qsizetype kLongestWordRun = 2048;
 
 QFont timeFont(const QFont& base)
 {
@@ -49,6 +61,27 @@ QFont recordFont(const QFont& base)
     QFont font = base;
     font.setPixelSize(13);
     return font;
+}
+
+QFont moreFont(const QFont& base)
+{
+    QFont font = recordFont(base);
+    font.setItalic(true);
+    return font;
+}
+
+QTextOption::WrapMode wrapModeFor(const QString& text)
+{
+    if (text.size() <= kLongestWordRun)
+        return QTextOption::WrapAtWordBoundaryOrAnywhere;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype last = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+        if (at - last > kLongestWordRun)
+            return QTextOption::WrapAnywhere;
+        last = at;
+    }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
 // The record as laid out: line breaks break the line, character for character, so positions in
@@ -69,6 +102,117 @@ QString displayText(const QString& record)
 QRect cardOf(const QRect& row)
 {
     return row.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+}
+
+// One card as assistive tools see it: a list item named with what the card shows.
+class CardAccessible : public QAccessibleInterface {
+public:
+    CardAccessible(MqttMessageList* list, int row)
+        : m_list(list)
+        , m_row(row)
+    {
+    }
+    int row() const { return m_row; }
+
+    bool isValid() const override { return m_list && m_row < m_list->model()->rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind != QAccessible::Name || !isValid())
+            return {};
+        return m_list->model()->index(m_row, 0).data(Qt::AccessibleTextRole).toString();
+    }
+    void setText(QAccessible::Text, const QString&) override { }
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect card = m_list->visualRect(m_list->model()->index(m_row, 0));
+        return card.isValid() ? QRect(m_list->viewport()->mapToGlobal(card.topLeft()), card.size()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.readOnly = true;
+        state.selectableText = true;
+        state.offscreen = rect().isEmpty();
+        return state;
+    }
+
+private:
+    QPointer<MqttMessageList> m_list;
+    int m_row;
+};
+
+// The list as assistive tools see it: the cards on screen, then its scroll bar. Only the cards
+// on screen are items, so a tool that reads every item reads a screen, not a million records.
+class MessageListAccessible : public QAccessibleWidget {
+public:
+    explicit MessageListAccessible(MqttMessageList* list)
+        : QAccessibleWidget(list, QAccessible::List)
+    {
+    }
+    ~MessageListAccessible() override { forgetCards(); }
+
+    int childCount() const override { return int(list()->rowsOnScreen().size()) + 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<int> rows = list()->rowsOnScreen();
+        if (index == rows.size())
+            return QAccessible::queryAccessibleInterface(list()->verticalScrollBar());
+        return index >= 0 && index < rows.size() ? card(rows[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const QList<int> rows = list()->rowsOnScreen();
+        if (child && child->object() == list()->verticalScrollBar())
+            return int(rows.size());
+        const auto* card = dynamic_cast<const CardAccessible*>(child);
+        return card ? int(rows.indexOf(card->row())) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QModelIndex index = list()->indexAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? card(index.row()) : QAccessibleWidget::childAt(x, y);
+    }
+
+private:
+    MqttMessageList* list() const { return static_cast<MqttMessageList*>(widget()); }
+    QAccessibleInterface* card(int row) const
+    {
+        if (const auto found = m_cards.constFind(row); found != m_cards.cend())
+            return QAccessible::accessibleInterface(*found);
+        if (m_cards.size() >= 256) // the rows scrolled past are not asked for again
+            forgetCards();
+        QAccessibleInterface* made = new CardAccessible(list(), row);
+        m_cards.insert(row, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+    void forgetCards() const
+    {
+        for (const QAccessible::Id id : std::as_const(m_cards))
+            QAccessible::deleteAccessibleInterface(id);
+        m_cards.clear();
+    }
+
+    mutable QHash<int, QAccessible::Id> m_cards;
+};
+
+QAccessibleInterface* messageListAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("MqttMessageList") && object && object->isWidgetType())
+        return new MessageListAccessible(static_cast<MqttMessageList*>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -94,10 +238,38 @@ QVariant MqttMessageModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_keys.size())
         return {};
-    if (role != Qt::DisplayRole && role != TimeRole && role != Qt::AccessibleTextRole)
-        return {};
-    const QString record = m_box->get(m_keys.at(index.row())).value_or(QString());
-    return role == TimeRole ? QVariant(timeText(record)) : QVariant(record);
+    if (role == Qt::DisplayRole)
+        return m_box->get(m_keys.at(index.row())).value_or(QString());
+    if (role == TimeRole)
+        return card(index.row()).time;
+    if (role == Qt::AccessibleTextRole) {
+        const Card shown = card(index.row());
+        QString text = shown.time + QLatin1Char('\n') + shown.shown;
+        if (shown.cut())
+            text += QLatin1Char('\n') + shown.moreText();
+        return text;
+    }
+    return {};
+}
+
+MqttMessageModel::Card MqttMessageModel::card(int row) const
+{
+    Card card;
+    if (row < 0 || row >= m_keys.size())
+        return card;
+    const std::optional<Box::TextExcerpt> part = m_box->excerpt(m_keys.at(row), kShownChars, kTailChars);
+    if (!part)
+        return card;
+    card.time = timeText(part->tail);
+    card.shown = part->head;
+    card.length = part->length;
+    return card;
+}
+
+QString MqttMessageModel::Card::moreText() const
+{
+    return QStringLiteral("… %1 more characters not shown; copying takes the whole record")
+        .arg(QLocale(QLocale::English).toString(qlonglong(length - shown.size())));
 }
 
 QString MqttMessageModel::timeText(const QString& record)
@@ -149,9 +321,14 @@ void MqttMessageModel::applyPending()
 
 // One card's record laid out at the list's width, with its time line.
 struct MqttMessageList::TextLayout {
-    QTextLayout text;
+    QTextLayout text; // what the card shows of its record
     QString time;
+    qsizetype length = 0; // of the whole record
+    qsizetype shown = 0; // of it laid out
+    QString more; // the line under a cut record, else empty
+    int moreTop = 0; // where that line lies below the text's top
     int height = 0; // of the whole row
+    qsizetype cost() const { return shown + kLayoutOverheadChars; }
 };
 
 MqttMessageList::MqttMessageList(::Box* box, QWidget* parent)
@@ -159,6 +336,11 @@ MqttMessageList::MqttMessageList(::Box* box, QWidget* parent)
     , m_model(new MqttMessageModel(box, this))
     , m_copyIcon(icons::icon(icons::Kind::Copy, blueGrey))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&messageListAccessible);
+        return true;
+    }();
+    (void)accessible;
     setObjectName(QStringLiteral("messageList"));
     setAccessibleName(QStringLiteral("received messages"));
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -204,19 +386,25 @@ int MqttMessageList::textWidth() const
     return std::max(1, viewport()->width() - 2 * (kMargin + kPadding));
 }
 
+qsizetype MqttMessageList::recordLength(int row) const
+{
+    return layoutOf(row)->length;
+}
+
 std::shared_ptr<MqttMessageList::TextLayout> MqttMessageList::layoutOf(int row) const
 {
     if (auto found = m_layouts.constFind(row); found != m_layouts.cend())
         return *found;
-    if (m_layouts.size() >= kLayoutsKept)
-        m_layouts.clear();
     auto laid = std::make_shared<TextLayout>();
-    const QString text = record(row);
-    laid->time = MqttMessageModel::timeText(text);
-    laid->text.setText(displayText(text));
+    const MqttMessageModel::Card card = m_model->card(row);
+    laid->time = card.time;
+    laid->length = card.length;
+    laid->shown = card.shown.size();
+    const QString text = displayText(card.shown);
+    laid->text.setText(text);
     laid->text.setFont(recordFont(font()));
     QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    wrap.setWrapMode(wrapModeFor(text));
     laid->text.setTextOption(wrap);
     laid->text.setCacheEnabled(true);
     const int width = textWidth();
@@ -228,12 +416,22 @@ std::shared_ptr<MqttMessageList::TextLayout> MqttMessageList::layoutOf(int row) 
         y += line.height();
     }
     laid->text.endLayout();
-    const int textHeight = std::max(int(std::ceil(y)), QFontMetrics(recordFont(font())).height());
+    int textHeight = std::max(int(std::ceil(y)), QFontMetrics(recordFont(font())).height());
+    if (card.cut()) {
+        laid->more = card.moreText();
+        laid->moreTop = textHeight + kTextGap;
+        textHeight = laid->moreTop + QFontMetrics(moreFont(font())).height();
+    }
     laid->height = 2 * (kMargin + kPadding) + kTimeHeight + kTextGap + textHeight;
     if (m_heights.size() >= kHeightsKept)
         m_heights.clear();
     m_heights.insert(row, laid->height);
+    if (m_layoutChars + laid->cost() > kLayoutCharsKept) {
+        m_layouts.clear();
+        m_layoutChars = 0;
+    }
     m_layouts.insert(row, laid);
+    m_layoutChars += laid->cost();
     return laid;
 }
 
@@ -248,6 +446,7 @@ void MqttMessageList::forgetMeasures()
 {
     m_heights.clear();
     m_layouts.clear();
+    m_layoutChars = 0;
 }
 
 int MqttMessageList::lineStep() const
@@ -303,20 +502,23 @@ void MqttMessageList::setPosition(int row, int offset)
     }
     m_top = std::max(0, row);
     m_offset = std::max(0, offset);
-    publishPosition(bottomRow);
+    publishPosition(bottomRow, m_top == bottomRow && m_offset == bottomOffset);
     viewport()->update();
 }
 
-void MqttMessageList::publishPosition(int bottomRow)
+void MqttMessageList::publishPosition(int bottomRow, bool atBottom)
 {
     int shown = 0;
     forEachVisible([&shown](int, const QRect&) { return ++shown > 0; });
     QScrollBar* bar = verticalScrollBar();
     m_publishing = true;
-    bar->setRange(0, bottomRow);
+    // One step past the bottom row's own stands for the bottom position, so a bar moved to its end
+    // shows the last card's end also when the top is already in that card.
+    const int end = bottomRow == 0 && atBottom ? 0 : bottomRow + 1;
+    bar->setRange(0, end);
     bar->setPageStep(std::max(1, shown));
     bar->setSingleStep(1);
-    bar->setValue(m_top);
+    bar->setValue(atBottom ? end : m_top);
     m_publishing = false;
 }
 
@@ -343,12 +545,10 @@ void MqttMessageList::scrollContentsBy(int, int)
         return;
     const QScrollBar* bar = verticalScrollBar();
     const int value = bar->value();
-    if (value == m_top)
-        return;
     if (value == bar->maximum()) {
         const auto [row, offset] = bottomPosition();
         setPosition(row, offset);
-    } else {
+    } else if (value != m_top || m_offset != 0) {
         setPosition(value, 0);
     }
 }
@@ -411,7 +611,8 @@ void MqttMessageList::dataChanged(
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
         m_heights.remove(row);
-        m_layouts.remove(row);
+        if (const std::shared_ptr<TextLayout> laid = m_layouts.take(row))
+            m_layoutChars -= laid->cost();
     }
     if (m_selection.row >= topLeft.row() && m_selection.row <= bottomRight.row())
         m_selection = {};
@@ -422,6 +623,16 @@ void MqttMessageList::resizeEvent(QResizeEvent* event)
 {
     QAbstractItemView::resizeEvent(event);
     updateGeometries();
+}
+
+QList<int> MqttMessageList::rowsOnScreen() const
+{
+    QList<int> rows;
+    forEachVisible([&rows](int row, const QRect&) {
+        rows.append(row);
+        return true;
+    });
+    return rows;
 }
 
 QRect MqttMessageList::visualRect(const QModelIndex& index) const
@@ -553,13 +764,28 @@ void MqttMessageList::paintEvent(QPaintEvent*)
         m_copyIcon.paint(&painter, copyIconRect(rect));
 
         QList<QTextLayout::FormatRange> selection;
+        bool moreSelected = false;
         if (row == m_selection.row && m_selection.anchor != m_selection.cursor) {
-            const int from = std::min(m_selection.anchor, m_selection.cursor);
-            selection.append({ from, std::abs(m_selection.cursor - m_selection.anchor), selected });
+            const qsizetype from = std::min(m_selection.anchor, m_selection.cursor);
+            const qsizetype to = std::max(m_selection.anchor, m_selection.cursor);
+            if (from < laid->shown)
+                selection.append({ int(from), int(std::min(to, laid->shown) - from), selected });
+            moreSelected = to > laid->shown; // the part of the record not shown
         }
+        const QRect textArea = textRect(rect);
         painter.setFont(text);
         painter.setPen(nearBlack);
-        laid->text.draw(&painter, textRect(rect).topLeft(), selection, rect.intersected(viewport()->rect()));
+        laid->text.draw(&painter, textArea.topLeft(), selection, rect.intersected(viewport()->rect()));
+        if (!laid->more.isEmpty()) {
+            const QFont more = moreFont(font());
+            const QRect line(textArea.left(), textArea.top() + laid->moreTop,
+                QFontMetrics(more).horizontalAdvance(laid->more), QFontMetrics(more).height());
+            if (moreSelected)
+                painter.fillRect(line, palette().highlight());
+            painter.setFont(more);
+            painter.setPen(moreSelected ? palette().highlightedText().color() : blueGrey);
+            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, laid->more);
+        }
         return true;
     });
 }
@@ -584,7 +810,7 @@ void MqttMessageList::keyPressEvent(QKeyEvent* event)
             : currentIndex().isValid()       ? currentIndex().row()
                                              : -1;
         if (row >= 0)
-            selectText(row, 0, int(record(row).size()));
+            selectText(row, 0, int(recordLength(row)));
     } else if (event->key() == Qt::Key_Down) {
         scrollByPixels(lineStep());
     } else if (event->key() == Qt::Key_Up) {
@@ -610,6 +836,8 @@ int MqttMessageList::cursorAt(int row, const QRect& card, const QPoint& point, b
     const std::shared_ptr<TextLayout> laid = layoutOf(row);
     const QPointF local = point - textRect(card).topLeft();
     const QTextLayout& text = laid->text;
+    if (!laid->more.isEmpty() && local.y() >= laid->moreTop)
+        return int(laid->length); // on the line that stands for the rest of the record
     if (text.lineCount() == 0 || local.y() < 0)
         return 0;
     for (int n = 0; n < text.lineCount(); ++n) {
@@ -626,7 +854,7 @@ void MqttMessageList::selectText(int row, int start, int end)
     if (row < 0 || row >= m_model->rowCount()) {
         m_selection = {};
     } else {
-        const int length = int(record(row).size());
+        const int length = int(recordLength(row));
         m_selection = { row, std::clamp(start, 0, length), std::clamp(end, 0, length) };
     }
     viewport()->update();
@@ -686,7 +914,7 @@ void MqttMessageList::mouseMoveEvent(QMouseEvent* event)
         });
         if (card.isValid()) {
             // A drag past the card's edge takes the text up to that end.
-            const int cursor = point.y() >= card.bottom() ? int(record(m_selection.row).size())
+            const int cursor = point.y() >= card.bottom() ? int(recordLength(m_selection.row))
                 : point.y() < textRect(card).top()        ? 0
                                                           : cursorAt(m_selection.row, card, point);
             if (cursor != m_selection.cursor) {
@@ -731,9 +959,13 @@ void MqttMessageList::mouseDoubleClickEvent(QMouseEvent* event)
         QAbstractItemView::mouseDoubleClickEvent(event);
         return;
     }
-    // The word under the pointer.
-    const QString text = record(index.row());
+    // The word under the pointer, in what the card shows.
+    const QString text = layoutOf(index.row())->text.text();
     const int at = cursorAt(index.row(), rect, point, true);
+    if (at >= text.size()) {
+        QAbstractItemView::mouseDoubleClickEvent(event);
+        return;
+    }
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
     words.setPosition(at);
     const qsizetype start = words.isAtBoundary() ? at : words.toPreviousBoundary();

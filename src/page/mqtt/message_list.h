@@ -20,11 +20,27 @@ class MqttMessageModel : public QAbstractListModel {
     Q_OBJECT
 public:
     static constexpr int TimeRole = Qt::UserRole + 1; // the card's first line
+    // A card shows its record whole up to this many characters: a JSON document of tens of
+    // kilobytes shows whole, and laying out one card stays within a few milliseconds. Past it, a
+    // line says how much more the record holds; copying still takes the whole record.
+    static constexpr qsizetype kShownChars = 32 * 1024;
+
+    // What one card shows, read without decoding more of the record than that.
+    struct Card {
+        QString time; // the first line
+        QString shown; // the record, or its first kShownChars characters
+        qsizetype length = 0; // of the whole record
+        bool cut() const { return shown.size() < length; }
+        // The line under a cut record: how much more it holds.
+        QString moreText() const;
+    };
 
     explicit MqttMessageModel(Box* box, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // The display role is the whole record as stored; the accessible text is what its card shows.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Card card(int row) const;
 
     // The record's "time" member as local date and time to the millisecond.
     static QString timeText(const QString& record);
@@ -41,15 +57,19 @@ private:
 };
 
 // The list of message cards: each a light grey card with the time in bold and a copy icon, then
-// the whole record, wrapped, the card as high as its text. The record's text is selectable in
+// the record, wrapped, the card as high as its text (a record past MqttMessageModel::kShownChars
+// shows that much and a line saying how much more it holds). The record's text is selectable in
 // place with the mouse (a double click takes a word), copied with the copy key or the context
-// menu; the icon copies the whole record.
+// menu; a selection to the card's end, and the icon, take the whole record as stored.
 //
 // Only the cards on screen are ever measured, so a list of a million costs no more to scroll
-// than a list of ten. The position is a row and a pixel offset into it; the scroll bar counts
-// rows (its end is the position that shows the last card whole at the bottom), while the wheel,
-// the arrows and the page keys move by pixels, so a record taller than the view can be read
-// through.
+// than a list of ten, and a card costs what it shows, not what its record holds. Laid-out texts
+// are kept up to a total size.
+//
+// The position is a row and a pixel offset into it. The scroll bar counts rows, and its end is one
+// step more: the position that shows the last card's end at the bottom (also when the top is
+// already in that card). The wheel, the arrows and the page keys move by pixels, so a record
+// taller than the view can be read through.
 class MqttMessageList : public QAbstractItemView {
     Q_OBJECT
 public:
@@ -67,6 +87,10 @@ public:
     QString selectedText() const;
     // Selects characters [start, end) of the record in `row` (clamped to its text).
     void selectText(int row, int start, int end);
+
+    // The rows of the cards on screen, top to bottom: assistive tools see these as the list's
+    // items, each named with what it shows (the model's accessible text).
+    QList<int> rowsOnScreen() const;
 
     // Empty for a card that is not on screen: only those are measured.
     QRect visualRect(const QModelIndex& index) const override;
@@ -111,7 +135,8 @@ private:
         int cursor = 0;
     };
 
-    QString record(int row) const;
+    QString record(int row) const; // whole, decoded: for copying only
+    qsizetype recordLength(int row) const;
     int rowHeight(int row) const;
     std::shared_ptr<TextLayout> layoutOf(int row) const;
     void forgetMeasures();
@@ -126,7 +151,7 @@ private:
     // The position that shows the last card whole at the bottom (the top when everything fits).
     std::pair<int, int> bottomPosition() const;
     // The position to the scroll bar, without it moving the list again.
-    void publishPosition(int bottomRow);
+    void publishPosition(int bottomRow, bool atBottom);
     void onSliderAction(int action);
     // The place in the record of `row` (drawn in `card`) under `point`: between two characters,
     // or, `onCharacter`, the character itself.
@@ -140,6 +165,7 @@ private:
     int m_measuredWidth = -1;
     mutable QHash<int, int> m_heights;
     mutable QHash<int, std::shared_ptr<TextLayout>> m_layouts;
+    mutable qsizetype m_layoutChars = 0; // the characters laid out in m_layouts
     Selection m_selection;
     bool m_selecting = false;
     int m_iconPressed = -1; // the row whose copy icon the mouse went down on

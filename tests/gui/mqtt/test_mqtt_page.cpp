@@ -18,12 +18,14 @@
 #include "widgets/router.h"
 #include "widgets/toast.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -436,6 +438,72 @@ private slots:
         const int wide = height(1);
         m_app->resize(1000, 800);
         QTRY_VERIFY(height(1) > wide);
+    }
+
+    // A record past the bound shows its start and one line saying how much more it holds, and is
+    // copied whole; a record just under the bound shows whole. What a card shows is its
+    // accessible text.
+    void longRecordsShowTheirStartAndCopyWhole()
+    {
+        using mqtt_message_record::write;
+        const qsizetype bound = MqttMessageModel::kShownChars;
+        QString under = write(QStringLiteral("t/under"), QString(), 1700000000000);
+        under = write(
+            QStringLiteral("t/under"), QStringLiteral("x").repeated(bound - under.size()), 1700000000000);
+        const QString over = write(QStringLiteral("t/over"),
+            QStringLiteral("chào thiết bị ").repeated(3 * bound / 14), 1700000000001);
+        QCOMPARE(under.size(), bound);
+        GlobalVariable::boxMqttSubs()->putAll(
+            { { QStringLiteral("1700000000000"), under }, { QStringLiteral("1700000000001"), over } });
+        MqttMessageList* list = m_page->messageList();
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+
+        const QString more = QStringLiteral("… %1 more characters not shown; copying takes the whole record")
+                                 .arg(QLocale(QLocale::English).toString(qlonglong(over.size() - bound)));
+        // Each is taller than the list: one card on screen at a time, an item named as it shows.
+        auto onScreen = [list](int row) {
+            list->scrollTo(list->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+            QAccessibleInterface* cards = QAccessible::queryAccessibleInterface(list);
+            QStringList names;
+            for (int i = 0; cards && i < cards->childCount(); ++i)
+                if (QAccessibleInterface* item = cards->child(i);
+                    item && item->role() == QAccessible::ListItem)
+                    names << item->text(QAccessible::Name);
+            return names;
+        };
+        auto time = [list](int row) {
+            return list->model()->index(row, 0).data(MqttMessageModel::TimeRole).toString();
+        };
+        QCOMPARE(onScreen(0), QStringList { time(0) + QLatin1Char('\n') + under });
+        QCOMPARE(onScreen(1),
+            QStringList { time(1) + QLatin1Char('\n') + over.left(bound) + QLatin1Char('\n') + more });
+
+        // The copy icon, and a select-all, take the whole record.
+        const QModelIndex last = list->model()->index(1, 0);
+        list->scrollTo(last, QAbstractItemView::PositionAtTop);
+        QRect card = list->visualRect(last);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, MqttMessageList::copyIconRect(card).center());
+        QCOMPARE(QGuiApplication::clipboard()->text(), over);
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, MqttMessageList::textRect(card).topLeft() + QPoint(5, 5));
+        QTest::keySequence(list, QKeySequence::SelectAll);
+        QTest::keySequence(list, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), over);
+
+        // A drag onto the last line takes the record to its end, the part not shown too.
+        list->scrollToBottom();
+        card = list->visualRect(last);
+        const int view = list->viewport()->height();
+        QVERIFY(card.bottom() < view && card.top() < 0);
+        const QPoint from(card.center().x(), view / 3);
+        const QPoint onMore(MqttMessageList::textRect(card).left() + 20, card.bottom() - 12);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(list->viewport(), onMore);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onMore);
+        const QString selected = list->selectedText();
+        QVERIFY(selected.size() > over.size() - bound);
+        QCOMPARE(selected, over.right(selected.size()));
     }
 
     void editKeepsTheOldIdAndDeleteDisconnectsAndRemoves()

@@ -520,6 +520,47 @@ private slots:
         QCOMPARE(reopen(QStringLiteral("ev"))->keys(), QStringList { "after" });
     }
 
+    void excerptsReadOnlyTheEnds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("head");
+        QTest::addColumn<int>("tail");
+        const QString emoji = QStringLiteral("\U0001F600"); // two code units, four bytes
+        QTest::newRow("short, whole") << QStringLiteral("{\"a\": 1}") << 100 << 10;
+        QTest::newRow("long ASCII") << QStringLiteral("abcdefgh").repeated(4000) << 100 << 24;
+        QTest::newRow("three-byte letters") << QStringLiteral("chào thiết bị ").repeated(3000) << 1000 << 30;
+        // A pair cut at either end is left out whole.
+        QTest::newRow("pair at the head's end")
+            << QStringLiteral("x").repeated(99) + emoji.repeated(2000) << 100 << 9;
+        QTest::newRow("pair at the tail's start")
+            << emoji.repeated(2000) + QStringLiteral("x").repeated(9) << 10 << 10;
+        QTest::newRow("nothing asked") << QStringLiteral("y").repeated(5000) << 0 << 0;
+    }
+
+    // A bounded look at a long value: the ends as the whole value would give them, and its length.
+    void excerptsReadOnlyTheEnds()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, head);
+        QFETCH(int, tail);
+        QString wantHead = text.left(head);
+        if (!wantHead.isEmpty() && wantHead.back().isHighSurrogate())
+            wantHead.chop(1);
+        QString wantTail = text.right(tail);
+        if (!wantTail.isEmpty() && wantTail.front().isLowSurrogate())
+            wantTail.remove(0, 1);
+        Box* box = store::openBox(QStringLiteral("ex"));
+        box->put(QStringLiteral("k"), text);
+        for (Box* read : { box, reopen(QStringLiteral("ex")) }) {
+            const std::optional<Box::TextExcerpt> part = read->excerpt(QStringLiteral("k"), head, tail);
+            QVERIFY(part);
+            QCOMPARE(part->head, wantHead);
+            QCOMPARE(part->tail, wantTail);
+            QCOMPARE(part->length, text.size());
+        }
+        QVERIFY(!store::box(QStringLiteral("ex"))->excerpt(QStringLiteral("absent"), 1, 1));
+    }
+
     void writeFromAListenerKeepsFileOrder()
     {
         Box* box = store::openBox(QStringLiteral("nest"));
