@@ -22,6 +22,14 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// The record of one received message, logged as it is made.
+QString buildRecord(const QString& topic, const QByteArray& payload, qint64 time)
+{
+    QString record = mqtt_message_record::write(topic, mqtt_message_record::payloadText(payload), time);
+    debugLog(QStringLiteral("MQTT MESSAGE ") + record);
+    return record;
+}
+
 void compactAwayPlainPassword(Box* box)
 {
     // The replaced or removed frame still holds the old plain password: rewrite the file now
@@ -39,6 +47,7 @@ void compactAwayPlainPassword(Box* box)
 
 BlocMqtt::BlocMqtt()
 {
+    m_builder.setMaxThreadCount(1);
     m_flushTimer = new QTimer(this);
     m_flushTimer->setSingleShot(true);
     connect(m_flushTimer, &QTimer::timeout, this, &BlocMqtt::flushReceived);
@@ -65,7 +74,12 @@ BlocMqtt::BlocMqtt()
     }
 }
 
-BlocMqtt::~BlocMqtt() = default;
+BlocMqtt::~BlocMqtt()
+{
+    // A record still being made posts to this bloc when done: let it finish first (what it posts
+    // goes with the bloc).
+    m_builder.waitForDone();
+}
 
 void BlocMqtt::dispose() { }
 
@@ -332,10 +346,26 @@ void BlocMqtt::onMessage(const MqttMessage& message)
     m_lastKey = key;
     ++m_receivedCount;
     sinkReceivedCount(m_receivedCount);
-    const QString record
-        = mqtt_message_record::write(message.topic, mqtt_message_record::payloadText(message.payload), now);
-    debugLog(QStringLiteral("MQTT MESSAGE ") + record);
-    m_pending.append({ QString::number(key), record });
+    if (m_building == 0 && message.payload.size() < buildAwayBytes) {
+        received(QString::number(key), buildRecord(message.topic, message.payload, now));
+        return;
+    }
+    ++m_building;
+    m_builder.start([this, key, topic = message.topic, payload = message.payload, now] {
+        QString record = buildRecord(topic, payload, now);
+        QMetaObject::invokeMethod(
+            this,
+            [this, key, record = std::move(record)] {
+                --m_building;
+                received(QString::number(key), record);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BlocMqtt::received(const QString& key, const QString& record)
+{
+    m_pending.append({ key, record });
     if (m_flushTimer->isActive())
         return;
     const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : storeBatchMs;

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -38,6 +39,10 @@ public:
 public:
     // Received messages reach the box at most this often, several in one write.
     static constexpr int storeBatchMs = 100;
+    // A payload from this size on is made into its record (decoded, checked for JSON, logged) on
+    // a worker thread, so megabytes never hold up the window; the messages after it follow it
+    // there until it is done, so records keep their arrival order.
+    static constexpr qsizetype buildAwayBytes = 64 * 1024;
 
     BlocMqtt();
     ~BlocMqtt() override;
@@ -86,6 +91,7 @@ private:
     std::optional<MqttClientInfo> decodeProfile(const QString& text) const;
     void markCurrentProfile(bool connected);
     void replaceClient(MqttClient* client);
+    void received(const QString& key, const QString& record);
 
     QPointer<MqttClient> m_mqttClient;
     int m_receivedCount = 0;
@@ -94,4 +100,6 @@ private:
     QList<QPair<QString, QString>> m_pending;
     QTimer* m_flushTimer = nullptr;
     QElapsedTimer m_sinceFlush;
+    QThreadPool m_builder; // one thread: records come back in the order they were handed over
+    int m_building = 0; // records handed to it and not back yet
 };

@@ -9,9 +9,12 @@
 #include "mqtt_test_support.h"
 #include "platform/debug_log.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace mqtt_test;
 
@@ -407,6 +410,43 @@ private slots:
         QCOMPARE(writes.size(), 1); // the rest wait for the next batch
         QTRY_COMPARE_WITH_TIMEOUT(writes.size(), 50, 1000);
         QCOMPARE(GlobalVariable::boxMqttSubs()->length(), 50);
+    }
+
+    // A payload of megabytes becomes its record away from the window thread; it is counted at
+    // once, and it and the small messages behind it are stored and logged in arrival order.
+    void largePayloadsKeepTheArrivalOrder()
+    {
+        DebugLogCapture log;
+        BlocMqtt bloc;
+        QObject listening;
+        QList<int> counts;
+        bloc.streamReceivedCount().listen(&listening, [&counts](int count) { counts << count; });
+        // The list appends what arrives after its last key: the box must hear of them in order.
+        QStringList written;
+        connect(GlobalVariable::boxMqttSubs(), &Box::changed, &listening,
+            [&written](const BoxEvent& event) { written << event.key; });
+        QByteArray large = "{\"blob\": \"" + QByteArray("chào ").repeated(400000) + "\"}";
+        QVERIFY(large.size() >= BlocMqtt::buildAwayBytes);
+        const QByteArray notJson = QByteArray("x").repeated(int(BlocMqtt::buildAwayBytes));
+        const QList<QByteArray> payloads { "first", large, "third", notJson, "{\"n\": 5}" };
+        for (const QByteArray& payload : payloads)
+            bloc.onMessage(MqttMessage { QStringLiteral("t"), payload });
+        QCOMPARE(bloc.receivedCount(), payloads.size());
+        QTRY_COMPARE(counts, (QList<int> { 1, 2, 3, 4, 5 }));
+        QTRY_COMPARE_WITH_TIMEOUT(GlobalVariable::boxMqttSubs()->length(), payloads.size(), 10000);
+        QCOMPARE(written, GlobalVariable::boxMqttSubs()->keys());
+        QVERIFY(std::is_sorted(written.cbegin(), written.cend(),
+            [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); }));
+        QCOMPARE(QString::fromStdString(recordAt(0)["msg"]), QStringLiteral("first"));
+        QCOMPARE(QString::fromStdString(recordAt(1)["msg"]["blob"]).size(), 5 * 400000);
+        QCOMPARE(QString::fromStdString(recordAt(2)["msg"]), QStringLiteral("third"));
+        QCOMPARE(QString::fromStdString(recordAt(3)["msg"]), QString::fromLatin1(notJson));
+        QCOMPARE(recordAt(4)["msg"]["n"].get<int>(), 5);
+        const QStringList logged = log.lines().filter(QRegularExpression(QStringLiteral("^MQTT MESSAGE ")));
+        QCOMPARE(logged.size(), payloads.size());
+        const QStringList stored = GlobalVariable::boxMqttSubs()->values();
+        for (int i = 0; i < payloads.size(); ++i)
+            QCOMPARE(logged[i], QStringLiteral("MQTT MESSAGE ") + stored[i]);
     }
 };
 
