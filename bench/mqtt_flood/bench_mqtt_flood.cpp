@@ -5,7 +5,8 @@
 // their ratio, the longest gap between repaints of the message view while the flood runs (the
 // view is asked to repaint every 16 ms). Then large records arrive into the list on screen, twelve
 // of 1 MB and three of 8 MB: for each size the longest paint gap and the time from the publish
-// until the new card is painted, and the resident memory they added. Then it floods on up to
+// until the new card is painted (mosquitto_pub's start included), and the resident memory they
+// added. Then it floods on up to
 // 100,000 messages and times what a technician does with a list that long.
 //
 // Run: bench_mqtt_flood [messages [--flood-only]] 2>/dev/null   (the tool logs every message on
@@ -141,43 +142,11 @@ private:
     bool m_ok = false;
 };
 
-// One connection that publishes single payloads at QoS 1 from the caller's thread; libmosquitto's
-// own thread sends them, so the window thread of the page never waits for the upload.
-class SinglePublisher {
-public:
-    explicit SinglePublisher(quint16 port)
-    {
-        m_mosq = mosquitto_new("bench-large", true, &m_acked);
-        mosquitto_publish_callback_set(
-            m_mosq, [](mosquitto*, void* acked, int) { ++*static_cast<std::atomic<int>*>(acked); });
-        m_ok = mosquitto_connect(m_mosq, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS
-            && mosquitto_loop_start(m_mosq) == MOSQ_ERR_SUCCESS;
-    }
-    ~SinglePublisher()
-    {
-        mosquitto_disconnect(m_mosq);
-        mosquitto_loop_stop(m_mosq, false);
-        mosquitto_destroy(m_mosq);
-    }
-    bool ok() const { return m_ok; }
-    bool publish(const QByteArray& payload)
-    {
-        return mosquitto_publish(m_mosq, nullptr, "flood/large", int(payload.size()), payload.constData(), 1,
-                   false)
-            == MOSQ_ERR_SUCCESS;
-    }
-    int acked() const { return m_acked.load(); }
-
-private:
-    mosquitto* m_mosq = nullptr;
-    std::atomic<int> m_acked { 0 };
-    bool m_ok = false;
-};
-
 // A JSON document of about `bytes` bytes, as a device's dump of its samples would be.
 QByteArray largeJson(int seq, qsizetype bytes)
 {
-    QByteArray out = QByteArrayLiteral("{\"seq\":") + QByteArray::number(seq) + QByteArrayLiteral(",\"samples\":[");
+    QByteArray out
+        = QByteArrayLiteral("{\"seq\":") + QByteArray::number(seq) + QByteArrayLiteral(",\"samples\":[");
     out.reserve(bytes + 128);
     for (int i = 0; out.size() < bytes - 80; ++i) {
         if (i > 0)
@@ -383,9 +352,20 @@ int main(int argc, char** argv)
 
     // Large records into the list on screen, each followed to its card at the bottom.
     {
-        SinglePublisher large(port);
-        if (!large.ok())
-            return std::printf("the large-record publisher did not connect\n"), 1;
+        // mosquitto_pub sends each from a file, so the publisher's own copies are not counted in
+        // this process's memory.
+        const QString payloadFile = work.filePath(QStringLiteral("large.json"));
+        auto writePayload = [&](const QByteArray& payload) {
+            QFile file(payloadFile);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && file.write(payload) == payload.size();
+        };
+        auto publishLarge = [&] {
+            return QProcess::startDetached(QStringLiteral("mosquitto_pub"),
+                { QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                    QString::number(port), QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-t"),
+                    QStringLiteral("flood/large"), QStringLiteral("-f"), payloadFile });
+        };
         struct Size {
             const char* name;
             qsizetype bytes;
@@ -403,15 +383,22 @@ int main(int argc, char** argv)
         bool arrived = true;
         for (Size& size : sizes) {
             for (int n = 0; n < size.count && arrived; ++n) {
-                const QByteArray payload = largeJson(seq++, size.bytes);
-                recordBytes += payload.size();
+                qsizetype payloadBytes = 0;
+                {
+                    const QByteArray payload = largeJson(seq++, size.bytes);
+                    payloadBytes = payload.size();
+                    if (!writePayload(payload))
+                        return std::printf("cannot write %s\n", qPrintable(payloadFile)), 1;
+                }
+                recordBytes += payloadBytes;
                 const int rows = list->model()->rowCount();
                 list->scrollToBottom();
                 QCoreApplication::processEvents();
                 watch.reset();
                 QElapsedTimer sent;
                 sent.start();
-                large.publish(payload);
+                if (!publishLarge())
+                    return std::printf("mosquitto_pub did not start\n"), 1;
                 arrived = spinUntil([&] { return list->model()->rowCount() > rows; }, 180000);
                 list->scrollToBottom();
                 const qint64 listed = watch.now();
@@ -424,24 +411,27 @@ int main(int argc, char** argv)
             }
         }
         const int expected = flood + seq;
-        const bool stored
-            = arrived && spinUntil([&] { return GlobalVariable::boxMqttSubs()->length() == expected; }, 60000);
+        const bool stored = arrived
+            && spinUntil([&] { return GlobalVariable::boxMqttSubs()->length() == expected; }, 60000);
+        // Before the check below, which decodes every record whole.
+        const double rssAfter = rssMb();
         // In order: the stored records' "seq" members count up from 0.
         bool inOrder = stored;
         const QStringList keys = GlobalVariable::boxMqttSubs()->keys();
         for (int i = 0; inOrder && i < seq; ++i) {
             const std::optional<QString> record
                 = GlobalVariable::boxMqttSubs()->get(keys.at(keys.size() - seq + i));
-            inOrder = record && record->startsWith(QStringLiteral("{\"topic\": \"flood/large\", \"msg\": {\"seq\":")
-                                   + QString::number(i) + QLatin1Char(','));
+            inOrder = record
+                && record->startsWith(QStringLiteral("{\"topic\": \"flood/large\", \"msg\": {\"seq\":")
+                    + QString::number(i) + QLatin1Char(','));
         }
-        const double rssAfter = rssMb();
         const double recordsMb = double(recordBytes) / double(kMiB);
         std::printf("large records into the list on screen:%s\n",
             stored && inOrder ? "" : "  NOT ALL STORED IN ORDER");
         for (const Size& size : sizes)
-            std::printf("  %2d x %s  longest paint gap %5lld ms (target < %lld)%s   card shown after %7.1f ms "
-                        "(mean %.1f)\n",
+            std::printf(
+                "  %2d x %s  longest paint gap %5lld ms (target < %lld)%s   card shown after %7.1f ms "
+                "(mean %.1f)\n",
                 size.count, size.name, static_cast<long long>(size.worstGap),
                 static_cast<long long>(size.gapTarget), size.worstGap < size.gapTarget ? "" : "  MISSED",
                 size.worstShown, size.sumShown / size.count);
