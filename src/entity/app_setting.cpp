@@ -177,4 +177,12 @@ void saveDefault()
         ->put(QString::fromLatin1(kKey), jsonText(AppSetting::defaultJson()));
 }
 
+void takeTypedSourcePassword(AppSetting& setting)
+{
+    const streamback::TypedUrl typed = streamback::takePassword(setting.streamback_url);
+    setting.streamback_url = typed.url;
+    if (!typed.password.isEmpty())
+        setting.setCredential(Credential::IcecastSourcePassword, typed.password);
+}
+
 } // namespace app_setting

@@ -96,5 +96,8 @@ std::optional<AppSetting> load();
 void save(const AppSetting& setting);
 // Stores the default record (19 members, no credential).
 void saveDefault();
+// A source password typed into streamback_url moves into its credential, the URL keeping the
+// rest as typed; the settings dialog does this before it saves.
+void takeTypedSourcePassword(AppSetting& setting);
 
 } // namespace app_setting

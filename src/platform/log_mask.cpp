@@ -1,5 +1,7 @@
 #include "platform/log_mask.h"
 
+#include "platform/url_user_part.h"
+
 #include <QStringList>
 
 namespace log_mask {
@@ -62,25 +64,18 @@ QString pairsText(const QList<QPair<QString, QString>>& pairs)
 
 QString maskedUrl(QStringView url, bool maskQuery)
 {
-    QString out = url.toString();
-    const qsizetype query = out.indexOf(u'?');
-    if (maskQuery && query >= 0)
-        out = out.left(query + 1).append(kMask);
-    // The user part: in the authority after "://", up to its last "@".
-    const qsizetype scheme = out.indexOf(QStringView(u"://"));
-    if (scheme < 0)
-        return out;
-    const qsizetype authority = scheme + 3;
-    qsizetype end = authority;
-    while (end < out.size() && out[end] != u'/' && out[end] != u'?' && out[end] != u'#')
-        ++end;
-    const qsizetype at = out.lastIndexOf(u'@', end - 1);
-    if (at < authority)
-        return out;
-    const qsizetype colon = out.indexOf(u':', authority);
-    if (colon < 0 || colon > at)
-        return out;
-    return out.left(colon + 1).append(kMask).append(QStringView(out).mid(at));
+    const std::optional<UrlUserPart> user = urlUserPart(url);
+    QString out;
+    qsizetype kept = 0;
+    if (user && user->hasPassword()) {
+        out.append(url.first(user->colon + 1)).append(kMask);
+        kept = user->at;
+    }
+    // The query starts after the host: a "?" in the password is the password's.
+    const qsizetype query = maskQuery ? url.indexOf(u'?', user ? user->at : 0) : -1;
+    if (query < 0)
+        return out.append(url.sliced(kept));
+    return out.append(url.sliced(kept, query + 1 - kept)).append(kMask);
 }
 
 } // namespace log_mask

@@ -2,6 +2,7 @@
 
 #include "platform/deployment_config.h"
 #include "platform/http_client.h"
+#include "platform/url_user_part.h"
 
 #include <QUrl>
 
@@ -42,12 +43,13 @@ QString listenerUrl(const QString& url)
 
 TypedUrl takePassword(const QString& typed)
 {
-    QUrl parsed(typed.trimmed());
-    if (!parsed.isValid() || parsed.password().isEmpty())
+    // Read as written: QUrl takes "source:ab" of "icecast://source:ab/cd@host" for host and port.
+    const QString text = typed.trimmed();
+    const std::optional<UrlUserPart> user = urlUserPart(text);
+    if (!user || user->password(text).isEmpty())
         return { typed, QString() };
-    const QString password = parsed.password(QUrl::FullyDecoded);
-    parsed.setPassword(QString());
-    return { parsed.toString(QUrl::FullyEncoded), password };
+    return { text.first(user->colon).append(QStringView(text).sliced(user->at)),
+        QUrl::fromPercentEncoding(user->password(text).toUtf8()) };
 }
 
 } // namespace streamback

@@ -14,8 +14,9 @@ QString withSourcePassword(const QString& url, const QString& password);
 // What a listener plays: scheme "http", no user part; other URLs unchanged.
 QString listenerUrl(const QString& url);
 
-// A URL as typed, split into the URL without a password and the password it held (empty
-// when none); the settings dialog moves the password into the credential.
+// A URL as typed, split into the text without ":" and the password, and the password it held,
+// percent-decoded (empty when none, the URL then unchanged); the settings dialog moves the
+// password into the credential. The user part is read as log_mask::maskedUrl reads it.
 struct TypedUrl {
     QString url;
     QString password;

@@ -260,14 +260,23 @@ private slots:
         QCOMPARE(kinds, (QStringList { "11111", "33333", "stop", "stop" }));
         QTRY_COMPARE(f.messages.size(), 4);
 
-        const QString source = QStringLiteral("icecast://source:s3cr%3Et@127.0.0.1:1724/dorvik_test");
-        iot.streamBack({ kDevice, source, 300, 0 });
-        QVERIFY(f.platform.waitForMessages(5));
-        const FakeHttpRequest start = f.platform.messages().last();
-        QCOMPARE(QString::fromStdString(FakeIotPlatform::payload(start).at("stream_url").get<std::string>()),
-            source);
-        QVERIFY(log.anyContains(QStringLiteral("icecast://source:********@127.0.0.1:1724/dorvik_test")));
-        QVERIFY(!log.anyContains(QStringLiteral("s3cr")));
+        // The password escaped, or as typed with "/", "?", "#", "@" and ":" in it.
+        qsizetype sent = 4;
+        for (const char* password : { "s3cr%3Et", "s3cr/e?t#x@y:z" }) {
+            const QString source = QStringLiteral("icecast://source:") + QString::fromUtf8(password)
+                + QStringLiteral("@127.0.0.1:1724/dorvik_test");
+            log.clear();
+            iot.streamBack({ kDevice, source, 300, 0 });
+            QVERIFY(f.platform.waitForMessages(++sent));
+            const FakeHttpRequest start = f.platform.messages().last();
+            QCOMPARE(
+                QString::fromStdString(FakeIotPlatform::payload(start).at("stream_url").get<std::string>()),
+                source);
+            QVERIFY(log.anyStartsWith(QStringLiteral("SEND MESSAGE: ")));
+            QVERIFY(log.anyContains(QStringLiteral("icecast://source:********@127.0.0.1:1724/dorvik_test")));
+            for (const char* part : { "s3cr", "x@y", "y:z" })
+                QVERIFY2(!log.anyContains(QString::fromUtf8(part)), part);
+        }
     }
 
     // A confirmed bulletin goes with "t" its creation, the second its bulletin names "created".

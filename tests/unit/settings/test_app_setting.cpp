@@ -3,8 +3,11 @@
 #include "fakes/test_env.h"
 #include "platform/credential_protection.h"
 #include "platform/debug_log.h"
+#include "platform/http_client.h"
 #include "platform/store.h"
 #include "platform/streamback_url.h"
+#include "utils/global_variable.h"
+#include "utils/setting_record.h"
 
 #include <QDir>
 #include <QFile>
@@ -271,6 +274,36 @@ private slots:
         const streamback::TypedUrl typed = streamback::takePassword(source);
         QCOMPARE(typed.url, url);
         QCOMPARE(typed.password, source == url ? QString() : password);
+    }
+
+    // A password typed into the streamback URL, "/", "?", "#", "@" and ":" in it, is sealed as
+    // the source credential the way the settings dialog saves: the stored text, the box file and
+    // the process-wide URL hold it in no form, and the device command gets it back whole.
+    void typedSourcePasswordIsSealed()
+    {
+        TestHome home;
+        TestStore store;
+        const QString password = QStringLiteral("a/b?c#d@e:f");
+        AppSetting record = AppSetting::defaultRecord();
+        record.streamback_url = QStringLiteral("icecast://source:a/b?c#d@e:f@stream.test:1724/live");
+        app_setting::takeTypedSourcePassword(record);
+        SettingRecord::instance().save(record);
+
+        const QString stored = GlobalBoxText();
+        const QByteArray file = fileBytes(store::box("hive-setting")->dataPath());
+        const QByteArray encoded = http::encodeQueryComponent(password);
+        for (const QByteArray& form : { password.toUtf8(), encoded, encoded.toLower(), QByteArray("a/b") }) {
+            QVERIFY2(!stored.contains(QString::fromLatin1(form)), form.constData());
+            QVERIFY2(!file.contains(form), form.constData());
+            QVERIFY2(
+                !GlobalVariable::currentStreambackUrl.contains(QString::fromLatin1(form)), form.constData());
+        }
+        const AppSetting read = *app_setting::load();
+        QCOMPARE(read.streamback_url, QStringLiteral("icecast://source@stream.test:1724/live"));
+        QCOMPARE(read.credential(Credential::IcecastSourcePassword), password);
+        QCOMPARE(streamback::withSourcePassword(read.streamback_url, password),
+            QStringLiteral("icecast://source:") + QString::fromLatin1(encoded)
+                + QStringLiteral("@stream.test:1724/live"));
     }
 
 private:

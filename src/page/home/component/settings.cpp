@@ -3,7 +3,6 @@
 #include "bloc/bloc_home.h"
 #include "page/home/component/d_media.h"
 #include "platform/credential_protection.h"
-#include "platform/streamback_url.h"
 #include "utils/setting_record.h"
 #include "widgets/buttons.h"
 #include "widgets/dialog_card.h"
@@ -507,11 +506,7 @@ bool SettingsContent::confirm()
         m_bloc->sinkMessage(formatError);
         return false;
     }
-    // A source password typed into the streamback URL belongs in its credential.
-    const streamback::TypedUrl typed = streamback::takePassword(record.streamback_url);
-    record.streamback_url = typed.url;
-    if (!typed.password.isEmpty())
-        record.setCredential(Credential::IcecastSourcePassword, typed.password);
+    app_setting::takeTypedSourcePassword(record);
 
     try {
         SettingRecord::instance().save(record);
