@@ -55,18 +55,24 @@ void DeviceSshSession::initTerminalSSH(const QString& deviceAddress)
     // is meant for the device the page shows now.
     if (m_current)
         drop(m_current);
+    const quint64 start = ++m_starts;
     const device_ssh::Target target = device_ssh::target(QUrl(deviceAddress).host());
     auto* client = new SshClient(target.host,
         m_values.password == DeviceSshValues::Password::SarnSsh ? &sarnSshPasswordCallback
                                                                 : &sshPasswordCallback,
         this, target.port);
     m_current = client;
-    connect(client, &SshClient::authenticated, this, [this](const QString& serverVersion) {
+    // drop() disconnects a replaced client; these checks hold even if a report of it still arrives.
+    connect(client, &SshClient::authenticated, this, [this, start](const QString& serverVersion) {
+        if (!isCurrent(start))
+            return;
         debugLog(QStringLiteral("auth"));
         debugLog(serverVersion);
         m_bloc.sinkSshAuthenticated(true);
     });
-    connect(client, &SshClient::connectFailed, this, [this, client](const QString& error) {
+    connect(client, &SshClient::connectFailed, this, [this, client, start](const QString& error) {
+        if (!isCurrent(start))
+            return;
         debugLog(QStringLiteral("Exception log: ") + error);
         m_bloc.sinkSshAuthenticated(false);
         m_bloc.sinkMessage(m_values.failureText);
@@ -95,21 +101,21 @@ void DeviceSshSession::close()
 
 void DeviceSshSession::sendCommandTerminalSsh(const QString& command)
 {
-    runCommand(command, false);
+    runCommand(command, Kind::Command, false);
 }
 
 bool DeviceSshSession::sendSaveInfo(const QString& tester)
 {
-    return runCommand(saveInfoCommand(m_values, tester), m_values.savePty);
+    return runCommand(saveInfoCommand(m_values, tester), Kind::Save, m_values.savePty);
 }
 
-bool DeviceSshSession::runCommand(const QString& command, bool withPty)
+bool DeviceSshSession::runCommand(const QString& command, Kind kind, bool withPty)
 {
     if (!hasSession())
         return false;
     if (m_values.logsCommand)
         debugLog(QStringLiteral("sendCommandTerminalSsh: ") + command);
-    (void)run(command, Kind::Command, withPty);
+    (void)run(command, kind, withPty);
     return true;
 }
 
@@ -133,11 +139,20 @@ bool DeviceSshSession::hasSession()
 QCoro::Task<> DeviceSshSession::run(QString command, Kind kind, bool withPty)
 {
     QPointer<DeviceSshSession> self(this);
+    const quint64 start = m_starts;
     // run() waits for the login; it resumes from the event loop, also when the client goes.
     auto request = m_current->run(command, withPty);
     const SshClient::ExecResult result = co_await request;
-    if (!self || !result.ok)
+    // A start may have replaced the client between the command's end and this resume: what it
+    // printed belongs to a device the page no longer shows.
+    if (!self || !isCurrent(start))
         co_return;
+    if (!result.ok) {
+        // Its own client failed: the save that the box announced did not happen.
+        if (kind == Kind::Save)
+            m_bloc.sinkSshCmdResponse(m_values.failureText);
+        co_return;
+    }
     std::optional<QString> output = decodeStrict(result.output);
     if (!output) {
         // The command ran; say so rather than leave the box on what it showed before.

@@ -31,7 +31,9 @@ public:
 // current from the start, so commands never reach a device the page no longer shows; a client
 // whose connection fails leaves the page without one. Commands run on the current client, one
 // channel each, without a pseudo-terminal (only a family's save command may ask for one); their
-// output goes to the bloc's streams. Nothing here waits: every operation returns at once.
+// output goes to the bloc's streams. A client that is no longer current (replaced, or the page
+// left) says nothing more: neither its login, its failure nor the output of a command that ran on
+// it reaches the streams. Nothing here waits: every operation returns at once.
 class DeviceSshSession : public QObject {
     Q_OBJECT
 public:
@@ -49,7 +51,10 @@ public:
     // nothing is sent and the family's failure toast shows.
     void sendCommandTerminalSsh(const QString& command);
     // Runs the family's identity-saving command for `tester` the same way, on a pseudo-terminal
-    // when the family's values ask for one. False when there was no client to send it to.
+    // when the family's values ask for one. False when there was no client to send it to. A save
+    // that cannot run because its client then fails (connection or login refused, or lost)
+    // publishes the family's failure text as its output, so the box does not stay on a save in
+    // progress.
     bool sendSaveInfo(const QString& tester);
     // Runs "hwclock -u" the same way, without the "Delete" test.
     void sendCommandTerminalSshCheckTime();
@@ -60,14 +65,18 @@ public:
     const DeviceSshValues& values() const { return m_values; }
 
 private:
-    enum class Kind { Command, ClockCheck };
+    enum class Kind { Command, Save, ClockCheck };
     void drop(SshClient* client);
-    bool runCommand(const QString& command, bool withPty);
+    bool runCommand(const QString& command, Kind kind, bool withPty);
     bool hasSession();
+    bool isCurrent(quint64 start) const { return !m_closed && start == m_starts; }
     QCoro::Task<> run(QString command, Kind kind, bool withPty = false);
 
     const DeviceSshValues m_values;
     BlocSshCommands& m_bloc;
     QPointer<SshClient> m_current;
+    // The starts so far: a client's reports, and what a command run on it printed, count only while
+    // no later start has replaced it. A failed client stays its start's, so a save on it can say so.
+    quint64 m_starts = 0;
     bool m_closed = false;
 };

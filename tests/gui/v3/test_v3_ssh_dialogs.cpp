@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +39,87 @@ bool hasLabel(const QWidget* root, const QString& text)
     const QList<QLabel*> labels = root->findChildren<QLabel*>();
     return std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel* l) { return l->text() == text; });
 }
+
+// A device whose SSH port neither answers nor refuses until refuse(): its one-place queue is taken,
+// so a connect's SYN goes unanswered; once closed, the connect's next try is refused.
+class SilentPort {
+public:
+    bool open()
+    {
+        m_server.setListenBacklogSize(0);
+        if (!m_server.listen(QHostAddress(QStringLiteral("127.0.0.2"))))
+            return false;
+        m_server.pauseAccepting();
+        m_filler.connectToHost(m_server.serverAddress(), m_server.serverPort());
+        return m_filler.waitForConnected(5000);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    void refuse() { m_server.close(); }
+
+private:
+    QTcpServer m_server;
+    QTcpSocket m_filler;
+};
+
+// A device's SSH port that takes the connection and holds what both sides send until release(),
+// then relays it to the real sshd: the session stays connecting for as long as the test needs.
+class HeldRelay : public QObject {
+public:
+    bool open(quint16 sshdPort)
+    {
+        m_sshdPort = sshdPort;
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            m_page = m_server.nextPendingConnection();
+            QObject::connect(m_page, &QTcpSocket::readyRead, this, &HeldRelay::pump);
+            QObject::connect(m_page, &QTcpSocket::disconnected, this, [this] {
+                if (m_device)
+                    m_device->disconnectFromHost();
+            });
+        });
+        return m_server.listen(QHostAddress(QStringLiteral("127.0.0.2")));
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    bool holding() const { return m_page && !m_device; }
+    void release()
+    {
+        m_device = new QTcpSocket(this);
+        QObject::connect(m_device, &QTcpSocket::connected, this, &HeldRelay::pump);
+        QObject::connect(m_device, &QTcpSocket::readyRead, this, &HeldRelay::pump);
+        QObject::connect(m_device, &QTcpSocket::disconnected, this, [this] {
+            if (m_page)
+                m_page->disconnectFromHost();
+        });
+        m_device->connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), m_sshdPort);
+    }
+
+private:
+    void pump()
+    {
+        if (!m_page || !m_device || m_device->state() != QAbstractSocket::ConnectedState)
+            return;
+        m_device->write(m_page->readAll());
+        m_page->write(m_device->readAll());
+    }
+
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_page;
+    QPointer<QTcpSocket> m_device;
+    quint16 m_sshdPort = 0;
+};
+
+// What the page's bloc publishes from now on: every text for the output box, every toast.
+struct Published {
+    QStringList responses;
+    QStringList messages;
+    QObject listening; // goes first, before the lists
+
+    explicit Published(TarnV3Page* page)
+    {
+        page->bloc()->streamSshCmdResponse().listen(
+            &listening, [this](const QString& text) { responses << text; });
+        page->bloc()->streamMessage().listen(&listening, [this](const QString& text) { messages << text; });
+    }
+};
 
 } // namespace
 
@@ -63,6 +145,8 @@ private slots:
     void unreadableOutputSaysSoAndPrintsNothing_data();
     void unreadableOutputSaysSoAndPrintsNothing();
     void wrongPasswordLeavesTheDialogNotConnected();
+    void aSaveWaitingOnAFailingSessionSaysSo_data();
+    void aSaveWaitingOnAFailingSessionSaysSo();
     void changedHostKeyAsksTheTechnician_data();
     void changedHostKeyAsksTheTechnician();
 
@@ -551,7 +635,8 @@ void TestV3SshDialogs::unreadableOutputSaysSoAndPrintsNothing()
 
 void TestV3SshDialogs::wrongPasswordLeavesTheDialogNotConnected()
 {
-    // The login is refused: the status stays "SSH not connect", no toast, "Lưu" gets no answer.
+    // The login is refused: the status stays "SSH not connect", no toast; "Lưu" on the refused
+    // session ends on the failure text, after "Đang lưu ...", with no print buttons.
     storeSetting([](AppSetting& s) { s.setCredential(Credential::SshPassword, QStringLiteral("wrong")); });
     TarnV3Page* page = openWithGoodCard();
     QVERIFY(page);
@@ -560,13 +645,75 @@ void TestV3SshDialogs::wrongPasswordLeavesTheDialogNotConnected()
     QTRY_VERIFY_WITH_TIMEOUT(
         page->sshSession()->current() && page->sshSession()->current()->state() == SshClient::State::Failed,
         10'000);
+    Published published(page);
     tap(dialog(), QStringLiteral("Lưu"));
-    QTRY_COMPARE(output(), QStringLiteral("Đang lưu ..."));
-    QTest::qWait(500);
-    QCOMPARE(output(), QStringLiteral("Đang lưu ..."));
+    QTRY_COMPARE(published.responses,
+        (QStringList { QStringLiteral("Đang lưu ..."), QStringLiteral("ssh not connect") }));
+    QCOMPARE(output(), QStringLiteral("ssh not connect"));
     QVERIFY(gui_find::label(dialog(), QStringLiteral("SSH not connect")));
+    QVERIFY(!gui_find::button(dialog(), QStringLiteral("In 2 nhãn")));
+    QVERIFY(published.messages.isEmpty());
     QVERIFY(toastText(page) != QStringLiteral("ssh not connect"));
     QVERIFY(commands().isEmpty());
+}
+
+void TestV3SshDialogs::aSaveWaitingOnAFailingSessionSaysSo_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("toasts"); // a connection that fails shows the toast once, a refused login none
+    QTest::newRow("connection refused") << QStringLiteral("connect") << 1;
+    QTest::newRow("password refused") << QStringLiteral("password") << 0;
+    QTest::newRow("host key refused") << QStringLiteral("host key") << 0;
+}
+
+// "Lưu" pressed while the session still connects, which then fails: the box shows "Đang lưu ..."
+// and then the failure text, no print buttons, nothing reaches the device or the printer.
+void TestV3SshDialogs::aSaveWaitingOnAFailingSessionSaysSo()
+{
+    QFETCH(QString, failure);
+    QFETCH(int, toasts);
+    // The connect goes unanswered, or reaches sshd only once "Lưu" is pressed.
+    SilentPort silent;
+    HeldRelay relay;
+    const bool refused = failure == QLatin1String("connect");
+    QVERIFY(refused ? silent.open() : relay.open(sshd->port()));
+    if (failure == QLatin1String("password")) {
+        storeSetting(
+            [](AppSetting& s) { s.setCredential(Credential::SshPassword, QStringLiteral("wrong")); });
+    } else if (failure == QLatin1String("host key")) {
+        QVERIFY(known_hosts::record(QStringLiteral("127.0.0.2"), relay.port(),
+            { QStringLiteral("ssh-ed25519"), QByteArray(51, 'k') }));
+        trust_prompt::setHandler([](trust_prompt::Question) -> QCoro::Task<bool> { co_return false; });
+    }
+    TarnV3Page* page = openWithGoodCard();
+    QVERIFY(page);
+    device_ssh::testing::setTarget(QString(), refused ? silent.port() : relay.port());
+    Published published(page);
+
+    tap(page, QStringLiteral("Bước 3"));
+    QWidget* content = dialog();
+    QVERIFY(content);
+    QTRY_VERIFY(gui_find::button(content, QStringLiteral("Lưu")));
+    if (!refused)
+        QTRY_VERIFY(relay.holding());
+    // Nothing has come back from the device yet: the session is still connecting.
+    QVERIFY(page->sshSession()->current());
+    QCOMPARE(page->sshSession()->current()->state(), SshClient::State::Connecting);
+    tap(content, QStringLiteral("Lưu"));
+    QTRY_VERIFY(!published.responses.isEmpty());
+    QCOMPARE(published.responses.first(), QStringLiteral("Đang lưu ..."));
+    if (refused)
+        silent.refuse(); // the silent device's connect is refused at its next try
+    else
+        relay.release();
+    QTRY_COMPARE_WITH_TIMEOUT(published.responses,
+        (QStringList { QStringLiteral("Đang lưu ..."), QStringLiteral("ssh not connect") }), 10'000);
+    QCOMPARE(output(), QStringLiteral("ssh not connect"));
+    QCOMPARE(published.messages.count(QStringLiteral("ssh not connect")), toasts);
+    QVERIFY(hasLabel(content, QStringLiteral("SSH not connect")));
+    QVERIFY(!gui_find::button(content, QStringLiteral("In 2 nhãn")));
+    QVERIFY(commands().isEmpty());
+    QVERIFY(printer->requests().isEmpty());
 }
 
 void TestV3SshDialogs::changedHostKeyAsksTheTechnician_data()

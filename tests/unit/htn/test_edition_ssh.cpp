@@ -1,6 +1,7 @@
 // The editions' identity save over SSH against a real sshd whose forced command plays the
 // device's shell: it records whether each command had a terminal, and "docker exec -it"
-// refuses without one, as on a Sarn device.
+// refuses without one, as on a Sarn device. Also what a replaced or failed client may still
+// say to the session's streams.
 
 #include "bloc/device_ssh/device_ssh_session.h"
 #include "bloc/htn/htn_edition.h"
@@ -45,11 +46,13 @@ struct EditionSession {
     SshStreams bloc;
     QObject context;
     QStringList responses;
+    QList<bool> logins; // every value pushed to the authenticated stream
     bool authenticated = false;
     bool saved = false;
     DeviceSshSession session;
 
-    EditionSession(DeviceSshValues values, HtnEdition edition, const QString& password)
+    EditionSession(DeviceSshValues values, HtnEdition edition, const QString& password,
+        const QString& deviceAddress = QStringLiteral("http://127.0.0.1"))
         : session(std::move(values), bloc, nullptr)
     {
         const bool sarn = edition == HtnEdition::Sarn;
@@ -57,10 +60,13 @@ struct EditionSession {
         setting.setCredential(Credential::SshPassword, sarn ? QStringLiteral("wrong") : password);
         setting.setCredential(Credential::SarnSshPassword, sarn ? password : QStringLiteral("wrong"));
         SettingRecord::instance().save(setting);
-        bloc.authenticated.listen(&context, [this](bool value) { authenticated = value; });
+        bloc.authenticated.listen(&context, [this](bool value) {
+            authenticated = value;
+            logins << value;
+        });
         bloc.response.listen(&context, [this](const QString& text) { responses << text; });
         bloc.saved.listen(&context, [this](bool value) { saved = value; });
-        session.initTerminalSSH(QStringLiteral("http://127.0.0.1"));
+        session.initTerminalSSH(deviceAddress);
     }
     ~EditionSession() { session.close(); }
 };
@@ -185,6 +191,91 @@ private slots:
         QVERIFY(!log.anyStartsWith(QStringLiteral("123213 ")));
         QVERIFY(!s.saved);
         QVERIFY(s.bloc.messages.isEmpty());
+    }
+
+    void aReplacedClientsSaveSaysNothing_data()
+    {
+        QTest::addColumn<bool>("ran"); // whether the save ran before its client was replaced
+        // The waiter has the output, the session has not resumed on it yet.
+        QTest::newRow("it ends as a start replaces its client") << true;
+        QTest::newRow("it waits for the login when replaced") << false;
+    }
+
+    // A save whose client a new start replaces belongs to the device before: neither its output,
+    // "Delete" and all, nor its failure (its channel ends "closed") reaches the streams, while the
+    // new session's output does.
+    void aReplacedClientsSaveSaysNothing()
+    {
+        QFETCH(bool, ran);
+        EditionSession s(htn::sshValues(HtnEdition::Brask), HtnEdition::Brask, sshd->password());
+        if (ran)
+            QTRY_VERIFY_WITH_TIMEOUT(s.authenticated, 15'000);
+        QPointer<SshClient> first = s.session.current();
+        QVERIFY(s.session.sendSaveInfo(QStringLiteral("dorvik")));
+        const auto replace = [&s] { s.session.initTerminalSSH(QStringLiteral("http://127.0.0.1")); };
+        if (ran) {
+            const QList<SshChannel*> channels = first->findChildren<SshChannel*>();
+            QCOMPARE(channels.size(), 1);
+            bool replaced = false;
+            // Connected after the client's own run() handler, so it runs once the waiter has completed.
+            connect(channels.first(), &SshChannel::finished, &s.context, [&] {
+                replace();
+                replaced = true;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(replaced, 15'000);
+        } else {
+            replace();
+        }
+        QVERIFY(s.session.current() && s.session.current() != first);
+
+        s.session.sendCommandTerminalSsh(QStringLiteral("echo hi"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.responses, QStringList { QStringLiteral("plain\n") }, 15'000);
+        QCOMPARE(s.logins, QList<bool>(ran ? 2 : 1, true));
+        QVERIFY(!s.saved);
+        QCOMPARE(sshd->shellCalls().size(), ran ? 2 : 1);
+        QCOMPARE(sshd->shellCalls().first().command,
+            ran ? QStringLiteral("tarnp_info -u dorvik") : QStringLiteral("echo hi"));
+        QTRY_VERIFY(!first);
+    }
+
+    // A first start fails at once (an address without a host: its failure is already posted) and
+    // a second, to sshd, replaces it in the same turn. The replaced client says nothing: the
+    // second stays current and logs in, no toast, no "Exception log: " line.
+    void aReplacedStartsFailureStaysOutOfTheSession()
+    {
+        DebugLogCapture log;
+        EditionSession s(htn::sshValues(HtnEdition::Brask), HtnEdition::Brask, sshd->password(),
+            QStringLiteral("127.0.0.2")); // no scheme: QUrl sees a path, no host
+        QPointer<SshClient> first = s.session.current();
+        QVERIFY(first);
+        s.session.initTerminalSSH(QStringLiteral("http://127.0.0.1"));
+        QPointer<SshClient> second = s.session.current();
+        QVERIFY(second && second != first);
+
+        QTRY_VERIFY_WITH_TIMEOUT(s.authenticated, 15'000);
+        QCOMPARE(s.logins, QList<bool> { true });
+        QCOMPARE(s.session.current(), second.data());
+        QVERIFY(s.bloc.messages.isEmpty());
+        QVERIFY(!log.anyStartsWith(QStringLiteral("Exception log: ")));
+        QTRY_VERIFY(!first);
+    }
+
+    // The login was refused: the save says the session failed, while a free command and the clock
+    // check leave the box alone and no toast shows. The save goes last; the others' answers would
+    // have come before its.
+    void onlyTheSaveSaysARefusedLoginFailed()
+    {
+        EditionSession s(htn::sshValues(HtnEdition::Brask), HtnEdition::Brask, QStringLiteral("wrong"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            s.session.current() && s.session.current()->state() == SshClient::State::Failed, 15'000);
+        s.session.sendCommandTerminalSsh(QStringLiteral("echo hi"));
+        s.session.sendCommandTerminalSshCheckTime();
+        QVERIFY(s.session.sendSaveInfo(QStringLiteral("dorvik")));
+        QTRY_COMPARE_WITH_TIMEOUT(s.responses, QStringList { QStringLiteral("ssh not connect") }, 15'000);
+        QVERIFY(s.logins.isEmpty());
+        QVERIFY(s.bloc.messages.isEmpty());
+        QVERIFY(!s.saved);
+        QVERIFY(sshd->shellCalls().isEmpty());
     }
 
 private:
