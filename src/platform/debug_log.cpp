@@ -11,8 +11,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcTarn, "tarn", QtDebugMsg)
 
-// Live captures; the tool logs from the window thread only, the mutex just keeps a stray
-// library thread from corrupting the list.
+// Live captures. The tool logs from the window thread and from the worker that makes large MQTT
+// records; the mutex keeps the list whole (and a stray library thread from corrupting it).
 QMutex captureMutex;
 std::vector<DebugLogCapture*>& captures()
 {
@@ -50,11 +50,12 @@ void writeJoined(const QString& text)
 
 void installDebugLogHandler()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    previousHandler = qInstallMessageHandler(handler);
+    // Once, whichever thread logs first.
+    static const bool installed = [] {
+        previousHandler = qInstallMessageHandler(handler);
+        return true;
+    }();
+    (void)installed;
 }
 
 void debugLog(const QString& text)
