@@ -332,8 +332,7 @@ qsizetype utf16Length(const char* bytes, qsizetype size)
 {
     qsizetype units = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const uchar byte = uchar(bytes[i]);
-        units += ((byte & 0xC0) != 0x80) + ((byte & 0xF8) == 0xF0);
+        units += !isContinuation(bytes[i]) + ((uchar(bytes[i]) & 0xF8) == 0xF0);
     }
     return units;
 }

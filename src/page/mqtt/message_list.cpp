@@ -1,17 +1,12 @@
 #include "page/mqtt/message_list.h"
 
-#include "entity/mqtt_message_record.h"
-#include "platform/store.h"
+#include "page/mqtt/message_list_accessible.h"
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
-#include <QDateTime>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +14,6 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +35,6 @@ constexpr int kHeightsKept = 50000;
 constexpr qsizetype kLayoutCharsKept = 256 * 1024;
 // A laid-out text costs something however short it is.
 constexpr qsizetype kLayoutOverheadChars = 64;
-// What a card reads of its record's end: the "time" member that closes it.
-constexpr qsizetype kTailChars = 48;
 // Word wrapping looks ahead from every line it fills to the next place a line may break, so a
 // run without one (Base64, a hex dump) costs the square of its length: a card holding a run
 // longer than this wraps anywhere.
@@ -104,220 +96,7 @@ QRect cardOf(const QRect& row)
     return row.adjusted(kMargin, kMargin, -kMargin, -kMargin);
 }
 
-// One card as assistive tools see it: a list item named with what the card shows.
-class CardAccessible : public QAccessibleInterface {
-public:
-    CardAccessible(MqttMessageList* list, int row)
-        : m_list(list)
-        , m_row(row)
-    {
-    }
-    int row() const { return m_row; }
-
-    bool isValid() const override { return m_list && m_row < m_list->model()->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind != QAccessible::Name || !isValid())
-            return {};
-        return m_list->model()->index(m_row, 0).data(Qt::AccessibleTextRole).toString();
-    }
-    void setText(QAccessible::Text, const QString&) override { }
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect card = m_list->visualRect(m_list->model()->index(m_row, 0));
-        return card.isValid() ? QRect(m_list->viewport()->mapToGlobal(card.topLeft()), card.size()) : QRect();
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.readOnly = true;
-        state.selectableText = true;
-        state.offscreen = rect().isEmpty();
-        return state;
-    }
-
-private:
-    QPointer<MqttMessageList> m_list;
-    int m_row;
-};
-
-// The list as assistive tools see it: the cards on screen, then its scroll bar. Only the cards
-// on screen are items, so a tool that reads every item reads a screen, not a million records.
-class MessageListAccessible : public QAccessibleWidget {
-public:
-    explicit MessageListAccessible(MqttMessageList* list)
-        : QAccessibleWidget(list, QAccessible::List)
-    {
-    }
-    ~MessageListAccessible() override { forgetCards(); }
-
-    int childCount() const override { return int(list()->rowsOnScreen().size()) + 1; }
-    QAccessibleInterface* child(int index) const override
-    {
-        const QList<int> rows = list()->rowsOnScreen();
-        if (index == rows.size())
-            return QAccessible::queryAccessibleInterface(list()->verticalScrollBar());
-        return index >= 0 && index < rows.size() ? card(rows[index]) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const QList<int> rows = list()->rowsOnScreen();
-        if (child && child->object() == list()->verticalScrollBar())
-            return int(rows.size());
-        const auto* card = dynamic_cast<const CardAccessible*>(child);
-        return card ? int(rows.indexOf(card->row())) : -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const QModelIndex index = list()->indexAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
-        return index.isValid() ? card(index.row()) : QAccessibleWidget::childAt(x, y);
-    }
-
-private:
-    MqttMessageList* list() const { return static_cast<MqttMessageList*>(widget()); }
-    QAccessibleInterface* card(int row) const
-    {
-        if (const auto found = m_cards.constFind(row); found != m_cards.cend())
-            return QAccessible::accessibleInterface(*found);
-        if (m_cards.size() >= 256) // the rows scrolled past are not asked for again
-            forgetCards();
-        QAccessibleInterface* made = new CardAccessible(list(), row);
-        m_cards.insert(row, QAccessible::registerAccessibleInterface(made));
-        return made;
-    }
-    void forgetCards() const
-    {
-        for (const QAccessible::Id id : std::as_const(m_cards))
-            QAccessible::deleteAccessibleInterface(id);
-        m_cards.clear();
-    }
-
-    mutable QHash<int, QAccessible::Id> m_cards;
-};
-
-QAccessibleInterface* messageListAccessible(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("MqttMessageList") && object && object->isWidgetType())
-        return new MessageListAccessible(static_cast<MqttMessageList*>(object));
-    return nullptr;
-}
-
 } // namespace
-
-MqttMessageModel::MqttMessageModel(Box* box, QObject* parent)
-    : QAbstractListModel(parent)
-    , m_box(box)
-    , m_keys(box->keys())
-    , m_apply(new QTimer(this))
-{
-    m_apply->setSingleShot(true);
-    m_apply->setInterval(0);
-    connect(m_apply, &QTimer::timeout, this, &MqttMessageModel::applyPending);
-    connect(box, &Box::changed, this, &MqttMessageModel::onChanged);
-}
-
-int MqttMessageModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_keys.size());
-}
-
-QVariant MqttMessageModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_keys.size())
-        return {};
-    if (role == Qt::DisplayRole)
-        return m_box->get(m_keys.at(index.row())).value_or(QString());
-    if (role == TimeRole)
-        return card(index.row()).time;
-    if (role == Qt::AccessibleTextRole) {
-        const Card shown = card(index.row());
-        QString text = shown.time + QLatin1Char('\n') + shown.shown;
-        if (shown.cut())
-            text += QLatin1Char('\n') + shown.moreText();
-        return text;
-    }
-    return {};
-}
-
-MqttMessageModel::Card MqttMessageModel::card(int row) const
-{
-    Card card;
-    if (row < 0 || row >= m_keys.size())
-        return card;
-    const std::optional<Box::TextExcerpt> part = m_box->excerpt(m_keys.at(row), kShownChars, kTailChars);
-    if (!part)
-        return card;
-    card.time = timeText(part->tail);
-    card.shown = part->head;
-    card.length = part->length;
-    return card;
-}
-
-QString MqttMessageModel::Card::moreText() const
-{
-    return QStringLiteral("… %1 more characters not shown; copying takes the whole record")
-        .arg(QLocale(QLocale::English).toString(qlonglong(length - shown.size())));
-}
-
-QString MqttMessageModel::timeText(const QString& record)
-{
-    const std::optional<qint64> ms = mqtt_message_record::arrivalTime(record);
-    if (!ms)
-        return {};
-    return QDateTime::fromMSecsSinceEpoch(*ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
-
-void MqttMessageModel::onChanged(const BoxEvent& event)
-{
-    if (!m_needsReset) {
-        const QString& last
-            = m_pending.isEmpty() ? (m_keys.isEmpty() ? QString() : m_keys.last()) : m_pending.last();
-        const bool appends = !event.deleted && (last.isEmpty() || last < event.key);
-        if (appends) {
-            m_pending.append(event.key);
-        } else if (event.deleted || !std::binary_search(m_keys.cbegin(), m_keys.cend(), event.key)) {
-            m_needsReset = true; // out of order or removed: rare, read the keys again
-        } else {
-            const int row
-                = int(std::lower_bound(m_keys.cbegin(), m_keys.cend(), event.key) - m_keys.cbegin());
-            emit dataChanged(index(row), index(row)); // a key written again keeps its place
-            return;
-        }
-    }
-    m_apply->start();
-}
-
-void MqttMessageModel::applyPending()
-{
-    if (m_needsReset) {
-        beginResetModel();
-        m_keys = m_box->keys();
-        m_pending.clear();
-        m_needsReset = false;
-        endResetModel();
-        return;
-    }
-    if (m_pending.isEmpty())
-        return;
-    const int first = int(m_keys.size());
-    beginInsertRows(QModelIndex(), first, first + int(m_pending.size()) - 1);
-    m_keys.append(m_pending);
-    m_pending.clear();
-    endInsertRows();
-}
 
 // One card's record laid out at the list's width, with its time line.
 struct MqttMessageList::TextLayout {
@@ -336,11 +115,7 @@ MqttMessageList::MqttMessageList(::Box* box, QWidget* parent)
     , m_model(new MqttMessageModel(box, this))
     , m_copyIcon(icons::icon(icons::Kind::Copy, blueGrey))
 {
-    static const bool accessible = [] {
-        QAccessible::installFactory(&messageListAccessible);
-        return true;
-    }();
-    (void)accessible;
+    installMessageListAccessible();
     setObjectName(QStringLiteral("messageList"));
     setAccessibleName(QStringLiteral("received messages"));
     setSelectionMode(QAbstractItemView::NoSelection);
