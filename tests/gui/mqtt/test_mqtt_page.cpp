@@ -19,6 +19,7 @@
 #include "widgets/toast.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -95,6 +96,8 @@ class TestMqttPage : public QObject {
 private slots:
     void initTestCase()
     {
+        // The tool's look, for the screenshot too.
+        startup::applyTheme(*qobject_cast<QApplication*>(QCoreApplication::instance()));
         m_broker = std::make_unique<MosquittoFixture>();
         QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
     }
@@ -442,7 +445,8 @@ private slots:
 
     // A record past the bound shows its start and one line saying how much more it holds, and is
     // copied whole; a record just under the bound shows whole. What a card shows is its
-    // accessible text.
+    // accessible text. With TARN_SCREENSHOT naming a file, the page showing the cut card's end is
+    // saved there.
     void longRecordsShowTheirStartAndCopyWhole()
     {
         using mqtt_message_record::write;
@@ -493,6 +497,11 @@ private slots:
 
         // A drag onto the last line takes the record to its end, the part not shown too.
         list->scrollToBottom();
+        if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); !path.isEmpty()) {
+            list->selectText(-1, 0, 0); // the select-all above
+            QTest::qWait(400); // past the page's fade-in
+            QVERIFY(m_app->grab().save(path));
+        }
         card = list->visualRect(last);
         const int view = list->viewport()->height();
         QVERIFY(card.bottom() < view && card.top() < 0);
