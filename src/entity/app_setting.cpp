@@ -177,12 +177,15 @@ void saveDefault()
         ->put(QString::fromLatin1(kKey), jsonText(AppSetting::defaultJson()));
 }
 
-void takeTypedSourcePassword(AppSetting& setting)
+bool takeTypedSourcePassword(AppSetting& setting)
 {
     const streamback::TypedUrl typed = streamback::takePassword(setting.streamback_url);
+    if (!typed.readable)
+        return false;
     setting.streamback_url = typed.url;
     if (!typed.password.isEmpty())
         setting.setCredential(Credential::IcecastSourcePassword, typed.password);
+    return true;
 }
 
 } // namespace app_setting

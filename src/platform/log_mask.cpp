@@ -1,8 +1,8 @@
 #include "platform/log_mask.h"
 
-#include "platform/url_user_part.h"
-
 #include <QStringList>
+
+#include <algorithm>
 
 namespace log_mask {
 
@@ -64,18 +64,29 @@ QString pairsText(const QList<QPair<QString, QString>>& pairs)
 
 QString maskedUrl(QStringView url, bool maskQuery)
 {
-    const std::optional<UrlUserPart> user = urlUserPart(url);
+    // Where a password might be, whatever stands around it: from the first ":" after "://" to the
+    // URL's last "@" after it. That over-masks a port and path with an "@" in them, never the
+    // other way round.
+    const qsizetype scheme = url.indexOf(QStringView(u"://"));
+    const qsizetype from = scheme < 0 ? 0 : scheme + 3;
+    const qsizetype colon = scheme < 0 ? -1 : url.indexOf(u':', from);
+    const qsizetype at = url.lastIndexOf(u'@');
+    const bool password = colon >= 0 && at > colon;
+    // The query may start at any "?" after "://", also one that a password holds.
+    const qsizetype query = maskQuery ? url.indexOf(u'?', from) : -1;
+
     QString out;
-    qsizetype kept = 0;
-    if (user && user->hasPassword()) {
-        out.append(url.first(user->colon + 1)).append(kMask);
-        kept = user->at;
+    if (query >= 0 && (!password || query < at)) {
+        // A query inside what may be a password, or before it: both go from the first of them on.
+        const qsizetype cut = password ? std::min(colon, query) : query;
+        return out.append(url.first(cut + 1)).append(kMask);
     }
-    // The query starts after the host: a "?" in the password is the password's.
-    const qsizetype query = maskQuery ? url.indexOf(u'?', user ? user->at : 0) : -1;
+    if (!password)
+        return url.toString();
+    out.append(url.first(colon + 1)).append(kMask);
     if (query < 0)
-        return out.append(url.sliced(kept));
-    return out.append(url.sliced(kept, query + 1 - kept)).append(kMask);
+        return out.append(url.sliced(at));
+    return out.append(url.sliced(at, query + 1 - at)).append(kMask);
 }
 
 } // namespace log_mask

@@ -25,11 +25,13 @@ QString pairsText(const QList<QPair<QString, QString>>& pairs);
 // What stands in the log for a secret that is masked rather than left out.
 inline constexpr QStringView kMask = u"********";
 
-// A URL as the log shows it: the text as it was configured, the password of its user part (as
-// platform/url_user_part.h reads it) and, with `maskQuery`, all after the first "?" past the
-// host (the query of a presigned link holds its signature) replaced by kMask; scheme, host,
-// port and path stay as written. Mask the URL before it goes into any encoded text (JSON, a
-// form), so no encoded form of the secret is ever made.
+// A URL as the log shows it: the text as it was configured, with kMask in place of all that may
+// be a password (from the first ":" after "://" to the last "@" after it, whatever lies between
+// or around) and, with `maskQuery`, of all after the first "?" past "://" (the query of a
+// presigned link holds its signature). Where the two meet, all from the first of them on is
+// masked. It errs on the side of masking: a port and path followed by an "@" are masked too.
+// Mask the URL before it goes into any encoded text (JSON, a form), so no encoded form of the
+// secret is ever made.
 QString maskedUrl(QStringView url, bool maskQuery);
 
 } // namespace log_mask

@@ -4,6 +4,7 @@
 #include "platform/http_client.h"
 #include "platform/url_user_part.h"
 
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace streamback {
@@ -13,6 +14,39 @@ bool isIcecast(const QUrl& url)
 {
     return url.isValid() && url.scheme().compare(QLatin1String("icecast"), Qt::CaseInsensitive) == 0;
 }
+
+int hexValue(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+// "%" and two hex digits as the byte they stand for; a "%" without them stays as typed. Escapes
+// that do not make UTF-8 leave the whole password as typed rather than make a U+FFFD of it.
+QString decodedPassword(QStringView typed)
+{
+    QByteArray bytes;
+    bytes.reserve(typed.size());
+    qsizetype plain = 0; // where the text not yet copied starts
+    for (qsizetype i = typed.indexOf(u'%'); i >= 0; i = typed.indexOf(u'%', i + 1)) {
+        const int high = i + 2 < typed.size() ? hexValue(typed[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(typed[i + 2]) : -1;
+        if (low < 0)
+            continue;
+        bytes.append(typed.sliced(plain, i - plain).toUtf8()).append(char(high * 16 + low));
+        plain = i + 3;
+    }
+    bytes.append(typed.sliced(plain).toUtf8());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    return decoder.hasError() ? typed.toString() : text;
+}
+
 } // namespace
 
 QString defaultSourceUrl()
@@ -23,12 +57,21 @@ QString defaultSourceUrl()
 
 QString withSourcePassword(const QString& url, const QString& password)
 {
-    QUrl parsed(url);
-    if (password.isEmpty() || !isIcecast(parsed))
+    const qsizetype scheme = url.indexOf(QStringView(u"://"));
+    if (password.isEmpty() || scheme < 0
+        || QStringView(url).first(scheme).compare(u"icecast", Qt::CaseInsensitive) != 0)
         return url;
-    // Only unreserved characters stay as they are, so no device parser can mistake a ":" or "@".
-    parsed.setPassword(QString::fromLatin1(http::encodeQueryComponent(password)), QUrl::TolerantMode);
-    return parsed.toString(QUrl::FullyEncoded);
+    // Put in as written, the rest of the URL untouched, so takePassword reads it back. Only
+    // unreserved characters stay as they are, so no device parser can mistake a ":" or "@".
+    const QString encoded = QLatin1Char(':') + QString::fromLatin1(http::encodeQueryComponent(password));
+    const UrlUserPart user = urlUserPart(url);
+    if (user.reading == UrlUserPart::Reading::Unreadable)
+        return url;
+    if (user.reading == UrlUserPart::Reading::None) // an empty user name with the password
+        return QString(url).insert(scheme + 3, encoded + QLatin1Char('@'));
+    if (user.hasPassword())
+        return url.first(user.colon) + encoded + url.sliced(user.at);
+    return QString(url).insert(user.at, encoded);
 }
 
 QString listenerUrl(const QString& url)
@@ -43,13 +86,13 @@ QString listenerUrl(const QString& url)
 
 TypedUrl takePassword(const QString& typed)
 {
-    // Read as written: QUrl takes "source:ab" of "icecast://source:ab/cd@host" for host and port.
     const QString text = typed.trimmed();
-    const std::optional<UrlUserPart> user = urlUserPart(text);
-    if (!user || user->password(text).isEmpty())
+    const UrlUserPart user = urlUserPart(text);
+    if (user.reading == UrlUserPart::Reading::Unreadable)
+        return { typed, QString(), false };
+    if (user.password(text).isEmpty())
         return { typed, QString() };
-    return { text.first(user->colon).append(QStringView(text).sliced(user->at)),
-        QUrl::fromPercentEncoding(user->password(text).toUtf8()) };
+    return { text.first(user.colon) + text.sliced(user.at), decodedPassword(user.password(text)) };
 }
 
 } // namespace streamback

@@ -7,11 +7,9 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-// Letters, digits and the unreserved marks, with "%" for an escaped name.
-bool isHostChar(QChar c)
+bool isAsciiLetter(QChar c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigit(c) || c == u'-' || c == u'.'
-        || c == u'_' || c == u'~' || c == u'%';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
 bool endsAuthority(QChar c)
@@ -19,65 +17,107 @@ bool endsAuthority(QChar c)
     return c == u'/' || c == u'?' || c == u'#';
 }
 
-// A host (a name, or an IP literal in brackets) with an optional ":port", and nothing else.
+// Any text is a host name but for these: names that are not ASCII, "_" and "+" are hosts too.
+bool isHostChar(QChar c)
+{
+    return !c.isSpace() && c.category() != QChar::Other_Control && c != u'@' && !endsAuthority(c);
+}
+
+// A letter, then letters, digits, "+", "-" or ".".
+bool isScheme(QStringView text)
+{
+    if (text.isEmpty() || !isAsciiLetter(text.front()))
+        return false;
+    for (const QChar c : text)
+        if (!isAsciiLetter(c) && !isDigit(c) && c != u'+' && c != u'-' && c != u'.')
+            return false;
+    return true;
+}
+
+// A host (a name, or an IP literal in brackets) with an optional ":" and port of digits (an empty
+// port is a port left out), and nothing else.
 bool isHostAndPort(QStringView text)
 {
-    qsizetype i = 0;
+    qsizetype end = 0;
     if (text.startsWith(u'[')) {
-        const qsizetype close = text.indexOf(u']');
-        if (close < 2)
+        end = text.indexOf(u']');
+        if (end < 2)
             return false;
-        for (const QChar c : text.sliced(1, close - 1))
-            if (!isHostChar(c) && c != u':')
-                return false;
-        i = close + 1;
+        ++end;
     } else {
-        while (i < text.size() && isHostChar(text[i]))
-            ++i;
-        if (i == 0)
+        while (end < text.size() && text[end] != u':')
+            ++end;
+        if (end == 0)
             return false;
     }
-    if (i == text.size())
+    for (const QChar c : text.first(end))
+        if (!isHostChar(c))
+            return false;
+    if (end == text.size())
         return true;
-    if (text[i] != u':' || i + 1 == text.size())
+    if (text[end] != u':')
         return false;
-    for (const QChar c : text.sliced(i + 1))
+    for (const QChar c : text.sliced(end + 1))
         if (!isDigit(c))
             return false;
     return true;
 }
 
+qsizetype authorityEnd(QStringView url, qsizetype from)
+{
+    while (from < url.size() && !endsAuthority(url[from]))
+        ++from;
+    return from;
+}
+
 // Whether the "@" at `at` is followed by a host and port up to the end of the authority.
 bool startsHost(QStringView url, qsizetype at)
 {
-    qsizetype end = at + 1;
-    while (end < url.size() && !endsAuthority(url[end]))
-        ++end;
-    return isHostAndPort(url.sliced(at + 1, end - at - 1));
+    return isHostAndPort(url.sliced(at + 1, authorityEnd(url, at + 1) - at - 1));
 }
 
 } // namespace
 
-std::optional<UrlUserPart> urlUserPart(QStringView url)
+UrlUserPart urlUserPart(QStringView url)
 {
-    // The scheme itself is not checked: for the log, reading too much as a password is the safe
-    // side (a URL configured with a blank before it is still masked).
+    UrlUserPart part;
     const qsizetype scheme = url.indexOf(QStringView(u"://"));
-    if (scheme < 0)
-        return std::nullopt;
+    if (scheme < 0 || !isScheme(url.first(scheme)))
+        return part;
     const qsizetype user = scheme + 3;
-    qsizetype end = user;
-    while (end < url.size() && !endsAuthority(url[end]) && url[end] != u':' && url[end] != u'@')
-        ++end;
-    if (end == url.size())
-        return std::nullopt;
-    if (url[end] == u'@')
-        return UrlUserPart { user, -1, end };
-    if (url[end] != u':')
-        return std::nullopt;
-    // The last "@" before a host: a password's own "@" is followed by more password, not a host.
-    for (qsizetype at = url.lastIndexOf(u'@'); at > end; at = url.lastIndexOf(u'@', at - 1))
-        if (startsHost(url, at))
-            return UrlUserPart { user, end, at };
-    return std::nullopt;
+    const qsizetype end = authorityEnd(url, user);
+    const QStringView authority = url.sliced(user, end - user);
+
+    // As URLs are read.
+    const qsizetype lastAt = authority.lastIndexOf(u'@');
+    if (isHostAndPort(authority.sliced(lastAt + 1))) {
+        if (lastAt < 0)
+            return part;
+        part.reading = UrlUserPart::Reading::UserPart;
+        part.user = user;
+        part.at = user + lastAt;
+        const qsizetype colon = authority.first(lastAt).indexOf(u':');
+        part.colon = colon < 0 ? -1 : user + colon;
+        return part;
+    }
+
+    // A raw "/", "?" or "#" in the password: it runs to the last "@" before a host, a password's
+    // own "@" being followed by more password.
+    const qsizetype colon = authority.indexOf(u':');
+    if (colon < 0)
+        return part;
+    const qsizetype at = url.lastIndexOf(u'@');
+    for (qsizetype candidate = at; candidate > user + colon;
+         candidate = url.lastIndexOf(u'@', candidate - 1)) {
+        if (startsHost(url, candidate)) {
+            part.reading = UrlUserPart::Reading::UserPart;
+            part.user = user;
+            part.colon = user + colon;
+            part.at = candidate;
+            return part;
+        }
+    }
+    if (at > user + colon)
+        part.reading = UrlUserPart::Reading::Unreadable;
+    return part;
 }

@@ -42,6 +42,7 @@ private slots:
     void storeEventRefillsOnlyUneditedFields();
     void failedWriteKeepsTheDialogOpen();
     void credentialsAreProtectedAndUsed();
+    void unreadableStreambackUrlIsRefused();
     void undecryptableCredentialsStayUntilTypedAgain_data();
     void undecryptableCredentialsStayUntilTypedAgain();
     void pickedMediaIsShownAndStored();
@@ -332,6 +333,31 @@ void TestSettings::credentialsAreProtectedAndUsed()
     const http::Response response = test_support::awaitTask(std::move(request));
     QCOMPARE(response.statusCode, 200);
     QCOMPARE(device.lastRequest().header("Authorization"), "Basic " + QByteArray("admin:s3cret!").toBase64());
+}
+
+// A password whose raw "/" leaves no host to read after it: the dialog says how to write it and
+// keeps everything as it was, the password in no stored form.
+void TestSettings::unreadableStreambackUrlIsRefused()
+{
+    const QString before = stored();
+    open();
+    const QString typed = QStringLiteral("icecast://source:a/b@stream example:1724/live");
+    type("streamback", typed);
+    ok();
+    QTRY_VERIFY(Toast::current(app.get()));
+    QCOMPARE(Toast::current(app.get())->text(),
+        QStringLiteral(
+            "Không đọc được URL streamback: trong mật khẩu, viết / là %2F, ? là %3F, # là %23, @ là %40"));
+    QVERIFY(dialogOpen());
+    QCOMPARE(field("streamback")->text(), typed);
+    QCOMPARE(stored(), before);
+
+    // Written as the toast says, it is taken.
+    type("streamback", QStringLiteral("icecast://source:a%2Fb@stream.example:1724/live"));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    QCOMPARE(record().streamback_url, QStringLiteral("icecast://source@stream.example:1724/live"));
+    QCOMPARE(record().credential(Credential::IcecastSourcePassword), QStringLiteral("a/b"));
 }
 
 void TestSettings::undecryptableCredentialsStayUntilTypedAgain_data()

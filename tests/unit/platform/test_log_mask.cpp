@@ -65,7 +65,8 @@ private slots:
         row("password with @ and query", "https://u:p@w@h:8/p?s=1", true,
             "https://u:********@h:8/p?********");
         row("user without password", "icecast://source@h:1724/x", false, "icecast://source@h:1724/x");
-        row("@ in the path only", "https://h/a:b@c", false, "https://h/a:b@c");
+        // Where a password might be, the mask errs towards masking: a path with ":" and "@" in it.
+        row("@ in the path only", "https://h/a:b@c", false, "https://h/a:********@c");
         row("no authority", "mailto:a@b?subject=x", true, "mailto:a@b?********");
     }
     void masksUrlsAsConfigured()

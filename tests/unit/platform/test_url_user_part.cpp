@@ -17,39 +17,73 @@ private slots:
         QTest::addColumn<QString>("logged");
         QTest::addColumn<QString>("taken"); // the URL takePassword leaves
         QTest::addColumn<QString>("password"); // and the password it takes, decoded
+        QTest::addColumn<QString>("typed"); // that password as written, where it differs
         const auto row = [](const char* name, const char* url, bool maskQuery, const char* logged,
-                             const char* taken, const char* password) {
+                             const char* taken, const char* password, const char* typed = "") {
             QTest::newRow(name) << QString::fromUtf8(url) << maskQuery << QString::fromUtf8(logged)
-                                << QString::fromUtf8(taken) << QString::fromUtf8(password);
+                                << QString::fromUtf8(taken) << QString::fromUtf8(password)
+                                << QString::fromUtf8(typed);
         };
         const char* masked = "icecast://source:********@host:1724/live";
         const char* bare = "icecast://source@host:1724/live";
+        // A raw "/", "?", "#" in the password cuts the authority short: it runs to the last "@"
+        // before a host.
         row("/", "icecast://source:ab/cd@host:1724/live", false, masked, bare, "ab/cd");
-        row("?", "icecast://source:ab?cd@host:1724/live", true, masked, bare, "ab?cd");
+        row("?", "icecast://source:ab?cd@host:1724/live", true, "icecast://source:********", bare, "ab?cd");
         row("#", "icecast://source:ab#cd@host:1724/live", false, masked, bare, "ab#cd");
         row("@", "icecast://source:ab@cd@host:1724/live", false, masked, bare, "ab@cd");
         row(":", "icecast://source:ab:cd@host:1724/live", false, masked, bare, "ab:cd");
-        row("all at once", "icecast://source:a/b?c#d@e:f@host:1724/live", true, masked, bare, "a/b?c#d@e:f");
+        row("all at once", "icecast://source:a/b?c#d@e:f@host:1724/live", true, "icecast://source:********",
+            bare, "a/b?c#d@e:f");
         row("@ before a /", "icecast://source:ab@/cd@host:1724/live", false, masked, bare, "ab@/cd");
-        row("escapes decode", "icecast://source:p%40ss%3Aw%2Frd@h.test:1724/m", false,
-            "icecast://source:********@h.test:1724/m", "icecast://source@h.test:1724/m", "p@ss:w/rd");
         row("not ASCII", "icecast://source:mật/khẩu@host:1724/live", false, masked, bare, "mật/khẩu");
+        row("query after a ? in the password", "https://u:pa?ss@h:8/p?sig=1", true, "https://u:********",
+            "https://u@h:8/p?sig=1", "pa?ss");
+        // As URLs are read: the authority's last "@" ends the user part, its first ":" starts the
+        // password.
+        row("escapes decode", "icecast://source:p%40ss%3Aw%2Frd@h.test:1724/m", false,
+            "icecast://source:********@h.test:1724/m", "icecast://source@h.test:1724/m", "p@ss:w/rd",
+            "p%40ss%3Aw%2Frd");
+        row("% without two hex digits", "icecast://source:50%off@host:1724/live", false, masked, bare,
+            "50%off");
+        row("escapes that are not UTF-8", "icecast://source:a%FFb@host:1724/live", false, masked, bare,
+            "a%FFb");
         row("IP literal, no path", "icecast://source:ab@cd@[::1]:1724", false,
             "icecast://source:********@[::1]:1724", "icecast://source@[::1]:1724", "ab@cd");
         row("blanks around", " icecast://source:ab/cd@host:1724/live ", false,
             " icecast://source:********@host:1724/live ", bare, "ab/cd");
-        row("query after a ? in the password", "https://u:pa?ss@h:8/p?sig=1", true,
-            "https://u:********@h:8/p?********", "https://u@h:8/p?sig=1", "pa?ss");
+        row("blanks around, no path", " icecast://source:secret@host:1724 ", false,
+            " icecast://source:********@host:1724 ", "icecast://source@host:1724", "secret");
+        row("line end after", "icecast://source:secret@host:1724\n", false,
+            "icecast://source:********@host:1724\n", "icecast://source@host:1724", "secret");
+        row("host not ASCII", "mqtt://u:secret@höst.example:1883", false,
+            "mqtt://u:********@höst.example:1883", "mqtt://u@höst.example:1883", "secret");
+        row("host with _ and +", "icecast://source:secret@my_host+1:1724/live", false,
+            "icecast://source:********@my_host+1:1724/live", "icecast://source@my_host+1:1724/live",
+            "secret");
+        row("empty port", "mqtt://u:secret@host:/x", false, "mqtt://u:********@host:/x", "mqtt://u@host:/x",
+            "secret");
+        row("@ in the user name", "icecast://me@example.com:secret@host:1724/live", false,
+            "icecast://me@example.com:********@host:1724/live", "icecast://me@example.com@host:1724/live",
+            "secret");
+        // The log masks to the last "@" whatever it is followed by: a path is masked too.
+        row("@ in the query", "icecast://source:secret@host:1724/live?contact=ops@radio.example", false,
+            "icecast://source:********@radio.example",
+            "icecast://source@host:1724/live?contact=ops@radio.example", "secret");
         // Nothing to take: the URL comes back as typed.
         row("no password", bare, true, bare, bare, "");
         row("empty password", "icecast://source:@host:1724/live", false, masked,
             "icecast://source:@host:1724/live", "");
+        row("@ in the path, no user part", "icecast://host:1724/live@128k", false,
+            "icecast://host:********@128k", "icecast://host:1724/live@128k", "");
         row("port, @ in the query", "https://h:9000/b/f?GoogleAccessId=svc@proj.iam.example.com&Expires=1",
-            false, "https://h:9000/b/f?GoogleAccessId=svc@proj.iam.example.com&Expires=1",
+            false, "https://h:********@proj.iam.example.com&Expires=1",
             "https://h:9000/b/f?GoogleAccessId=svc@proj.iam.example.com&Expires=1", "");
         row("port, @ in the query, masked", "https://h:9000/b/f?id=svc@proj.example.com&x=1", true,
-            "https://h:9000/b/f?********", "https://h:9000/b/f?id=svc@proj.example.com&x=1", "");
-        row("@ in the path", "https://h/a:b@c", false, "https://h/a:b@c", "https://h/a:b@c", "");
+            "https://h:********", "https://h:9000/b/f?id=svc@proj.example.com&x=1", "");
+        row("@ in the path", "https://h/a:b@c", false, "https://h/a:********@c", "https://h/a:b@c", "");
+        row("blanks around, no user part", " icecast://host:1724/live ", false, " icecast://host:1724/live ",
+            " icecast://host:1724/live ", "");
     }
     void bothReadersTakeTheWholePassword()
     {
@@ -58,27 +92,52 @@ private slots:
         QFETCH(QString, logged);
         QFETCH(QString, taken);
         QFETCH(QString, password);
+        QFETCH(QString, typed);
         QCOMPARE(log_mask::maskedUrl(url, maskQuery), logged);
-        const streamback::TypedUrl typed = streamback::takePassword(url);
-        QCOMPARE(typed.url, taken);
-        QCOMPARE(typed.password, password);
+        const streamback::TypedUrl took = streamback::takePassword(url);
+        QVERIFY(took.readable);
+        QCOMPARE(took.url, taken);
+        QCOMPARE(took.password, password);
         if (password.isEmpty())
             return;
 
-        // Every row's password runs from the user's ":" to the URL's last "@".
-        const qsizetype start = url.indexOf(QLatin1Char(':'), url.indexOf(QLatin1String("://")) + 3) + 1;
-        const QString asTyped = url.mid(start, url.lastIndexOf(QLatin1Char('@')) - start);
+        // No form of the password is left in what is logged or stored.
         const QString encoded = QString::fromLatin1(http::encodeQueryComponent(password));
-        for (const QString& form : { asTyped, password, encoded }) {
+        for (const QString& form : { typed.isEmpty() ? password : typed, password, encoded }) {
             QVERIFY2(!logged.contains(form), qPrintable(form));
-            QVERIFY2(!typed.url.contains(form), qPrintable(form));
+            QVERIFY2(!took.url.contains(form), qPrintable(form));
         }
         // The source URL a device gets, the password put back encoded, reads the same way.
-        if (!typed.url.startsWith(QLatin1String("icecast://")))
+        if (!took.url.startsWith(QLatin1String("icecast://")))
             return;
-        const QString source = streamback::withSourcePassword(typed.url, typed.password);
-        QCOMPARE(streamback::takePassword(source).url, typed.url);
+        const QString source = streamback::withSourcePassword(took.url, took.password);
+        QCOMPARE(streamback::takePassword(source).url, took.url);
         QCOMPARE(streamback::takePassword(source).password, password);
+        QVERIFY(!log_mask::maskedUrl(source, false).contains(encoded));
+    }
+
+    // A password may be there, but no host follows it in either reading: nothing is taken, and
+    // the log still masks it.
+    void unreadableUrlsAreLeftAsTyped_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("port not a number") << QStringLiteral("icecast://source:secret@host:abc/live")
+                                           << QStringLiteral("icecast://source:********@host:abc/live");
+        QTest::newRow("blank in the host") << QStringLiteral("icecast://source:a/b@ho st:1724/live")
+                                           << QStringLiteral("icecast://source:********@ho st:1724/live");
+        QTest::newRow("no host") << QStringLiteral("icecast://source:a/b@/live")
+                                 << QStringLiteral("icecast://source:********@/live");
+    }
+    void unreadableUrlsAreLeftAsTyped()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, logged);
+        const streamback::TypedUrl took = streamback::takePassword(url);
+        QVERIFY(!took.readable);
+        QCOMPARE(took.url, url);
+        QCOMPARE(took.password, QString());
+        QCOMPARE(log_mask::maskedUrl(url, false), logged);
     }
 };
 

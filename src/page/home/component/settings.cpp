@@ -36,6 +36,9 @@ enum class FieldPart {
 namespace {
 
 const QString formatError = QStringLiteral("Định dạng không đúng");
+// A password whose raw "/", "?", "#" or "@" leaves no host to read after it.
+const QString unreadableStreambackUrl = QStringLiteral(
+    "Không đọc được URL streamback: trong mật khẩu, viết / là %2F, ? là %3F, # là %23, @ là %40");
 
 // Where a field's text comes from and goes to; the kind also decides how the text is read and
 // written: a text as it is, an integer or a decimal number checked on OK, a credential masked.
@@ -506,7 +509,10 @@ bool SettingsContent::confirm()
         m_bloc->sinkMessage(formatError);
         return false;
     }
-    app_setting::takeTypedSourcePassword(record);
+    if (!app_setting::takeTypedSourcePassword(record)) {
+        m_bloc->sinkMessage(unreadableStreambackUrl);
+        return false;
+    }
 
     try {
         SettingRecord::instance().save(record);
