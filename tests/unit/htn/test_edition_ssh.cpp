@@ -15,6 +15,7 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -69,6 +70,27 @@ struct EditionSession {
         session.initTerminalSSH(deviceAddress);
     }
     ~EditionSession() { session.close(); }
+};
+
+// Calls `onCall` as each queued call reaches `target`, before the target runs it. Queued calls
+// come from the event loop only, never from inside the target's own code.
+class QueuedCallWatch : public QObject {
+public:
+    QueuedCallWatch(QObject* target, std::function<void()> onCall)
+        : m_onCall(std::move(onCall))
+    {
+        target->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            m_onCall();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onCall;
 };
 
 } // namespace
@@ -257,6 +279,42 @@ private slots:
         QCOMPARE(s.session.current(), second.data());
         QVERIFY(s.bloc.messages.isEmpty());
         QVERIFY(!log.anyStartsWith(QStringLiteral("Exception log: ")));
+        QTRY_VERIFY(!first);
+    }
+
+    // The first client has logged in and its report is posted, not yet delivered, when a second
+    // start replaces it. The report still arrives, and stays out of the session: the bloc sees one
+    // login, the second client's.
+    void aReplacedClientsPostedLoginStaysOutOfTheSession()
+    {
+        EditionSession s(htn::sshValues(HtnEdition::Brask), HtnEdition::Brask, sshd->password());
+        QPointer<SshClient> first = s.session.current();
+        QVERIFY(first);
+        // Connected after the session's own handler: set once the report has gone through it.
+        bool reported = false;
+        connect(first, &SshClient::authenticated, &s.context, [&reported] { reported = true; });
+        QPointer<SshClient> second;
+        bool reportedBeforeReplace = false;
+        // The client posts its report in the step that logs it in; the report is itself a queued
+        // call, so at the latest it is seen here just before it runs.
+        QueuedCallWatch watch(first, [&] {
+            if (second || !first->isAuthenticated())
+                return;
+            reportedBeforeReplace = reported;
+            s.session.initTerminalSSH(QStringLiteral("http://127.0.0.1"));
+            second = s.session.current();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(second, 15'000);
+        QVERIFY(second != first);
+        QVERIFY(!reportedBeforeReplace);
+        QTRY_VERIFY(reported);
+
+        // The answer comes after the second client's login has reached the streams.
+        s.session.sendCommandTerminalSsh(QStringLiteral("echo hi"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.responses, QStringList { QStringLiteral("plain\n") }, 15'000);
+        QCOMPARE(s.logins, QList<bool> { true });
+        QCOMPARE(s.session.current(), second.data());
+        QVERIFY(s.bloc.messages.isEmpty());
         QTRY_VERIFY(!first);
     }
 
