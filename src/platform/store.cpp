@@ -337,7 +337,29 @@ qsizetype utf16Length(const char* bytes, qsizetype size)
     return units;
 }
 
+// The last `chars` code units of a value over `size` bytes, never starting on half a pair.
+QString tailOf(const char* bytes, qsizetype size, qsizetype chars)
+{
+    // A code unit takes at most three bytes; a pair of them four.
+    qsizetype start = std::max<qsizetype>(0, size - 3 * chars);
+    while (start > 0 && start < size && isContinuation(bytes[start]))
+        ++start;
+    QString tail = QString::fromUtf8(bytes + start, size - start).right(chars);
+    if (!tail.isEmpty() && tail.front().isLowSurrogate())
+        tail.remove(0, 1);
+    return tail;
+}
+
 } // namespace
+
+std::optional<QString> Box::tail(const QString& key, qsizetype chars) const
+{
+    const auto it = m_entries.find(BoxKey(key));
+    if (it == m_entries.end() || it->second.valueType != store_frame::TextValue)
+        return std::nullopt;
+    return tailOf(m_bytes.constData() + it->second.offset + it->second.textStart, it->second.textSize,
+        std::max<qsizetype>(0, chars));
+}
 
 std::optional<Box::TextExcerpt> Box::excerpt(
     const QString& key, qsizetype headChars, qsizetype tailChars) const
@@ -355,22 +377,16 @@ std::optional<Box::TextExcerpt> Box::excerpt(
         const QString whole = QString::fromUtf8(bytes, size);
         out.length = whole.size();
         out.head = whole.left(headChars);
-        out.tail = whole.right(tailChars);
     } else {
         out.length = utf16Length(bytes, size);
         qsizetype headBytes = 3 * headChars;
         while (headBytes > 0 && isContinuation(bytes[headBytes]))
             --headBytes;
         out.head = QString::fromUtf8(bytes, headBytes).left(headChars);
-        qsizetype tailStart = size - 3 * tailChars;
-        while (tailStart < size && isContinuation(bytes[tailStart]))
-            ++tailStart;
-        out.tail = QString::fromUtf8(bytes + tailStart, size - tailStart).right(tailChars);
     }
+    out.tail = tailOf(bytes, size, tailChars);
     if (!out.head.isEmpty() && out.head.back().isHighSurrogate())
         out.head.chop(1);
-    if (!out.tail.isEmpty() && out.tail.front().isLowSurrogate())
-        out.tail.remove(0, 1);
     return out;
 }
 

@@ -61,6 +61,8 @@ public:
         qsizetype length = 0;
     };
     std::optional<TextExcerpt> excerpt(const QString& key, qsizetype headChars, qsizetype tailChars) const;
+    // The last `chars` characters alone, as excerpt() gives them, reading nothing before them.
+    std::optional<QString> tail(const QString& key, qsizetype chars) const;
     bool containsKey(const QString& key) const;
     // Text values in key order; keys of other value types are skipped.
     QStringList values() const;

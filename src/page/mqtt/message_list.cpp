@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace palette_colors;
 
@@ -28,11 +29,9 @@ constexpr int kTimeHeight = 20;
 constexpr int kTextGap = 4; // between the time line and the record
 constexpr int kIconSize = 15;
 constexpr int kTimeWidth = 200;
-// Measures kept: heights for the rows scrolled through lately, and laid-out texts up to a total
-// size, several screens of the longest cards (a laid-out character costs some forty bytes: about
-// 10 MB). Either is dropped whole when full and rebuilt from what is drawn next.
+// Heights are kept for the rows scrolled through lately, dropped whole when full and measured
+// again as they are drawn.
 constexpr int kHeightsKept = 50000;
-constexpr qsizetype kLayoutCharsKept = 256 * 1024;
 // A laid-out text costs something however short it is.
 constexpr qsizetype kLayoutOverheadChars = 64;
 // Word wrapping looks ahead from every line it fills to the next place a line may break, so a
@@ -201,7 +200,7 @@ std::shared_ptr<MqttMessageList::TextLayout> MqttMessageList::layoutOf(int row) 
     if (m_heights.size() >= kHeightsKept)
         m_heights.clear();
     m_heights.insert(row, laid->height);
-    if (m_layoutChars + laid->cost() > kLayoutCharsKept) {
+    if (m_layoutChars + laid->cost() > kLaidOutCharsKept) {
         m_layouts.clear();
         m_layoutChars = 0;
     }
@@ -275,25 +274,55 @@ void MqttMessageList::setPosition(int row, int offset)
         row = bottomRow;
         offset = bottomOffset;
     }
-    m_top = std::max(0, row);
-    m_offset = std::max(0, offset);
-    publishPosition(bottomRow, m_top == bottomRow && m_offset == bottomOffset);
+    row = std::max(0, row);
+    offset = std::max(0, offset);
+    if (row != m_top || offset != m_offset)
+        ++m_moves;
+    m_top = row;
+    m_offset = offset;
+    publishPosition(bottomRow, bottomOffset);
     viewport()->update();
 }
 
-void MqttMessageList::publishPosition(int bottomRow, bool atBottom)
+int MqttMessageList::barUnitsPerRow() const
 {
-    int shown = 0;
-    forEachVisible([&shown](int, const QRect&) { return ++shown > 0; });
+    // As fine as the bar can use, and a million rows still within its range.
+    return int(
+        std::clamp<qint64>(std::numeric_limits<int>::max() / (qint64(m_model->rowCount()) + 1), 1, 1024));
+}
+
+int MqttMessageList::barValue(int row, int offset) const
+{
+    if (row >= m_model->rowCount())
+        return 0; // an empty list: nothing to measure
+    const int units = barUnitsPerRow();
+    return row * units + int(qint64(offset) * units / std::max(1, rowHeight(row)));
+}
+
+void MqttMessageList::publishPosition(int bottomRow, int bottomOffset)
+{
+    // The bar counts rows, each in the same number of units, and the part of a row scrolled out
+    // in fractions of them: its handle can take the list to any pixel of a card taller than the
+    // view, and to the top again from the end, while no row but those on screen and at the end
+    // is ever measured.
+    const int units = barUnitsPerRow();
+    qint64 shown = 0;
+    const int view = viewport()->height();
+    forEachVisible([&](int, const QRect& rect) {
+        const int seen = std::min(rect.bottom() + 1, view) - std::max(rect.top(), 0);
+        shown += qint64(std::max(0, seen)) * units / std::max(1, rect.height());
+        return true;
+    });
     QScrollBar* bar = verticalScrollBar();
+    const int end = barValue(bottomRow, bottomOffset);
+    const bool atBottom = m_top == bottomRow && m_offset == bottomOffset;
+    // Moved by the bar itself: its handle stays where it was put, the list a pixel off at most.
+    const int value = atBottom ? end : m_fromBar ? std::min(bar->value(), end) : barValue(m_top, m_offset);
     m_publishing = true;
-    // One step past the bottom row's own stands for the bottom position, so a bar moved to its end
-    // shows the last card's end also when the top is already in that card.
-    const int end = bottomRow == 0 && atBottom ? 0 : bottomRow + 1;
     bar->setRange(0, end);
-    bar->setPageStep(std::max(1, shown));
-    bar->setSingleStep(1);
-    bar->setValue(atBottom ? end : m_top);
+    bar->setPageStep(int(std::clamp<qint64>(shown, 1, std::numeric_limits<int>::max())));
+    bar->setSingleStep(std::max(1, units / 8));
+    bar->setValue(value);
     m_publishing = false;
 }
 
@@ -320,12 +349,16 @@ void MqttMessageList::scrollContentsBy(int, int)
         return;
     const QScrollBar* bar = verticalScrollBar();
     const int value = bar->value();
-    if (value == bar->maximum()) {
+    m_fromBar = true;
+    if (value >= bar->maximum()) {
         const auto [row, offset] = bottomPosition();
         setPosition(row, offset);
-    } else if (value != m_top || m_offset != 0) {
-        setPosition(value, 0);
+    } else {
+        const int units = barUnitsPerRow();
+        const int row = std::min(value / units, std::max(0, m_model->rowCount() - 1));
+        setPosition(row, int(qint64(value - row * units) * rowHeight(row) / units));
     }
+    m_fromBar = false;
 }
 
 void MqttMessageList::updateGeometries()
@@ -344,6 +377,7 @@ void MqttMessageList::reset()
     forgetMeasures();
     m_top = 0;
     m_offset = 0;
+    ++m_moves;
     m_selection = {};
     m_selecting = false;
     updateGeometries();
@@ -398,6 +432,14 @@ void MqttMessageList::resizeEvent(QResizeEvent* event)
 {
     QAbstractItemView::resizeEvent(event);
     updateGeometries();
+}
+
+qsizetype MqttMessageList::laidOutChars() const
+{
+    qsizetype chars = 0;
+    for (const std::shared_ptr<TextLayout>& laid : std::as_const(m_layouts))
+        chars += laid->text.text().size();
+    return chars;
 }
 
 QList<int> MqttMessageList::rowsOnScreen() const
@@ -635,9 +677,14 @@ void MqttMessageList::selectText(int row, int start, int end)
     viewport()->update();
 }
 
+bool MqttMessageList::hasSelectedText() const
+{
+    return m_selection.row >= 0 && m_selection.anchor != m_selection.cursor;
+}
+
 QString MqttMessageList::selectedText() const
 {
-    if (m_selection.row < 0 || m_selection.anchor == m_selection.cursor)
+    if (!hasSelectedText())
         return {};
     const int from = std::min(m_selection.anchor, m_selection.cursor);
     return record(m_selection.row).mid(from, std::abs(m_selection.cursor - m_selection.anchor));
@@ -756,6 +803,6 @@ void MqttMessageList::contextMenuEvent(QContextMenuEvent* event)
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* copy = menu->addAction(QStringLiteral("Copy"), this, &MqttMessageList::copySelection);
-    copy->setEnabled(!selectedText().isEmpty());
+    copy->setEnabled(hasSelectedText()); // the selection's ends say it; its text is read to copy only
     menu->popup(event->globalPos());
 }

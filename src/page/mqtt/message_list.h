@@ -20,13 +20,18 @@ class Box;
 // than a list of ten, and a card costs what it shows, not what its record holds. Laid-out texts
 // are kept up to a total size.
 //
-// The position is a row and a pixel offset into it. The scroll bar counts rows, and its end is one
-// step more: the position that shows the last card's end at the bottom (also when the top is
-// already in that card). The wheel, the arrows and the page keys move by pixels, so a record
-// taller than the view can be read through.
+// The position is a row and a pixel offset into it. The scroll bar counts rows, a row's offset in
+// fractions of one, and its end is the position that shows the last card's end at the bottom. The
+// wheel, the arrows and the page keys move by pixels, so a record taller than the view can be read
+// through.
 class MqttMessageList : public QAbstractItemView {
     Q_OBJECT
 public:
+    // Laid-out texts are kept up to this many characters in all, several screens of the longest
+    // cards (a laid-out character costs some forty bytes: about 10 MB), dropped whole when full
+    // and laid out again as they are drawn.
+    static constexpr qsizetype kLaidOutCharsKept = 256 * 1024;
+
     explicit MqttMessageList(::Box* box, QWidget* parent = nullptr);
     ~MqttMessageList() override;
 
@@ -38,13 +43,19 @@ public:
 
     // The text selection: the card it lies in (none: -1) and the selected part of its record.
     int selectionRow() const { return m_selection.row; }
-    QString selectedText() const;
+    bool hasSelectedText() const;
+    QString selectedText() const; // decodes the whole record: for copying
+
     // Selects characters [start, end) of the record in `row` (clamped to its text).
     void selectText(int row, int start, int end);
 
     // The rows of the cards on screen, top to bottom: assistive tools see these as the list's
     // items, each named with what it shows (the model's accessible text).
     QList<int> rowsOnScreen() const;
+    // The characters of the laid-out texts kept now.
+    qsizetype laidOutChars() const;
+    // Counts the moves of the list: what was on screen before a move may be far away after it.
+    quint64 moves() const { return m_moves; }
 
     // Empty for a card that is not on screen: only those are measured.
     QRect visualRect(const QModelIndex& index) const override;
@@ -105,7 +116,9 @@ private:
     // The position that shows the last card whole at the bottom (the top when everything fits).
     std::pair<int, int> bottomPosition() const;
     // The position to the scroll bar, without it moving the list again.
-    void publishPosition(int bottomRow, bool atBottom);
+    void publishPosition(int bottomRow, int bottomOffset);
+    int barUnitsPerRow() const;
+    int barValue(int row, int offset) const;
     void onSliderAction(int action);
     // The place in the record of `row` (drawn in `card`) under `point`: between two characters,
     // or, `onCharacter`, the character itself.
@@ -124,4 +137,6 @@ private:
     bool m_selecting = false;
     int m_iconPressed = -1; // the row whose copy icon the mouse went down on
     bool m_publishing = false;
+    bool m_fromBar = false; // the bar is moving the list
+    quint64 m_moves = 0; // how often the position changed
 };

@@ -7,19 +7,26 @@
 #include <QPointer>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+
 namespace {
 
-// One card as assistive tools see it: a list item named with what the card shows.
+// One card as assistive tools see it: a list item named with what the card shows. It follows its
+// record by the record's key, so rows inserted or removed before it do not make it another card,
+// and once its record has left the list it says it is not valid.
 class CardAccessible : public QAccessibleInterface {
 public:
-    CardAccessible(MqttMessageList* list, int row)
+    CardAccessible(MqttMessageList* list, QString key)
         : m_list(list)
-        , m_row(row)
+        , m_key(std::move(key))
     {
     }
-    int row() const { return m_row; }
+    const QString& key() const { return m_key; }
+    int row() const { return m_list ? m_list->messages()->rowOf(m_key) : -1; }
 
-    bool isValid() const override { return m_list && m_row < m_list->model()->rowCount(); }
+    bool isValid() const override { return row() >= 0; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
@@ -32,16 +39,18 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text kind) const override
     {
-        if (kind != QAccessible::Name || !isValid())
+        const int at = row();
+        if (kind != QAccessible::Name || at < 0)
             return {};
-        return m_list->model()->index(m_row, 0).data(Qt::AccessibleTextRole).toString();
+        return m_list->model()->index(at, 0).data(Qt::AccessibleTextRole).toString();
     }
     void setText(QAccessible::Text, const QString&) override { }
     QRect rect() const override
     {
-        if (!isValid())
+        const int at = row();
+        if (at < 0)
             return {};
-        const QRect card = m_list->visualRect(m_list->model()->index(m_row, 0));
+        const QRect card = m_list->visualRect(m_list->model()->index(at, 0));
         return card.isValid() ? QRect(m_list->viewport()->mapToGlobal(card.topLeft()), card.size()) : QRect();
     }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
@@ -51,23 +60,34 @@ public:
         state.readOnly = true;
         state.selectableText = true;
         state.offscreen = rect().isEmpty();
+        state.invalid = !isValid();
         return state;
     }
 
 private:
     QPointer<MqttMessageList> m_list;
-    int m_row;
+    QString m_key;
 };
 
 // The list as assistive tools see it: the cards on screen, then its scroll bar. Only the cards
 // on screen are items, so a tool that reads every item reads a screen, not a million records.
+//
+// A tool may hold an item it was handed for as long as it likes, so an item is deleted only with
+// the list, or when the items kept are too many: then those farthest from the screen go first,
+// never one handed out since the list last moved.
 class MessageListAccessible : public QAccessibleWidget {
 public:
+    static constexpr int kCardsKept = 256;
+
     explicit MessageListAccessible(MqttMessageList* list)
         : QAccessibleWidget(list, QAccessible::List)
     {
     }
-    ~MessageListAccessible() override { forgetCards(); }
+    ~MessageListAccessible() override
+    {
+        for (const Kept& kept : std::as_const(m_cards))
+            QAccessible::deleteAccessibleInterface(kept.id);
+    }
 
     int childCount() const override { return int(list()->rowsOnScreen().size()) + 1; }
     QAccessibleInterface* child(int index) const override
@@ -92,25 +112,49 @@ public:
     }
 
 private:
+    struct Kept {
+        QAccessible::Id id = 0;
+        quint64 handedAt = 0; // the list's moves when it was last handed out
+    };
+
     MqttMessageList* list() const { return static_cast<MqttMessageList*>(widget()); }
     QAccessibleInterface* card(int row) const
     {
-        if (const auto found = m_cards.constFind(row); found != m_cards.cend())
-            return QAccessible::accessibleInterface(*found);
-        if (m_cards.size() >= 256) // the rows scrolled past are not asked for again
-            forgetCards();
-        QAccessibleInterface* made = new CardAccessible(list(), row);
-        m_cards.insert(row, QAccessible::registerAccessibleInterface(made));
+        const QString key = list()->messages()->keyAt(row);
+        if (key.isEmpty())
+            return nullptr;
+        const quint64 now = list()->moves();
+        if (const auto found = m_cards.find(key); found != m_cards.end()) {
+            found->handedAt = now;
+            return QAccessible::accessibleInterface(found->id);
+        }
+        if (m_cards.size() >= kCardsKept)
+            dropFarCards(now);
+        auto* made = new CardAccessible(list(), key);
+        m_cards.insert(key, Kept { QAccessible::registerAccessibleInterface(made), now });
         return made;
     }
-    void forgetCards() const
+    // Down to half the bound: those whose record has gone, then the farthest from the top row.
+    void dropFarCards(quint64 now) const
     {
-        for (const QAccessible::Id id : std::as_const(m_cards))
-            QAccessible::deleteAccessibleInterface(id);
-        m_cards.clear();
+        const int top = list()->rowsOnScreen().value(0, 0);
+        QList<std::pair<qint64, QString>> far; // distance, key
+        for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+            if (it->handedAt == now)
+                continue;
+            const int row = list()->messages()->rowOf(it.key());
+            far.append(
+                { row < 0 ? std::numeric_limits<qint64>::max() : std::abs(qint64(row) - top), it.key() });
+        }
+        std::sort(far.begin(), far.end(), std::greater<>());
+        for (const auto& [distance, key] : std::as_const(far)) {
+            if (m_cards.size() <= kCardsKept / 2)
+                break;
+            QAccessible::deleteAccessibleInterface(m_cards.take(key).id);
+        }
     }
 
-    mutable QHash<int, QAccessible::Id> m_cards;
+    mutable QHash<QString, Kept> m_cards; // by record key
 };
 
 QAccessibleInterface* messageListAccessible(const QString& className, QObject* object)

@@ -40,7 +40,7 @@ QVariant MqttMessageModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole)
         return m_box->get(m_keys.at(index.row())).value_or(QString());
     if (role == TimeRole)
-        return card(index.row()).time;
+        return timeText(m_box->tail(m_keys.at(index.row()), kTailChars).value_or(QString()));
     if (role == Qt::AccessibleTextRole) {
         const Card shown = card(index.row());
         QString text = shown.time + QLatin1Char('\n') + shown.shown;
@@ -65,6 +65,18 @@ MqttMessageModel::Card MqttMessageModel::card(int row) const
     return card;
 }
 
+QString MqttMessageModel::keyAt(int row) const
+{
+    return row >= 0 && row < m_keys.size() ? m_keys.at(row) : QString();
+}
+
+int MqttMessageModel::rowOf(const QString& key) const
+{
+    // Keys are listed in key order.
+    const auto found = std::lower_bound(m_keys.cbegin(), m_keys.cend(), key);
+    return found != m_keys.cend() && *found == key ? int(found - m_keys.cbegin()) : -1;
+}
+
 QString MqttMessageModel::Card::moreText() const
 {
     return QStringLiteral("… %1 more characters not shown; copying takes the whole record")
@@ -87,11 +99,9 @@ void MqttMessageModel::onChanged(const BoxEvent& event)
         const bool appends = !event.deleted && (last.isEmpty() || last < event.key);
         if (appends) {
             m_pending.append(event.key);
-        } else if (event.deleted || !std::binary_search(m_keys.cbegin(), m_keys.cend(), event.key)) {
+        } else if (const int row = event.deleted ? -1 : rowOf(event.key); row < 0) {
             m_needsReset = true; // out of order or removed: rare, read the keys again
         } else {
-            const int row
-                = int(std::lower_bound(m_keys.cbegin(), m_keys.cend(), event.key) - m_keys.cbegin());
             emit dataChanged(index(row), index(row)); // a key written again keeps its place
             return;
         }

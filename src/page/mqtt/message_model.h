@@ -35,6 +35,9 @@ public:
     // The display role is the whole record as stored; the accessible text is what its card shows.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Card card(int row) const;
+    // The store key of a row, and the row of a key (-1 when it is not listed).
+    QString keyAt(int row) const;
+    int rowOf(const QString& key) const;
 
     // The record's "time" member as local date and time to the millisecond.
     static QString timeText(const QString& record);

@@ -557,8 +557,10 @@ private slots:
             QCOMPARE(part->head, wantHead);
             QCOMPARE(part->tail, wantTail);
             QCOMPARE(part->length, text.size());
+            QCOMPARE(read->tail(QStringLiteral("k"), tail), wantTail);
         }
         QVERIFY(!store::box(QStringLiteral("ex"))->excerpt(QStringLiteral("absent"), 1, 1));
+        QVERIFY(!store::box(QStringLiteral("ex"))->tail(QStringLiteral("absent"), 1));
     }
 
     void writeFromAListenerKeepsFileOrder()
