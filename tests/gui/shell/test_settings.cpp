@@ -346,8 +346,8 @@ void TestSettings::unreadableStreambackUrlIsRefused()
     ok();
     QTRY_VERIFY(Toast::current(app.get()));
     QCOMPARE(Toast::current(app.get())->text(),
-        QStringLiteral(
-            "Không đọc được URL streamback: trong mật khẩu, viết / là %2F, ? là %3F, # là %23, @ là %40"));
+        QStringLiteral("Không đọc được URL streamback: trong mật khẩu, viết /\u00a0là\u00a0%2F, "
+                       "?\u00a0là\u00a0%3F, #\u00a0là\u00a0%23, @\u00a0là\u00a0%40"));
     QVERIFY(dialogOpen());
     QCOMPARE(field("streamback")->text(), typed);
     QCOMPARE(stored(), before);

@@ -36,9 +36,11 @@ enum class FieldPart {
 namespace {
 
 const QString formatError = QStringLiteral("Định dạng không đúng");
-// A password whose raw "/", "?", "#" or "@" leaves no host to read after it.
-const QString unreadableStreambackUrl = QStringLiteral(
-    "Không đọc được URL streamback: trong mật khẩu, viết / là %2F, ? là %3F, # là %23, @ là %40");
+// A password whose raw "/", "?", "#" or "@" leaves no host to read after it. No line breaks inside
+// a character and its escape.
+const QString unreadableStreambackUrl
+    = QStringLiteral("Không đọc được URL streamback: trong mật khẩu, viết /\u00a0là\u00a0%2F, "
+                     "?\u00a0là\u00a0%3F, #\u00a0là\u00a0%23, @\u00a0là\u00a0%40");
 
 // Where a field's text comes from and goes to; the kind also decides how the text is read and
 // written: a text as it is, an integer or a decimal number checked on OK, a credential masked.
