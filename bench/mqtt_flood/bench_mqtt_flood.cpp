@@ -7,7 +7,8 @@
 // of 1 MB and three of 8 MB: for each size the longest paint gap and the time from the publish
 // until the new card is painted (mosquitto_pub's start included), and the resident memory they
 // added. Then it floods on up to
-// 100,000 messages and times what a technician does with a list that long.
+// 100,000 messages and times what a technician does with a list that long, and leaving the page
+// with eight 8 MB records still being made.
 //
 // Run: bench_mqtt_flood [messages [--flood-only]] 2>/dev/null   (the tool logs every message on
 // stderr; --flood-only stops after the large records)
@@ -52,6 +53,7 @@ constexpr qsizetype kMiB = 1 << 20;
 constexpr qint64 kGap1MbTargetMs = 50;
 constexpr qint64 kGap8MbTargetMs = 250;
 constexpr double kMemoryTarget = 4.0; // resident memory added, over the records' bytes
+constexpr int kLeftBehind = 8; // 8 MB records still being made when the page is left
 
 double nowSeconds()
 {
@@ -506,7 +508,11 @@ int main(int argc, char** argv)
     std::printf("  select the newest record   %7.2f ms\n", selectRecord);
     std::printf("  resident memory            %7.1f MB\n", rssMb());
 
-    // Leaving ends the connection; coming back empties the 100,000 stored messages.
+    // Leaving ends the connection, with eight 8 MB records still being made (handed over as the
+    // client would): it waits for none of them. Coming back empties the 100,000 stored messages.
+    const QByteArray leftBehind = largeJson(0, 8 * kMiB);
+    for (int i = 0; i < kLeftBehind; ++i)
+        bloc->onMessage(MqttMessage { QStringLiteral("flood/large"), leftBehind });
     const double leave = timedMs([&] { delete provider; });
     QWidget* again = nullptr;
     const double reopen = timedMs([&] {
@@ -516,7 +522,8 @@ int main(int argc, char** argv)
         again->show();
         QCoreApplication::processEvents();
     });
-    std::printf("  leave the page             %7.2f ms\n", leave);
+    std::printf(
+        "  leave the page             %7.2f ms   (%d x 8 MB records still being made)\n", leave, kLeftBehind);
     std::printf("  open it again (emptied)    %7.2f ms   (%d stored afterwards)\n", reopen,
         GlobalVariable::boxMqttSubs()->length());
     delete again;

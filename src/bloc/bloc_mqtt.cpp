@@ -8,7 +8,10 @@
 #include "utils/global_variable.h"
 
 #include <QDateTime>
+#include <QGlobalStatic>
+#include <QMutex>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -16,6 +19,21 @@
 namespace {
 
 QString trustedCaFileForTesting;
+
+// The worker that makes large records: one thread for the process, so every record comes back in
+// the order it was handed over, and a global static so it is joined at exit. A pool of the bloc's
+// own would wait in its destructor for every build queued, holding the window for seconds when the
+// page is left behind payloads nobody sees again.
+class RecordBuilder : public QThreadPool {
+public:
+    RecordBuilder() { setMaxThreadCount(1); }
+};
+Q_GLOBAL_STATIC(RecordBuilder, recordBuilder)
+
+// The bloc of the latest visit, the only one that stores. The router deletes a page that was left
+// after its fade-out, so its bloc lives on (a flush pending, messages still arriving, records
+// coming back from the worker) after the next visit's bloc has emptied the box.
+const BlocMqtt* latestVisit = nullptr;
 
 QString boolText(bool value)
 {
@@ -45,9 +63,19 @@ void compactAwayPlainPassword(Box* box)
 
 } // namespace
 
+// What the bloc shares with the records being made for it. A build starts, and posts its record
+// back, only while `bloc` is set; the destructor clears it under the same lock, so a build never
+// touches a bloc that is gone, and a record posted before then goes with the bloc's events.
+struct BlocMqtt::Builds {
+    QMutex mutex;
+    BlocMqtt* bloc = nullptr;
+};
+
 BlocMqtt::BlocMqtt()
+    : m_builds(std::make_shared<Builds>())
 {
-    m_builder.setMaxThreadCount(1);
+    m_builds->bloc = this;
+    latestVisit = this;
     m_flushTimer = new QTimer(this);
     m_flushTimer->setSingleShot(true);
     connect(m_flushTimer, &QTimer::timeout, this, &BlocMqtt::flushReceived);
@@ -76,9 +104,12 @@ BlocMqtt::BlocMqtt()
 
 BlocMqtt::~BlocMqtt()
 {
-    // A record still being made posts to this bloc when done: let it finish first (what it posts
-    // goes with the bloc).
-    m_builder.waitForDone();
+    {
+        QMutexLocker lock(&m_builds->mutex);
+        m_builds->bloc = nullptr;
+    }
+    if (latestVisit == this)
+        latestVisit = nullptr;
 }
 
 void BlocMqtt::dispose() { }
@@ -351,13 +382,21 @@ void BlocMqtt::onMessage(const MqttMessage& message)
         return;
     }
     ++m_building;
-    m_builder.start([this, key, topic = message.topic, payload = message.payload, now] {
+    recordBuilder()->start([builds = m_builds, key, topic = message.topic, payload = message.payload, now] {
+        {
+            QMutexLocker lock(&builds->mutex);
+            if (!builds->bloc)
+                return; // queued when the page went: never made
+        }
         QString record = buildRecord(topic, payload, now);
+        QMutexLocker lock(&builds->mutex);
+        if (!builds->bloc)
+            return; // the page went while it was made: thrown away
         QMetaObject::invokeMethod(
-            this,
-            [this, key, record = std::move(record)] {
-                --m_building;
-                received(QString::number(key), record);
+            builds->bloc,
+            [bloc = builds->bloc, key, record = std::move(record)] {
+                --bloc->m_building;
+                bloc->received(QString::number(key), record);
             },
             Qt::QueuedConnection);
     });
@@ -381,6 +420,8 @@ void BlocMqtt::flushReceived()
     if (m_pending.isEmpty())
         return;
     const QList<QPair<QString, QString>> batch = std::exchange(m_pending, {});
+    if (latestVisit != this)
+        return; // a page fading out, after the next visit emptied the box
     m_sinceFlush.restart();
     try {
         messageBox()->putAll(batch);

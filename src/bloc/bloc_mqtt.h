@@ -11,11 +11,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Box;
@@ -41,7 +41,8 @@ public:
     static constexpr int storeBatchMs = 100;
     // A payload from this size on is made into its record (decoded, checked for JSON, logged) on
     // a worker thread, so megabytes never hold up the window; the messages after it follow it
-    // there until it is done, so records keep their arrival order.
+    // there until it is done, so records keep their arrival order. Leaving the page waits for none
+    // of them: those not started are dropped, and what the one under way makes is thrown away.
     static constexpr qsizetype buildAwayBytes = 64 * 1024;
 
     BlocMqtt();
@@ -82,10 +83,13 @@ public:
     // Tests: the clock behind arrival times, and the CA the next clients trust for TLS.
     void setClockForTesting(std::function<qint64()> clock) { m_clock = std::move(clock); }
     static void setTrustedCaFileForTesting(const QString& path);
-    // Writes the received messages not stored yet.
+    // Writes the received messages not stored yet. Only the bloc of the latest visit stores: an
+    // older one, still alive while its page fades out, drops what it would write.
     void flushReceived();
 
 private:
+    struct Builds;
+
     static Box* brokerBox();
     static Box* messageBox();
     std::optional<MqttClientInfo> decodeProfile(const QString& text) const;
@@ -100,6 +104,6 @@ private:
     QList<QPair<QString, QString>> m_pending;
     QTimer* m_flushTimer = nullptr;
     QElapsedTimer m_sinceFlush;
-    QThreadPool m_builder; // one thread: records come back in the order they were handed over
-    int m_building = 0; // records handed to it and not back yet
+    std::shared_ptr<Builds> m_builds; // shared with the records being made on the worker
+    int m_building = 0; // records handed to the worker and not back yet
 };

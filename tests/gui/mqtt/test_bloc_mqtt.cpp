@@ -45,6 +45,41 @@ OrderedJson recordAt(int index)
     return decodeJson(values.value(index).toUtf8());
 }
 
+// The topics of the stored records, in key order.
+QStringList storedTopics()
+{
+    QStringList topics;
+    for (const QString& value : GlobalVariable::boxMqttSubs()->values())
+        topics << QString::fromStdString(decodeJson(value.toUtf8())["topic"]);
+    return topics;
+}
+
+// How a record of a message on `topic` starts.
+QString recordStart(const QString& topic)
+{
+    return QStringLiteral("{\"topic\": \"") + topic + QLatin1Char('"');
+}
+
+qsizetype countStarting(const QStringList& texts, const QString& start)
+{
+    return std::count_if(
+        texts.cbegin(), texts.cend(), [&start](const QString& t) { return t.startsWith(start); });
+}
+
+// Every record written to the box while it lives, whatever clears came between.
+struct Writes {
+    QStringList records;
+    QObject context;
+    Writes()
+    {
+        QObject::connect(GlobalVariable::boxMqttSubs(), &Box::changed, &context, [this](const BoxEvent& e) {
+            if (e.value)
+                records << *e.value;
+        });
+    }
+    qsizetype withTopic(const QString& topic) const { return countStarting(records, recordStart(topic)); }
+};
+
 } // namespace
 
 class TestBlocMqtt : public QObject {
@@ -432,6 +467,9 @@ private slots:
         for (const QByteArray& payload : payloads)
             bloc.onMessage(MqttMessage { QStringLiteral("t"), payload });
         QCOMPARE(bloc.receivedCount(), payloads.size());
+        // Each call returned before the large record was made, and the rest wait behind it.
+        bloc.flushReceived();
+        QCOMPARE(storedTopics().size(), 1);
         QTRY_COMPARE(counts, (QList<int> { 1, 2, 3, 4, 5 }));
         QTRY_COMPARE_WITH_TIMEOUT(GlobalVariable::boxMqttSubs()->length(), payloads.size(), 10000);
         QCOMPARE(written, GlobalVariable::boxMqttSubs()->keys());
@@ -447,6 +485,64 @@ private slots:
         const QStringList stored = GlobalVariable::boxMqttSubs()->values();
         for (int i = 0; i < payloads.size(); ++i)
             QCOMPARE(logged[i], QStringLiteral("MQTT MESSAGE ") + stored[i]);
+    }
+
+    // Leaving does not wait for the large records still to be made: those not started never are
+    // (no decode, no log line), and what the one under way makes reaches no bloc.
+    void leavingDropsTheRecordsStillToBeMade()
+    {
+        DebugLogCapture log;
+        Writes writes;
+        const QByteArray large = QByteArray("left ").repeated(800000);
+        auto left = std::make_unique<BlocMqtt>();
+        for (int i = 0; i < 6; ++i)
+            left->onMessage(MqttMessage { QStringLiteral("left"), large });
+        QCOMPARE(left->receivedCount(), 6);
+        const QString made = QStringLiteral("MQTT MESSAGE ") + recordStart(QStringLiteral("left"));
+        const qsizetype madeBefore = countStarting(log.lines(), made);
+        left.reset();
+
+        // Every bloc's records take the one worker in turn: once the next visit's is stored, all
+        // the left bloc's builds have been through it.
+        BlocMqtt next;
+        next.onMessage(
+            MqttMessage { QStringLiteral("next"), QByteArray("n").repeated(int(BlocMqtt::buildAwayBytes)) });
+        QTRY_COMPARE(storedTopics(), QStringList { QStringLiteral("next") });
+        const qsizetype madeInAll = countStarting(log.lines(), made);
+        QVERIFY2(madeInAll <= madeBefore + 1,
+            qPrintable(QStringLiteral("%1 made before leaving, %2 in all").arg(madeBefore).arg(madeInAll)));
+        QCOMPARE(writes.withTopic(QStringLiteral("left")), 0);
+    }
+
+    // A page that was left keeps its bloc through the fade-out, while the next visit's bloc has
+    // emptied the box already: nothing the old one still holds (a batch waiting for its flush, a
+    // record coming back from the worker, a message still arriving) lands in the new visit.
+    void anOlderVisitNeverStoresOverTheNext()
+    {
+        Writes writes;
+        const QByteArray large = QByteArray("old ").repeated(int(BlocMqtt::buildAwayBytes));
+        auto old = std::make_unique<BlocMqtt>();
+        old->onMessage(MqttMessage { QStringLiteral("old"), "stored at once" });
+        old->onMessage(MqttMessage { QStringLiteral("old"), "waits for its batch" });
+        old->onMessage(MqttMessage { QStringLiteral("old"), large });
+        QCOMPARE(storedTopics(), QStringList { QStringLiteral("old") });
+
+        BlocMqtt latest;
+        QCOMPARE(storedTopics(), QStringList());
+        old->onMessage(MqttMessage { QStringLiteral("old"), "after the clear" }); // behind the large one
+        // The new visit's large record is made after the old one's on the same worker, and comes
+        // back after them.
+        latest.onMessage(MqttMessage { QStringLiteral("new"), large });
+        QTRY_COMPARE(writes.withTopic(QStringLiteral("new")), 1);
+        old->flushReceived();
+        QCOMPARE(storedTopics(), QStringList { QStringLiteral("new") });
+        QCOMPARE(writes.withTopic(QStringLiteral("old")), 1); // only the one before the clear
+
+        // The old bloc going leaves the latest one storing.
+        old.reset();
+        latest.onMessage(MqttMessage { QStringLiteral("new"), "after the old page went" });
+        latest.flushReceived();
+        QCOMPARE(storedTopics(), (QStringList { QStringLiteral("new"), QStringLiteral("new") }));
     }
 };
 
