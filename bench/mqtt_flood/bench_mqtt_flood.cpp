@@ -252,7 +252,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int flood = argc > 1 ? std::max(100, QByteArray(argv[1]).toInt()) : kFlood;
-    const int stored = std::max(flood, kStored);
+    int stored = std::max(flood, kStored);
 
     TestHome home;
     store::init(home.documents());
@@ -446,6 +446,7 @@ int main(int argc, char** argv)
             return 1;
         flood = expected;
     }
+    stored = std::max(stored, flood); // a flood of kStored or more is listed whole already
 
     if (argc > 2 && QByteArray(argv[2]) == "--flood-only")
         return 0;
