@@ -7,11 +7,6 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-bool isAsciiLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
 bool endsAuthority(QChar c)
 {
     return c == u'/' || c == u'?' || c == u'#';
@@ -21,17 +16,6 @@ bool endsAuthority(QChar c)
 bool isHostChar(QChar c)
 {
     return !c.isSpace() && c.category() != QChar::Other_Control && c != u'@' && !endsAuthority(c);
-}
-
-// A letter, then letters, digits, "+", "-" or ".".
-bool isScheme(QStringView text)
-{
-    if (text.isEmpty() || !isAsciiLetter(text.front()))
-        return false;
-    for (const QChar c : text)
-        if (!isAsciiLetter(c) && !isDigit(c) && c != u'+' && c != u'-' && c != u'.')
-            return false;
-    return true;
 }
 
 // A host (a name, or an IP literal in brackets) with an optional ":" and port of digits (an empty
@@ -81,8 +65,9 @@ bool startsHost(QStringView url, qsizetype at)
 UrlUserPart urlUserPart(QStringView url)
 {
     UrlUserPart part;
+    // The scheme itself is not checked: a password after a mistyped one is still taken out.
     const qsizetype scheme = url.indexOf(QStringView(u"://"));
-    if (scheme < 0 || !isScheme(url.first(scheme)))
+    if (scheme < 0)
         return part;
     const qsizetype user = scheme + 3;
     const qsizetype end = authorityEnd(url, user);

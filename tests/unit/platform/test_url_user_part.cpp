@@ -66,7 +66,14 @@ private slots:
         row("@ in the user name", "icecast://me@example.com:secret@host:1724/live", false,
             "icecast://me@example.com:********@host:1724/live", "icecast://me@example.com@host:1724/live",
             "secret");
+        row("tab and line ends around", "\ticecast://source:secret@host:1724/live\r\n", false,
+            "\ticecast://source:********@host:1724/live\r\n", bare, "secret");
+        row("mistyped scheme", "1cecast://source:secret@host:1724/live", false,
+            "1cecast://source:********@host:1724/live", "1cecast://source@host:1724/live", "secret");
+        row("a doubled @", "icecast://source:secret@@host:1724/live", false, masked, bare, "secret@");
         // The log masks to the last "@" whatever it is followed by: a path is masked too.
+        row("@ in the path and fragment", "icecast://source:secret@host:1724/pa@th#f@x", false,
+            "icecast://source:********@x", "icecast://source@host:1724/pa@th#f@x", "secret");
         row("@ in the query", "icecast://source:secret@host:1724/live?contact=ops@radio.example", false,
             "icecast://source:********@radio.example",
             "icecast://source@host:1724/live?contact=ops@radio.example", "secret");
@@ -128,6 +135,12 @@ private slots:
                                            << QStringLiteral("icecast://source:********@ho st:1724/live");
         QTest::newRow("no host") << QStringLiteral("icecast://source:a/b@/live")
                                  << QStringLiteral("icecast://source:********@/live");
+        QTest::newRow("negative port") << QStringLiteral("icecast://source:secret@host:-1/live")
+                                       << QStringLiteral("icecast://source:********@host:-1/live");
+        QTest::newRow("blank before the host") << QStringLiteral("icecast://source:secret@ host:1724/live")
+                                               << QStringLiteral("icecast://source:********@ host:1724/live");
+        QTest::newRow("two ports") << QStringLiteral("mqtt://u:secret@host:1883:1884")
+                                   << QStringLiteral("mqtt://u:********@host:1883:1884");
     }
     void unreadableUrlsAreLeftAsTyped()
     {
