@@ -1,8 +1,7 @@
 #include "entity/mqtt_message_record.h"
 
 #include "entity/json/json_model.h"
-
-#include <QStringDecoder>
+#include "platform/utf8.h"
 
 namespace mqtt_message_record {
 
@@ -20,11 +19,9 @@ QString jsonString(const QString& text)
 
 QString payloadText(const QByteArray& payload)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(payload);
-    if (decoder.hasError())
-        return QString::fromLatin1(payload);
-    return text;
+    if (std::optional<QString> text = decodeUtf8Strict(payload))
+        return *std::move(text);
+    return QString::fromLatin1(payload);
 }
 
 QString write(const QString& topic, const QString& payloadText, qint64 time)

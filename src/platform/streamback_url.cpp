@@ -3,8 +3,8 @@
 #include "platform/deployment_config.h"
 #include "platform/http_client.h"
 #include "platform/url_user_part.h"
+#include "platform/utf8.h"
 
-#include <QStringDecoder>
 #include <QUrl>
 
 namespace streamback {
@@ -42,9 +42,9 @@ QString decodedPassword(QStringView typed)
         plain = i + 3;
     }
     bytes.append(typed.sliced(plain).toUtf8());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    return decoder.hasError() ? typed.toString() : text;
+    if (std::optional<QString> text = decodeUtf8Strict(bytes))
+        return *std::move(text);
+    return typed.toString();
 }
 
 } // namespace

@@ -3,25 +3,15 @@
 #include "platform/debug_log.h"
 #include "platform/shell_quote.h"
 #include "platform/ssh_client.h"
+#include "platform/utf8.h"
 #include "utils/device_ssh.h"
 #include "utils/ssh_password.h"
 
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <utility>
 
 namespace {
-
-// Strict UTF-8: invalid or cut-off sequences give no text at all.
-std::optional<QString> decodeStrict(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 // What the output box shows for a command that ran but whose output is not valid UTF-8.
 const QString kUnreadableOutput
@@ -153,7 +143,7 @@ QCoro::Task<> DeviceSshSession::run(QString command, Kind kind, bool withPty)
             m_bloc.sinkSshCmdResponse(m_values.failureText);
         co_return;
     }
-    std::optional<QString> output = decodeStrict(result.output);
+    std::optional<QString> output = decodeUtf8Strict(result.output);
     if (!output) {
         // The command ran; say so rather than leave the box on what it showed before.
         debugLog(QStringLiteral("ssh output is not UTF-8: ") + command);

@@ -23,7 +23,6 @@ public:
         , m_key(std::move(key))
     {
     }
-    const QString& key() const { return m_key; }
     int row() const { return m_list ? m_list->messages()->rowOf(m_key) : -1; }
 
     bool isValid() const override { return row() >= 0; }
