@@ -332,8 +332,9 @@ private slots:
         QVERIFY(
             broker->log().contains(QStringLiteral(" as ") + GlobalVariable::uuid() + QStringLiteral(" (p1")));
         QTRY_VERIFY(page->heldInfo().has_value());
+        // The first reads go out together, so the modem's record may land after the FM line.
         QTRY_VERIFY(shows(page, QStringLiteral("FM ok")));
-        QVERIFY(shows(page, QStringLiteral("861234 - EC25")));
+        QTRY_VERIFY(shows(page, QStringLiteral("861234 - EC25")));
         QVERIFY(shows(page, QStringLiteral("LTE - -71dBm")));
         // The modem's refresh shows the placeholder until the read's record is in.
         tap(page, QStringLiteral("refresh gsm"));
