@@ -54,10 +54,18 @@ qsizetype authorityEnd(QStringView url, qsizetype from)
     return from;
 }
 
-// Whether the "@" at `at` is followed by a host and port up to the end of the authority.
+// Whether the "@" at `at` is followed by a host and port up to the end of the authority. A host
+// holds no "@", so the look stops at the next one: the candidates are tried from the last "@"
+// back, and each then reads only as far as the one tried before it.
 bool startsHost(QStringView url, qsizetype at)
 {
-    return isHostAndPort(url.sliced(at + 1, authorityEnd(url, at + 1) - at - 1));
+    qsizetype end = at + 1;
+    while (end < url.size() && !endsAuthority(url[end])) {
+        if (url[end] == u'@')
+            return false;
+        ++end;
+    }
+    return isHostAndPort(url.sliced(at + 1, end - at - 1));
 }
 
 } // namespace

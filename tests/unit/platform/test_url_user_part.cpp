@@ -139,6 +139,8 @@ private slots:
                                        << QStringLiteral("icecast://source:********@host:-1/live");
         QTest::newRow("blank before the host") << QStringLiteral("icecast://source:secret@ host:1724/live")
                                                << QStringLiteral("icecast://source:********@ host:1724/live");
+        QTest::newRow("only @ after a /")
+            << QStringLiteral("icecast://u:p/@@@") << QStringLiteral("icecast://u:********@");
         QTest::newRow("two ports") << QStringLiteral("mqtt://u:secret@host:1883:1884")
                                    << QStringLiteral("mqtt://u:********@host:1883:1884");
     }
