@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   g++ cmake make pkg-config git clang lld
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev libxcb1-dev
-  nlohmann-json3-dev libssl-dev qcoro-qt6-dev
+  nlohmann-json3-dev libsimdjson-dev libssl-dev qcoro-qt6-dev
   libmosquitto-dev libssh-dev libvterm-dev libquazip1-qt6-dev libmpv-dev
   mosquitto mosquitto-clients openssl openssh-server libxlsxwriter-dev
   xvfb imagemagick xauth fonts-dejavu-core
