@@ -3,6 +3,7 @@
 #include "platform/debug_log.h"
 #include "platform/deployment_config.h"
 #include "platform/http_client.h"
+#include "platform/log_mask.h"
 #include "utils/global_variable.h"
 #include "utils/my_http_overrides.h"
 
@@ -61,7 +62,7 @@ QCoro::Task<Outcome> requestMedias(qint64 offset, QString name, int type)
         auto request = MyHttpOverrides::createHttpClient().get(url, GlobalVariable::httpHeadersVirelAdmin());
         const http::Response response = co_await std::move(request);
         debugLog(QStringLiteral("getMedias: ") + QString::number(response.statusCode) + QLatin1Char(' ')
-            + response.bodyText());
+            + log_mask::bodyWithUrlsMasked(response.body));
         co_return interpretReply(offset, response.statusCode, response.body);
     } catch (const http::HttpFailure& failure) {
         Outcome outcome;

@@ -182,6 +182,12 @@ bool takeTypedSourcePassword(AppSetting& setting)
     const streamback::TypedUrl typed = streamback::takePassword(setting.streamback_url);
     if (!typed.readable)
         return false;
+    // Saved only where a device can be given it: the password it will be given put back in and
+    // read again gives the same host, port and password.
+    const QString password
+        = typed.password.isEmpty() ? setting.credential(Credential::IcecastSourcePassword) : typed.password;
+    if (!streamback::usable(typed.url, password))
+        return false;
     setting.streamback_url = typed.url;
     if (!typed.password.isEmpty())
         setting.setCredential(Credential::IcecastSourcePassword, typed.password);

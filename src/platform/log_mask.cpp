@@ -64,12 +64,12 @@ QString pairsText(const QList<QPair<QString, QString>>& pairs)
 
 QString maskedUrl(QStringView url, bool maskQuery)
 {
-    // Where a password might be, whatever stands around it: from the first ":" after "://" to the
-    // URL's last "@" after it. That over-masks a port and path with an "@" in them, never the
-    // other way round.
+    // Where a password might be, whatever stands around it: from the first ":" after "://" (or,
+    // in a URL without "//", after the scheme's own ":") to the URL's last "@" after it. That
+    // over-masks a port and path with an "@" in them, never the other way round.
     const qsizetype scheme = url.indexOf(QStringView(u"://"));
-    const qsizetype from = scheme < 0 ? 0 : scheme + 3;
-    const qsizetype colon = scheme < 0 ? -1 : url.indexOf(u':', from);
+    const qsizetype from = scheme < 0 ? url.indexOf(u':') + 1 : scheme + 3;
+    const qsizetype colon = scheme < 0 && from == 0 ? -1 : url.indexOf(u':', from);
     const qsizetype at = url.lastIndexOf(u'@');
     const bool password = colon >= 0 && at > colon;
     // The query may start at any "?" after "://", also one that a password holds.
@@ -87,6 +87,33 @@ QString maskedUrl(QStringView url, bool maskQuery)
     if (query < 0)
         return out.append(url.sliced(at));
     return out.append(url.sliced(at, query + 1 - at)).append(kMask);
+}
+
+nlohmann::ordered_json withUrlsMasked(nlohmann::ordered_json json)
+{
+    if (json.is_string()) {
+        const QString text = QString::fromStdString(json.get_ref<const std::string&>());
+        const QString masked = maskedUrl(text, false);
+        if (masked != text)
+            json = masked.toStdString();
+    } else if (json.is_structured()) {
+        for (auto& item : json)
+            item = withUrlsMasked(std::move(item));
+    }
+    return json;
+}
+
+QString bodyWithUrlsMasked(const QByteArray& body)
+{
+    const nlohmann::ordered_json json
+        = nlohmann::ordered_json::parse(body.begin(), body.end(), nullptr, false);
+    if (!json.is_discarded()) {
+        nlohmann::ordered_json masked = withUrlsMasked(json);
+        if (masked != json)
+            return QString::fromStdString(
+                masked.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+    return QString::fromUtf8(body);
 }
 
 } // namespace log_mask

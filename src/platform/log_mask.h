@@ -34,4 +34,11 @@ inline constexpr QStringView kMask = u"********";
 // secret is ever made.
 QString maskedUrl(QStringView url, bool maskQuery);
 
+// The JSON with every text in it, at any depth, masked as a URL (maskedUrl without the query):
+// for a record whose URL members may hold a password.
+nlohmann::ordered_json withUrlsMasked(nlohmann::ordered_json json);
+// A reply body for the log: as it came, unless it is JSON holding a text that withUrlsMasked
+// changes; then that JSON masked, written compact.
+QString bodyWithUrlsMasked(const QByteArray& body);
+
 } // namespace log_mask

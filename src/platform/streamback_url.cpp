@@ -55,8 +55,9 @@ QString defaultSourceUrl()
         + QStringLiteral(":1724/dorvik_test");
 }
 
-QString withSourcePassword(const QString& url, const QString& password)
+QString withSourcePassword(const QString& stored, const QString& password)
 {
+    const QString url = stored.trimmed();
     const qsizetype scheme = url.indexOf(QStringView(u"://"));
     if (password.isEmpty() || scheme < 0
         || QStringView(url).first(scheme).compare(u"icecast", Qt::CaseInsensitive) != 0)
@@ -65,7 +66,8 @@ QString withSourcePassword(const QString& url, const QString& password)
     // unreserved characters stay as they are, so no device parser can mistake a ":" or "@".
     const QString encoded = QLatin1Char(':') + QString::fromLatin1(http::encodeQueryComponent(password));
     const UrlUserPart user = urlUserPart(url);
-    if (user.reading == UrlUserPart::Reading::Unreadable)
+    // Without a host the password would land where no reader finds it again.
+    if (user.reading == UrlUserPart::Reading::Unreadable || !user.hasHost())
         return url;
     if (user.reading == UrlUserPart::Reading::None) // an empty user name with the password
         return QString(url).insert(scheme + 3, encoded + QLatin1Char('@'));
@@ -74,8 +76,9 @@ QString withSourcePassword(const QString& url, const QString& password)
     return QString(url).insert(user.at, encoded);
 }
 
-QString listenerUrl(const QString& url)
+QString listenerUrl(const QString& stored)
 {
+    const QString url = stored.trimmed();
     QUrl parsed(url);
     if (!isIcecast(parsed))
         return url;
@@ -91,8 +94,25 @@ TypedUrl takePassword(const QString& typed)
     if (user.reading == UrlUserPart::Reading::Unreadable)
         return { typed, QString(), false };
     if (user.password(text).isEmpty())
-        return { typed, QString() };
+        return { text, QString() };
     return { text.first(user.colon) + text.sliced(user.at), decodedPassword(user.password(text)) };
+}
+
+bool usable(const QString& url, const QString& password)
+{
+    const QString text = url.trimmed();
+    if (text.isEmpty())
+        return true;
+    const UrlUserPart typed = urlUserPart(text);
+    if (!typed.hasHost())
+        return false;
+    // Any password shows whether one can be put in and read back.
+    const QString probe = password.isEmpty() ? QStringLiteral("x") : password;
+    const QString source = withSourcePassword(text, probe);
+    // As the device reads it.
+    const UrlUserPart sent = standardUrlUserPart(source);
+    return sent.hasPassword() && decodedPassword(sent.password(source)) == probe
+        && sent.hostAndPort(source) == typed.hostAndPort(text);
 }
 
 } // namespace streamback

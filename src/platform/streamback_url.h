@@ -9,22 +9,31 @@ namespace streamback {
 // "icecast://source@HOST:1724/dorvik_test", HOST from the deployment configuration.
 QString defaultSourceUrl();
 // The source URL with the password in its user part ("icecast://source:PASSWORD@HOST..."), the
-// rest as stored, so takePassword takes the same password back; unchanged when the password is
-// empty or the URL is not an icecast one.
+// rest as stored, so takePassword takes the same password back; without a password put in when
+// the password is empty, the URL is not an icecast one or no host can be read in it. The blanks
+// around a URL are never part of it: every URL comes back without them.
 QString withSourcePassword(const QString& url, const QString& password);
-// What a listener plays: scheme "http", no user part; other URLs unchanged.
+// What a listener plays: scheme "http", no user part; other URLs as stored. Without the blanks
+// around it.
 QString listenerUrl(const QString& url);
 
 // A URL as typed, split into the text without ":" and the password, and the password it held,
 // its "%" escapes decoded (empty when none, the URL then unchanged); the settings dialog moves
 // the password into the credential. The user part is read as platform/url_user_part.h says; the
-// blanks around the URL are not part of it. Not `readable` when a password may be there but no
-// host follows it in either reading: the URL is then returned unchanged, nothing taken.
+// blanks around the URL are not part of it, and the URL comes back without them. Not `readable`
+// when a password may be there but no host follows it in either reading: the URL is then returned
+// unchanged, nothing taken.
 struct TypedUrl {
     QString url;
     QString password;
     bool readable = true;
 };
 TypedUrl takePassword(const QString& typed);
+
+// Whether a device can be given the URL (as takePassword leaves it) with `password` put back, or
+// with any password when it is empty: the URL put together by withSourcePassword, read as a
+// device reads it, holds that password and the same host and port as the URL. An empty URL is
+// usable (no streamback).
+bool usable(const QString& url, const QString& password);
 
 } // namespace streamback

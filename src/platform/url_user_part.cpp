@@ -54,23 +54,21 @@ qsizetype authorityEnd(QStringView url, qsizetype from)
     return from;
 }
 
-// Whether the "@" at `at` is followed by a host and port up to the end of the authority. A host
-// holds no "@", so the look stops at the next one: the candidates are tried from the last "@"
-// back, and each then reads only as far as the one tried before it.
-bool startsHost(QStringView url, qsizetype at)
+// The end of the host and port that starts after the "@" at `at`, or -1 when no sound one does. A
+// host holds no "@", so the look stops at the next one: the candidates are tried from the last
+// "@" back, and each then reads only as far as the one tried before it.
+qsizetype hostAfter(QStringView url, qsizetype at)
 {
     qsizetype end = at + 1;
     while (end < url.size() && !endsAuthority(url[end])) {
         if (url[end] == u'@')
-            return false;
+            return -1;
         ++end;
     }
-    return isHostAndPort(url.sliced(at + 1, end - at - 1));
+    return isHostAndPort(url.sliced(at + 1, end - at - 1)) ? end : -1;
 }
 
-} // namespace
-
-UrlUserPart urlUserPart(QStringView url)
+UrlUserPart read(QStringView url, bool typedToo)
 {
     UrlUserPart part;
     // The scheme itself is not checked: a password after a mistyped one is still taken out.
@@ -81,9 +79,14 @@ UrlUserPart urlUserPart(QStringView url)
     const qsizetype end = authorityEnd(url, user);
     const QStringView authority = url.sliced(user, end - user);
 
-    // As URLs are read.
+    // As URLs are read. "name:" cut short by a "/", "?" or "#" with an "@" after it is no host
+    // with an empty port to the tool: it is a password that starts with one of them.
     const qsizetype lastAt = authority.lastIndexOf(u'@');
-    if (isHostAndPort(authority.sliced(lastAt + 1))) {
+    const bool cutAfterColon
+        = typedToo && lastAt < 0 && authority.endsWith(u':') && url.indexOf(u'@', end) >= 0;
+    if (isHostAndPort(authority.sliced(lastAt + 1)) && !cutAfterColon) {
+        part.host = user + lastAt + 1;
+        part.hostEnd = end;
         if (lastAt < 0)
             return part;
         part.reading = UrlUserPart::Reading::UserPart;
@@ -93,24 +96,41 @@ UrlUserPart urlUserPart(QStringView url)
         part.colon = colon < 0 ? -1 : user + colon;
         return part;
     }
+    if (!typedToo)
+        return part;
 
     // A raw "/", "?" or "#" in the password: it runs to the last "@" before a host, a password's
-    // own "@" being followed by more password.
+    // own "@" being followed by more password. A user part without a ":" holds no password, so
+    // its host stays where it is (a mistyped port does not make one).
     const qsizetype colon = authority.indexOf(u':');
-    if (colon < 0)
+    if (colon < 0 || (lastAt >= 0 && colon > lastAt))
         return part;
     const qsizetype at = url.lastIndexOf(u'@');
     for (qsizetype candidate = at; candidate > user + colon;
          candidate = url.lastIndexOf(u'@', candidate - 1)) {
-        if (startsHost(url, candidate)) {
+        if (const qsizetype hostEnd = hostAfter(url, candidate); hostEnd >= 0) {
             part.reading = UrlUserPart::Reading::UserPart;
             part.user = user;
             part.colon = user + colon;
             part.at = candidate;
+            part.host = candidate + 1;
+            part.hostEnd = hostEnd;
             return part;
         }
     }
     if (at > user + colon)
         part.reading = UrlUserPart::Reading::Unreadable;
     return part;
+}
+
+} // namespace
+
+UrlUserPart urlUserPart(QStringView url)
+{
+    return read(url, true);
+}
+
+UrlUserPart standardUrlUserPart(QStringView url)
+{
+    return read(url, false);
 }

@@ -125,9 +125,10 @@ void SettingRecord::readGood(AppSetting record)
 QString settingLogText(const AppSetting& setting)
 {
     // Without its credentials the record has nothing to protect, so writing it cannot fail; the
-    // log's rule then leaves out the members that hold a secret (iotToken).
+    // log's rule then leaves out the members that hold a secret (iotToken). The members that hold
+    // URLs are logged masked: an older record may still hold a password in one.
     AppSetting plain = setting;
     for (int which = int(Credential::DeviceWebUser); which <= int(Credential::KestalApiPassword); ++which)
         plain.clearCredential(Credential(which));
-    return jsonText(log_mask::withoutSecrets(plain.toJson()));
+    return jsonText(log_mask::withUrlsMasked(log_mask::withoutSecrets(plain.toJson())));
 }

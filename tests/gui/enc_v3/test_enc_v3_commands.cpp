@@ -223,6 +223,23 @@ private slots:
         QCOMPARE(page->showVersion(), 1); // no test show
     }
 
+    // A record stored with blanks around its URL, as older ones may be: the device gets the URL
+    // without them, the password in its user part.
+    void streambackLeavesOutTheBlanksAroundTheUrl()
+    {
+        f.storeSetting([](AppSetting& s) {
+            s.streamback_url = QStringLiteral(" icecast://source@127.0.0.1:1724/enc30001 \r\n");
+            s.streamback_duration = 60;
+            s.setCredential(Credential::IcecastSourcePassword, QStringLiteral("src-pw"));
+        });
+        EncV3Page* page = openRead();
+        QVERIFY(page);
+        tap(page, QStringLiteral("Bật"));
+        QVERIFY(platform->waitForMessages(1));
+        QCOMPARE(FakeIotPlatform::payload(platform->messages().first()).at("stream_url").get<std::string>(),
+            "icecast://source:src-pw@127.0.0.1:1724/enc30001");
+    }
+
     // An identity without a thing key clears the one held: the next command is refused and
     // nothing goes out; with the FM frequency 0, "FM" refuses while "Xóa" still deletes at "0".
     void aKeylessIdentityClearsTheKey()

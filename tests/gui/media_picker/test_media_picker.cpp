@@ -354,6 +354,8 @@ void TestMediaPicker::pickingFillsTheSettingsAndCloses()
 {
     library->items[1].type = 3;
     library->items[1].duration = 0;
+    // A link whose user part holds a password: the log shows it masked.
+    library->items[1].url = QStringLiteral("http://u:pw-media@127.0.0.1:8000/live");
     QVERIFY(openPicker());
     QString url;
     qint64 size = -1, crc = -1, duration = -1;
@@ -369,9 +371,12 @@ void TestMediaPicker::pickingFillsTheSettingsAndCloses()
     QCOMPARE(crc, library->items[1].cs);
     QTRY_VERIFY(!browser());
     const QStringList lines = log->lines();
-    const qsizetype urlLine = lines.lastIndexOf(library->items[1].url);
+    const qsizetype urlLine = lines.lastIndexOf(QStringLiteral("http://u:********@127.0.0.1:8000/live"));
     QVERIFY(urlLine > 0);
     QVERIFY(lines.at(urlLine - 1).startsWith(QStringLiteral("{\"mid\":102,\"name\":\"media 02\"")));
+    QVERIFY(
+        lines.at(urlLine - 1).contains(QStringLiteral("\"url\":\"http://u:********@127.0.0.1:8000/live\"")));
+    QVERIFY(lines.filter(QStringLiteral("pw-media")).isEmpty());
 
     // A file keeps its own duration.
     QVERIFY(openPicker(2));

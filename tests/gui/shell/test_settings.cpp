@@ -12,9 +12,12 @@
 #include "page/home/home_page.h"
 #include "page/my_app.h"
 #include "page/startup.h"
+#include "platform/debug_log.h"
 #include "platform/store.h"
+#include "platform/streamback_url.h"
 #include "utils/global_variable.h"
 #include "utils/my_http_overrides.h"
+#include "utils/setting_record.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/toast.h"
 
@@ -43,6 +46,8 @@ private slots:
     void failedWriteKeepsTheDialogOpen();
     void credentialsAreProtectedAndUsed();
     void unreadableStreambackUrlIsRefused();
+    void streambackUrlIsSavedOnlyWhereADeviceCanUseIt_data();
+    void streambackUrlIsSavedOnlyWhereADeviceCanUseIt();
     void undecryptableCredentialsStayUntilTypedAgain_data();
     void undecryptableCredentialsStayUntilTypedAgain();
     void pickedMediaIsShownAndStored();
@@ -77,6 +82,18 @@ private:
         return nullptr;
     }
     void ok() { gui_find::click(gui_find::button(overlay(), QStringLiteral("OK"))); }
+    // After OK on a streamback URL the dialog cannot take: it says how to write one, stays open
+    // with the text as typed, and the store keeps what it held.
+    void refusedAsUnreadable(const QString& typed, const QString& before)
+    {
+        QTRY_VERIFY(Toast::current(app.get()));
+        QCOMPARE(Toast::current(app.get())->text(),
+            QStringLiteral("Không đọc được URL streamback: trong mật khẩu, viết /\u00a0là\u00a0%2F, "
+                           "?\u00a0là\u00a0%3F, #\u00a0là\u00a0%23, @\u00a0là\u00a0%40"));
+        QVERIFY(dialogOpen());
+        QCOMPARE(field("streamback")->text(), typed);
+        QCOMPARE(stored(), before);
+    }
     bool dialogOpen() const { return overlay() != nullptr; }
 
     std::unique_ptr<TestHome> home;
@@ -344,13 +361,9 @@ void TestSettings::unreadableStreambackUrlIsRefused()
     const QString typed = QStringLiteral("icecast://source:a/b@stream example:1724/live");
     type("streamback", typed);
     ok();
-    QTRY_VERIFY(Toast::current(app.get()));
-    QCOMPARE(Toast::current(app.get())->text(),
-        QStringLiteral("Không đọc được URL streamback: trong mật khẩu, viết /\u00a0là\u00a0%2F, "
-                       "?\u00a0là\u00a0%3F, #\u00a0là\u00a0%23, @\u00a0là\u00a0%40"));
-    QVERIFY(dialogOpen());
-    QCOMPARE(field("streamback")->text(), typed);
-    QCOMPARE(stored(), before);
+    refusedAsUnreadable(typed, before);
+    if (QTest::currentTestFailed())
+        return;
 
     // Written as the toast says, it is taken.
     type("streamback", QStringLiteral("icecast://source:a%2Fb@stream.example:1724/live"));
@@ -358,6 +371,121 @@ void TestSettings::unreadableStreambackUrlIsRefused()
     QTRY_VERIFY(!dialogOpen());
     QCOMPARE(record().streamback_url, QStringLiteral("icecast://source@stream.example:1724/live"));
     QCOMPARE(record().credential(Credential::IcecastSourcePassword), QStringLiteral("a/b"));
+}
+
+void TestSettings::streambackUrlIsSavedOnlyWhereADeviceCanUseIt_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("held"); // the source password held before
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("url"); // the URL stored
+    QTest::addColumn<QString>("password"); // the source password held after
+    QTest::addColumn<QString>("sent"); // the URL a device command carries
+    const auto saves = [](const char* name, const char* typed, const char* url, const char* password,
+                           const char* sent, const char* held = "credZpw") {
+        QTest::newRow(name) << QString::fromUtf8(typed) << QString::fromUtf8(held) << true
+                            << QString::fromUtf8(url) << QString::fromUtf8(password)
+                            << QString::fromUtf8(sent);
+    };
+    const auto refused = [](const char* name, const char* typed, const char* held = "credZpw") {
+        QTest::newRow(name) << QString::fromUtf8(typed) << QString::fromUtf8(held) << false << QString()
+                            << QString::fromUtf8(held) << QString();
+    };
+    // The blanks around a URL are never part of it.
+    saves("blank after", "icecast://source@127.0.0.1:1724/dorvik_test ",
+        "icecast://source@127.0.0.1:1724/dorvik_test", "credZpw",
+        "icecast://source:credZpw@127.0.0.1:1724/dorvik_test");
+    saves("blank after, no path", "icecast://source@host:1724 ", "icecast://source@host:1724", "credZpw",
+        "icecast://source:credZpw@host:1724");
+    saves("blank before", " icecast://source@host:1724/live", "icecast://source@host:1724/live", "credZpw",
+        "icecast://source:credZpw@host:1724/live");
+    saves("no-break spaces around", "\u00a0icecast://source@host:1724/live\u00a0",
+        "icecast://source@host:1724/live", "credZpw", "icecast://source:credZpw@host:1724/live");
+    saves("password typed, blank after", "icecast://source:pZw@host:1724/live ",
+        "icecast://source@host:1724/live", "pZw", "icecast://source:pZw@host:1724/live");
+    saves("blank after, none held", "icecast://source@host:1724 ", "icecast://source@host:1724", "",
+        "icecast://source@host:1724", "");
+    // A raw "/", "?" or "#" right after "user:" starts the password, taken whole.
+    saves("/ after user:", "icecast://source:/pZw@host:1724/live", "icecast://source@host:1724/live", "/pZw",
+        "icecast://source:%2FpZw@host:1724/live");
+    saves("? after user:", "icecast://source:?pZw@host:1724/live", "icecast://source@host:1724/live", "?pZw",
+        "icecast://source:%3FpZw@host:1724/live");
+    saves("# after user:", "icecast://source:#pZw@host:1724/live", "icecast://source@host:1724/live", "#pZw",
+        "icecast://source:%23pZw@host:1724/live");
+    // Where the password goes back in.
+    saves(
+        "no user part", "icecast://h:1724/m", "icecast://h:1724/m", "credZpw", "icecast://:credZpw@h:1724/m");
+    saves("empty password typed", "icecast://source:@h:1724/m", "icecast://source:@h:1724/m", "credZpw",
+        "icecast://source:credZpw@h:1724/m");
+    saves("upper-case scheme", "ICECAST://source@h:1724/m", "ICECAST://source@h:1724/m", "credZpw",
+        "ICECAST://source:credZpw@h:1724/m");
+    saves("the default form", "icecast://source:@127.0.0.1:1724/dorvik_test",
+        "icecast://source:@127.0.0.1:1724/dorvik_test", "", "icecast://source:@127.0.0.1:1724/dorvik_test",
+        "");
+    saves("empty field", "", "", "credZpw", "");
+    // Forms that saved before and still do.
+    saves("/ in the password", "icecast://source:ab/cd@host:1724/live", "icecast://source@host:1724/live",
+        "ab/cd", "icecast://source:ab%2Fcd@host:1724/live");
+    saves("@ in the password, IP literal", "icecast://source:ab@cd@[::1]:1724", "icecast://source@[::1]:1724",
+        "ab@cd", "icecast://source:ab%40cd@[::1]:1724");
+    saves("@ in the user name", "icecast://me@example.com:pZw@host:1724/live",
+        "icecast://me@example.com@host:1724/live", "pZw", "icecast://me@example.com:pZw@host:1724/live");
+    saves("@ in the path, no user part", "icecast://host:1724/live@128k", "icecast://host:1724/live@128k",
+        "credZpw", "icecast://:credZpw@host:1724/live@128k");
+    saves("@ in the query", "icecast://source:pZw@host:1724/live?contact=ops@radio.example",
+        "icecast://source@host:1724/live?contact=ops@radio.example", "pZw",
+        "icecast://source:pZw@host:1724/live?contact=ops@radio.example");
+    saves("empty port", "icecast://source:pZw@host:/x", "icecast://source@host:/x", "pZw",
+        "icecast://source:pZw@host:/x");
+    // No device could be given these with a password.
+    refused("port typo", "icecast://source@host:17a4/live");
+    refused("port typo, @ in the path", "icecast://source@host:17a4/live@128k");
+    refused("port typo, none held", "icecast://source@host:17a4/live", "");
+    refused("scheme with two colons", "icecast:://source:pZw@host:1724/live");
+    refused("three slashes", "icecast:///source:pZw@host:1724/live");
+    refused("no //", "icecast:source:pZw@host:1724/live");
+    refused("mistyped scheme", "1cecast://source:pZw@host:1724/live");
+    refused("not icecast", "http://source:pZw@host:8000/live");
+}
+
+// What the dialog stores of a typed streamback URL, and what a device then gets: the held
+// password put back in the stored URL. A URL no device could be given is refused as an
+// unreadable one is, the text left to mend; no form of a password reaches the store or the log.
+void TestSettings::streambackUrlIsSavedOnlyWhereADeviceCanUseIt()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, held);
+    QFETCH(bool, saved);
+    QFETCH(QString, url);
+    QFETCH(QString, password);
+    QFETCH(QString, sent);
+    AppSetting setting = AppSetting::defaultRecord();
+    if (!held.isEmpty())
+        setting.setCredential(Credential::IcecastSourcePassword, held);
+    app_setting::save(setting);
+    const QString before = stored();
+
+    DebugLogCapture log;
+    open();
+    type("streamback", typed);
+    QCOMPARE(field("streamback")->text(), typed);
+    ok();
+    if (saved) {
+        QTRY_VERIFY(!dialogOpen());
+        QCOMPARE(record().streamback_url, url);
+        QCOMPARE(record().credential(Credential::IcecastSourcePassword), password);
+        QCOMPARE(streamback::withSourcePassword(
+                     record().streamback_url, record().credential(Credential::IcecastSourcePassword)),
+            sent);
+    } else {
+        refusedAsUnreadable(typed, before);
+    }
+    const QString logged = settingLogText(record());
+    for (const char* secret : { "pZw", "credZpw" }) {
+        QVERIFY2(!stored().contains(QLatin1String(secret)), secret);
+        QVERIFY2(!logged.contains(QLatin1String(secret)), secret);
+        QVERIFY2(!log.anyContains(QLatin1String(secret)), secret);
+    }
 }
 
 void TestSettings::undecryptableCredentialsStayUntilTypedAgain_data()

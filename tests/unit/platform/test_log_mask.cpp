@@ -68,6 +68,12 @@ private slots:
         // Where a password might be, the mask errs towards masking: a path with ":" and "@" in it.
         row("@ in the path only", "https://h/a:b@c", false, "https://h/a:********@c");
         row("no authority", "mailto:a@b?subject=x", true, "mailto:a@b?********");
+        row("no //, password", "icecast:source:pZw@host:1724/live", false,
+            "icecast:source:********@host:1724/live");
+        row("no //, password with @ and query", "icecast:so:p@w@h?s=1", true,
+            "icecast:so:********@h?********");
+        row("no //, no password", "icecast:source@host:1724", false, "icecast:source@host:1724");
+        row("no scheme at all", "source@host", false, "source@host");
     }
     void masksUrlsAsConfigured()
     {
@@ -75,6 +81,30 @@ private slots:
         QFETCH(bool, maskQuery);
         QFETCH(QString, logged);
         QCOMPARE(log_mask::maskedUrl(url, maskQuery), logged);
+    }
+
+    // A reply body keeps its bytes unless a URL in it holds a password; then every text of the
+    // JSON, at any depth, is masked as a URL.
+    void bodiesMaskTheirUrls_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("nothing to mask, spacing kept")
+            << QByteArray("{ \"url\": \"https://h/a.mp3\", \"created\": \"2024-05-06T07:08:09\" }")
+            << QStringLiteral("{ \"url\": \"https://h/a.mp3\", \"created\": \"2024-05-06T07:08:09\" }");
+        QTest::newRow("password in a nested URL")
+            << QByteArray("{\"total\":1,\"items\":[{\"url\":\"http://u:pw-x@h:8/m\",\"name\":\"a\"}]}")
+            << QStringLiteral(
+                   "{\"total\":1,\"items\":[{\"url\":\"http://u:********@h:8/m\",\"name\":\"a\"}]}");
+        QTest::newRow("URL without //")
+            << QByteArray("[\"icecast:source:pw-x@h\"]") << QStringLiteral("[\"icecast:source:********@h\"]");
+        QTest::newRow("not JSON") << QByteArray("503 x") << QStringLiteral("503 x");
+    }
+    void bodiesMaskTheirUrls()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, logged);
+        QCOMPARE(log_mask::bodyWithUrlsMasked(body), logged);
     }
 };
 

@@ -90,7 +90,17 @@ private slots:
             "https://h:********", "https://h:9000/b/f?id=svc@proj.example.com&x=1", "");
         row("@ in the path", "https://h/a:b@c", false, "https://h/a:********@c", "https://h/a:b@c", "");
         row("blanks around, no user part", " icecast://host:1724/live ", false, " icecast://host:1724/live ",
-            " icecast://host:1724/live ", "");
+            "icecast://host:1724/live", "");
+        row("blank after, no password", "icecast://source@host:1724 ", false, "icecast://source@host:1724 ",
+            "icecast://source@host:1724", "");
+        // "user:" cut short by a raw "/", "?" or "#" with an "@" after it: no host with an empty
+        // port, a password that starts with one of them, taken whole.
+        row("/ right after user:", "icecast://source:/pZw@host:1724/live", false, masked, bare, "/pZw");
+        row("? right after user:", "icecast://source:?pZw@host:1724/live", false, masked, bare, "?pZw");
+        row("# right after user:", "icecast://source:#pZw@host:1724/live", false, masked, bare, "#pZw");
+        // Without a ":" in the user part there is no password, so a mistyped port moves no host.
+        row("port typo, @ in the path", "icecast://source@host:17a4/live@128k", false,
+            "icecast://source@host:********@128k", "icecast://source@host:17a4/live@128k", "");
     }
     void bothReadersTakeTheWholePassword()
     {
@@ -153,6 +163,66 @@ private slots:
         QCOMPARE(took.url, url);
         QCOMPARE(took.password, QString());
         QCOMPARE(log_mask::maskedUrl(url, false), logged);
+        // Nor is a password put in where no reader would find it again.
+        QCOMPARE(streamback::withSourcePassword(url, QStringLiteral("pw")), url);
+        QVERIFY(!streamback::usable(url, QStringLiteral("pw")));
+    }
+
+    // Readable, but no device could be given the URL with a password: no host after the user
+    // part, or no icecast scheme to put one in. withSourcePassword leaves them without one.
+    void urlsNoDeviceCanBeGivenAreNotUsable_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("port typo") << QStringLiteral("icecast://source@host:17a4/live");
+        QTest::newRow("port typo, @ in the path") << QStringLiteral("icecast://source@host:17a4/live@128k");
+        QTest::newRow("scheme with two colons") << QStringLiteral("icecast:://source@host:1724/live");
+        QTest::newRow("three slashes") << QStringLiteral("icecast:///source:pZw@host:1724/live");
+        QTest::newRow("no //") << QStringLiteral("icecast:source:pZw@host:1724/live");
+        QTest::newRow("no host") << QStringLiteral("icecast://source@/live");
+        QTest::newRow("mistyped scheme") << QStringLiteral("1cecast://source@host:1724/live");
+        QTest::newRow("not icecast") << QStringLiteral("http://source@host:8000/live");
+    }
+    void urlsNoDeviceCanBeGivenAreNotUsable()
+    {
+        QFETCH(QString, url);
+        const streamback::TypedUrl took = streamback::takePassword(url);
+        QVERIFY(!streamback::usable(took.url, QStringLiteral("pw")));
+        QVERIFY(!streamback::usable(took.url, QString()));
+        QVERIFY(!streamback::withSourcePassword(took.url, QStringLiteral("pZw-new")).contains(u"pZw-new"));
+    }
+
+    // What a device gets: the password put back where the device reads it, the rest as stored.
+    void sourcePasswordGoesBackIntoTheUserPart_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("user part") << QStringLiteral("icecast://source@h:1724/m")
+                                   << QStringLiteral("icecast://source:p%2Fw@h:1724/m");
+        QTest::newRow("no user part")
+            << QStringLiteral("icecast://h:1724/m") << QStringLiteral("icecast://:p%2Fw@h:1724/m");
+        QTest::newRow("empty password") << QStringLiteral("icecast://source:@h:1724/m")
+                                        << QStringLiteral("icecast://source:p%2Fw@h:1724/m");
+        QTest::newRow("upper-case scheme") << QStringLiteral("ICECAST://source@h:1724/m")
+                                           << QStringLiteral("ICECAST://source:p%2Fw@h:1724/m");
+        QTest::newRow("blanks around") << QStringLiteral(" icecast://source@h:1724/m \r\n")
+                                       << QStringLiteral("icecast://source:p%2Fw@h:1724/m");
+        QTest::newRow("no user part, @ in the path")
+            << QStringLiteral("icecast://h:1724/m@128k") << QStringLiteral("icecast://:p%2Fw@h:1724/m@128k");
+    }
+    void sourcePasswordGoesBackIntoTheUserPart()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, sent);
+        QCOMPARE(streamback::withSourcePassword(url, QStringLiteral("p/w")), sent);
+        QVERIFY(streamback::usable(url, QStringLiteral("p/w")));
+    }
+
+    void listenerUrlLeavesOutTheBlanksAround()
+    {
+        QCOMPARE(streamback::listenerUrl(QStringLiteral(" icecast://source@h:1724/m \r\n")),
+            QStringLiteral("http://h:1724/m"));
+        QCOMPARE(
+            streamback::listenerUrl(QStringLiteral(" http://h:8000/m ")), QStringLiteral("http://h:8000/m"));
     }
 };
 

@@ -273,7 +273,18 @@ private slots:
         record.setCredential(Credential::DeviceWebPassword, QStringLiteral("pw-device"));
         record.setCredential(Credential::AdminUser, QStringLiteral("boss"));
         record.iotToken = QStringLiteral("iot-token-7f3a");
+        // A password in any member that holds a URL, as an older record may have it, with and
+        // without "//".
+        record.streamback_url = QStringLiteral("icecast://source:pw-stream@127.0.0.1:1724/live");
+        record.print_url = QStringLiteral("http://u:pw-print@127.0.0.1:8080/print");
+        record.file_server_path = QStringLiteral("ftp:files:pw-files@127.0.0.1/media");
+        record.device_ip = QStringLiteral("http://admin:pw-ip@127.0.0.1");
+        record.serverAddress = QStringLiteral("mqtt://u:pw-server@w@127.0.0.1");
         const QString text = settingLogText(record);
+        for (const char* secret : { "pw-stream", "pw-print", "pw-files", "pw-ip", "pw-server" })
+            QVERIFY2(!text.contains(QLatin1String(secret)), secret);
+        QVERIFY(text.contains(
+            QStringLiteral("\"streamback_url\":\"icecast://source:********@127.0.0.1:1724/live\"")));
         QVERIFY(text.startsWith(QStringLiteral("{\"tester\":\"t\",")));
         QVERIFY(text.endsWith(QStringLiteral(",\"serverPort\":11883}")));
         QVERIFY(!text.contains(QStringLiteral("iot-token-7f3a")));

@@ -21,8 +21,9 @@ void MediaInfoDataTable::takeMedia(const MediaFileInfo& item, int)
         // Links and FM carry no play time in the library; the test plays them ten minutes.
         m_bloc->sinkFileDuration(item.duration == 0 ? 600 : item.duration);
     }
-    debugLog(jsonText(log_mask::withoutSecrets(item.toJson())));
-    debugLog(item.url);
+    // The item's URL may hold a password in its user part: it is logged masked, as every URL.
+    debugLog(jsonText(log_mask::withUrlsMasked(log_mask::withoutSecrets(item.toJson()))));
+    debugLog(log_mask::maskedUrl(item.url, false));
     if (m_context)
         DialogOverlay::closeDialogOf(m_context);
 }
