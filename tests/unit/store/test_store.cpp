@@ -73,6 +73,15 @@ QString describe(const QList<BoxEvent>& list)
     return parts.join(QLatin1Char(' '));
 }
 
+// The last `chars` characters of `text`, a pair cut by that left out whole, as tail() promises.
+QString endOf(const QString& text, qsizetype chars)
+{
+    QString end = text.right(chars);
+    if (!end.isEmpty() && end.front().isLowSurrogate())
+        end.remove(0, 1);
+    return end;
+}
+
 } // namespace
 
 class TestStore : public QObject {
@@ -199,6 +208,13 @@ private slots:
         QVERIFY(!box->containsKey(QStringLiteral("Tombstone frame")));
         QVERIFY(log.lines().isEmpty());
         QCOMPARE(readFile(dataFile(QStringLiteral("foreign"))), bytes); // nothing dropped
+        // A key that holds no text (a value of another type, a deleted or a missing key) has no
+        // tail and no excerpt either; a text value's tail is its end.
+        for (const QString& key : keys + QStringList { "Tombstone frame", "absent" }) {
+            const std::optional<QString> text = box->get(key);
+            QCOMPARE(box->tail(key, 6), text ? std::optional<QString>(endOf(*text, 6)) : std::nullopt);
+            QCOMPARE(box->excerpt(key, 6, 6).has_value(), text.has_value());
+        }
     }
 
     void compactionKeepsForeignValueTypes()
@@ -535,6 +551,16 @@ private slots:
         QTest::newRow("pair at the tail's start")
             << emoji.repeated(2000) + QStringLiteral("x").repeated(9) << 10 << 10;
         QTest::newRow("nothing asked") << QStringLiteral("y").repeated(5000) << 0 << 0;
+        // Three bytes make one code unit, a four-byte character two: the tail's bytes are found
+        // from the end without decoding the rest.
+        const QString letters = QStringLiteral("ệ").repeated(3000);
+        QTest::newRow("ends in three-byte letters")
+            << QStringLiteral("x").repeated(5000) + letters << 10 << 48;
+        QTest::newRow("three-byte letters, tail of all") << letters << 10 << 3000;
+        const QString pairFirst = QStringLiteral("x").repeated(5000) + emoji + letters.left(47);
+        QTest::newRow("four-byte character before them, cut") << pairFirst << 10 << 48;
+        QTest::newRow("four-byte character before them, whole") << pairFirst << 10 << 49;
+        QTest::newRow("four-byte character before them, and one more") << pairFirst << 10 << 50;
     }
 
     // A bounded look at a long value: the ends as the whole value would give them, and its length.
@@ -546,9 +572,7 @@ private slots:
         QString wantHead = text.left(head);
         if (!wantHead.isEmpty() && wantHead.back().isHighSurrogate())
             wantHead.chop(1);
-        QString wantTail = text.right(tail);
-        if (!wantTail.isEmpty() && wantTail.front().isLowSurrogate())
-            wantTail.remove(0, 1);
+        const QString wantTail = endOf(text, tail);
         Box* box = store::openBox(QStringLiteral("ex"));
         box->put(QStringLiteral("k"), text);
         for (Box* read : { box, reopen(QStringLiteral("ex")) }) {
