@@ -587,6 +587,57 @@ private slots:
         QVERIFY(!store::box(QStringLiteral("ex"))->tail(QStringLiteral("absent"), 1));
     }
 
+    // A long value's length is counted by the first excerpt only, and stays right through every
+    // change of the box: a rewrite, a compaction, an undone write, a deletion, a clear, a reopen.
+    void excerptCountsTheLengthOnce()
+    {
+        const QString first = QStringLiteral("chào thiết bị \U0001F600 ").repeated(500);
+        const QString second = first + QStringLiteral("and more");
+        Box* box = store::openBox(QStringLiteral("len"));
+        // The lengths three excerpts give, and how many times they counted the whole value.
+        const auto look = [&box](const char* key = "k") {
+            const quint64 before = store::testing::lengthCounts();
+            QStringList lengths;
+            for (int i = 0; i < 3; ++i) {
+                const std::optional<Box::TextExcerpt> part = box->excerpt(QString::fromLatin1(key), 100, 10);
+                lengths.append(part ? QString::number(part->length) : QStringLiteral("none"));
+            }
+            return QStringLiteral("%1 counted %2")
+                .arg(lengths.join(QLatin1Char(' ')))
+                .arg(store::testing::lengthCounts() - before);
+        };
+        const auto once
+            = [](const QString& value) { return QStringLiteral("%1 %1 %1 counted 1").arg(value.size()); };
+        const auto kept
+            = [](const QString& value) { return QStringLiteral("%1 %1 %1 counted 0").arg(value.size()); };
+
+        box->put(QStringLiteral("k"), first);
+        box->put(QStringLiteral("j"), first);
+        QCOMPARE(look(), once(first));
+        QCOMPARE(look(), kept(first));
+        QCOMPARE(look("j"), once(first)); // each value is counted for itself
+        box->put(QStringLiteral("k"), second);
+        QCOMPARE(look(), once(second));
+        box->compact();
+        QCOMPARE(look(), kept(second));
+        QCOMPARE(box->excerpt(QStringLiteral("k"), 85, 10)->head, second.left(85)); // five whole phrases
+
+        store::testing::failWrite(1);
+        QVERIFY_THROWS_EXCEPTION(StoreError, box->put(QStringLiteral("k"), first));
+        QCOMPARE(box->excerpt(QStringLiteral("k"), 100, 10)->length, second.size());
+
+        box->remove(QStringLiteral("k"));
+        QCOMPARE(look(), QStringLiteral("none none none counted 0"));
+        box->put(QStringLiteral("k"), first);
+        QCOMPARE(look(), once(first));
+        box->clear();
+        box->put(QStringLiteral("k"), second);
+        QCOMPARE(look(), once(second));
+        box = reopen(QStringLiteral("len"));
+        QCOMPARE(look(), once(second));
+        QCOMPARE(look(), kept(second));
+    }
+
     void writeFromAListenerKeepsFileOrder()
     {
         Box* box = store::openBox(QStringLiteral("nest"));
