@@ -14,6 +14,7 @@
 // stderr; --flood-only stops after the large records)
 
 #include "bloc/bloc_mqtt.h"
+#include "entity/mqtt_message_record.h"
 #include "fakes/mosquitto_fixture.h"
 #include "fakes/test_env.h"
 #include "page/mqtt/message_list.h"
@@ -22,6 +23,7 @@
 #include "utils/global_variable.h"
 #include "widgets/bloc_provider.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -31,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <mosquitto.h>
 
@@ -160,6 +163,59 @@ QByteArray largeJson(int seq, qsizetype bytes)
     return out;
 }
 
+// A card over one large record listed alone, 1 MB and 128 MB: a step of a window resize (the card
+// laid out again at the new width) and a read of the card's accessible name. A card shows the
+// first 32 K characters of its record, so both should cost the same at either size.
+void benchLargeCard()
+{
+    std::printf("one large record listed alone:\n");
+    constexpr qint64 kTime = 1700000000000;
+    constexpr int kSteps = 20;
+    for (const qsizetype megabytes : { 1, 128 }) {
+        Box* box = store::openBox(QStringLiteral("bench-card"));
+        box->put(QString::number(kTime),
+            mqtt_message_record::write(
+                QStringLiteral("flood/large"), QString::fromUtf8(largeJson(0, megabytes * kMiB)), kTime));
+        double resizeMs = 0;
+        double nameMs = 0;
+        {
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            auto* list = new MqttMessageList(box, &window);
+            layout->addWidget(list);
+            window.resize(900, 700);
+            window.show();
+            if (!QTest::qWaitForWindowExposed(&window) || list->model()->rowCount() != 1) {
+                std::printf("  the %lld MB card was not listed\n", static_cast<long long>(megabytes));
+                return;
+            }
+            QAccessibleInterface* card = QAccessible::queryAccessibleInterface(list)->child(0);
+            std::vector<double> resizes;
+            std::vector<double> names;
+            QElapsedTimer timer;
+            for (int step = 0; step < kSteps; ++step) {
+                timer.start();
+                window.resize(900 + (step % 2 == 0 ? 40 : 0), 700);
+                QCoreApplication::processEvents();
+                list->viewport()->repaint();
+                resizes.push_back(double(timer.nsecsElapsed()) / 1e6);
+                timer.start();
+                (void)card->text(QAccessible::Name);
+                names.push_back(double(timer.nsecsElapsed()) / 1e6);
+            }
+            std::sort(resizes.begin(), resizes.end());
+            std::sort(names.begin(), names.end());
+            resizeMs = resizes[kSteps / 2];
+            nameMs = names[kSteps / 2];
+        }
+        std::printf(
+            "  %3lld MB record   resize step %8.3f ms   accessible name read %8.3f ms   (medians of %d)\n",
+            static_cast<long long>(megabytes), resizeMs, nameMs, kSteps);
+        box->clear();
+        store::closeBox(QStringLiteral("bench-card"));
+    }
+}
+
 // Every paint of the watched widget, and a 16 ms timer that asks it to repaint: the longest
 // gap between paints is how long the window thread went without drawing.
 class PaintWatch : public QObject {
@@ -258,6 +314,7 @@ int main(int argc, char** argv)
     store::init(home.documents());
     for (const char* name : { "hive-setting", "hive-mqtt", "hive-subscription" })
         store::openBox(QString::fromLatin1(name));
+    benchLargeCard();
 
     MosquittoFixture broker(
         QStringLiteral("max_queued_messages 0\nmax_queued_bytes 0\nmax_inflight_messages 20"), false);

@@ -36,6 +36,7 @@ QByteArray nativePath(const QString& path)
 // Test seam: fail the nth write, leaving part of its bytes behind as a full disk does.
 int g_failCountdown = 0;
 qint64 g_failWritten = 0;
+quint64 g_lengthCounts = 0;
 
 // Writes all bytes at `offset`. On failure returns false with errno set.
 bool writeAt(int fd, const char* data, qint64 size, qint64 offset)
@@ -378,7 +379,11 @@ std::optional<Box::TextExcerpt> Box::excerpt(
         out.length = whole.size();
         out.head = whole.left(headChars);
     } else {
-        out.length = utf16Length(bytes, size);
+        if (it->second.units == kUncounted) {
+            it->second.units = quint32(utf16Length(bytes, size));
+            ++g_lengthCounts;
+        }
+        out.length = it->second.units;
         qsizetype headBytes = 3 * headChars;
         while (headBytes > 0 && isContinuation(bytes[headBytes]))
             --headBytes;
@@ -707,6 +712,11 @@ void clearWriteFailure()
 {
     g_failCountdown = 0;
     g_failWritten = 0;
+}
+
+quint64 lengthCounts()
+{
+    return g_lengthCounts;
 }
 
 } // namespace testing

@@ -54,7 +54,8 @@ public:
     std::optional<QString> get(const QString& key) const;
     // A bounded look at a text value that may be long: its first `headChars` and last
     // `tailChars` characters (UTF-16 code units, never half a surrogate pair) and the length of
-    // the whole, without decoding what lies between. None as for get().
+    // the whole, without decoding what lies between. The length is counted once per value and
+    // kept with it, so a card laid out again costs what it shows. None as for get().
     struct TextExcerpt {
         QString head;
         QString tail;
@@ -90,12 +91,16 @@ private:
     friend class StoreRegistry;
     using BoxKey = store_frame::BoxKey;
 
+    static constexpr quint32 kUncounted = 0xFFFFFFFF; // more units than a frame's text can hold
     struct Entry {
         qint64 offset = 0; // where its frame lies in the data file (and in m_bytes)
         quint32 length = 0;
         quint32 textSize = 0;
         quint16 textStart = 0; // see store_frame::Frame
         quint8 valueType = store_frame::NoneValue;
+        // The text's length in UTF-16 code units, counted by the first excerpt() that needs it.
+        // It goes with the entry, which a write replaces, so it never outlives its value.
+        mutable quint32 units = kUncounted;
     };
     struct Change {
         BoxKey key;
@@ -166,6 +171,8 @@ namespace testing {
 // both count) store only `writtenBytes` of its bytes and then fail as a full disk would.
 void failWrite(int nth, qint64 writtenBytes = 0);
 void clearWriteFailure();
+// How many times excerpt() has counted the length of a whole value, in any box.
+quint64 lengthCounts();
 } // namespace testing
 
 } // namespace store

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -44,6 +45,14 @@ class TestMessageList : public QObject {
             entries.append({ QString::number(kFirstKey + n), record(n, payloads[n]) });
         m_box->putAll(entries);
         QTRY_COMPARE(m_list->model()->rowCount(), int(payloads.size()));
+    }
+    // One card some screens tall, then short cards enough to fill the list below it.
+    void fillTallCardThenShortOnes()
+    {
+        QList<QString> payloads { lines(160) };
+        for (int n = 0; n < 8; ++n)
+            payloads.append(lines(2));
+        fill(payloads);
     }
     int view() const { return m_list->viewport()->height(); }
     QModelIndex index(int row) const { return m_list->model()->index(row, 0); }
@@ -191,6 +200,57 @@ private slots:
             }
             QCOMPARE(bar->value(), bar->maximum());
         }
+    }
+
+    // Beside a card taller than the list, the handle is the view's share of that card (the bar
+    // gives each card the same part), however far into the card the view is.
+    void barHandleIsTheViewsShareOfATallCard()
+    {
+        fillTallCardThenShortOnes();
+        const QList<int> rowHeights = heights();
+        QVERIFY(rowHeights[0] > 4 * view());
+        QScrollBar* bar = m_list->verticalScrollBar();
+        m_list->scrollTo(index(1), QAbstractItemView::PositionAtTop);
+        const int perCard = bar->value(); // the first card's part of the bar
+        QVERIFY(perCard > 0);
+        const double share = double(view()) / rowHeights[0];
+        QTest::keyClick(m_list, Qt::Key_Home);
+        for (int page = 0; page < 3; ++page) {
+            QCOMPARE(m_list->rowsOnScreen(), QList<int> { 0 });
+            const double handle = double(bar->pageStep()) / perCard;
+            QVERIFY2(qAbs(handle - share) < 0.01,
+                qPrintable(QStringLiteral("page %1: handle %2 of the card's part, view %3 of the card")
+                               .arg(page)
+                               .arg(handle)
+                               .arg(share)));
+            QTest::keyClick(m_list, Qt::Key_PageDown);
+        }
+    }
+
+    // A wheel notch over the bar moves a fraction of a card: within a tall card at most a screen,
+    // and among short cards less than the one at the top, never a card per line.
+    void wheelOverTheBarMovesAFractionOfACard_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("in the tall card") << 0;
+        QTest::newRow("among short cards") << 1;
+    }
+    void wheelOverTheBarMovesAFractionOfACard()
+    {
+        QFETCH(int, row);
+        fillTallCardThenShortOnes();
+        const QList<int> rowHeights = heights();
+        m_list->scrollTo(index(row), QAbstractItemView::PositionAtTop);
+        QCOMPARE(m_list->visualRect(index(row)).top(), 0);
+        QScrollBar* bar = m_list->verticalScrollBar();
+        const QPointF over = QRectF(bar->rect()).center();
+        QWheelEvent notch(over, bar->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &notch);
+        QCOMPARE(m_list->rowsOnScreen().value(0), row);
+        const int moved = -m_list->visualRect(index(row)).top();
+        QVERIFY2(moved > 0 && moved <= std::min(view(), rowHeights[row] - 1),
+            qPrintable(QStringLiteral("moved %1 px of a card of %2").arg(moved).arg(rowHeights[row])));
     }
 
     // A tool may hold what it was handed: every item of a walk over the cards on screen is still

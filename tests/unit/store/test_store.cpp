@@ -73,6 +73,15 @@ QString describe(const QList<BoxEvent>& list)
     return parts.join(QLatin1Char(' '));
 }
 
+// The last `chars` characters of `text`, a pair cut by that left out whole, as tail() promises.
+QString endOf(const QString& text, qsizetype chars)
+{
+    QString end = text.right(chars);
+    if (!end.isEmpty() && end.front().isLowSurrogate())
+        end.remove(0, 1);
+    return end;
+}
+
 } // namespace
 
 class TestStore : public QObject {
@@ -199,6 +208,13 @@ private slots:
         QVERIFY(!box->containsKey(QStringLiteral("Tombstone frame")));
         QVERIFY(log.lines().isEmpty());
         QCOMPARE(readFile(dataFile(QStringLiteral("foreign"))), bytes); // nothing dropped
+        // A key that holds no text (a value of another type, a deleted or a missing key) has no
+        // tail and no excerpt either; a text value's tail is its end.
+        for (const QString& key : keys + QStringList { "Tombstone frame", "absent" }) {
+            const std::optional<QString> text = box->get(key);
+            QCOMPARE(box->tail(key, 6), text ? std::optional<QString>(endOf(*text, 6)) : std::nullopt);
+            QCOMPARE(box->excerpt(key, 6, 6).has_value(), text.has_value());
+        }
     }
 
     void compactionKeepsForeignValueTypes()
@@ -535,6 +551,16 @@ private slots:
         QTest::newRow("pair at the tail's start")
             << emoji.repeated(2000) + QStringLiteral("x").repeated(9) << 10 << 10;
         QTest::newRow("nothing asked") << QStringLiteral("y").repeated(5000) << 0 << 0;
+        // Three bytes make one code unit, a four-byte character two: the tail's bytes are found
+        // from the end without decoding the rest.
+        const QString letters = QStringLiteral("ệ").repeated(3000);
+        QTest::newRow("ends in three-byte letters")
+            << QStringLiteral("x").repeated(5000) + letters << 10 << 48;
+        QTest::newRow("three-byte letters, tail of all") << letters << 10 << 3000;
+        const QString pairFirst = QStringLiteral("x").repeated(5000) + emoji + letters.left(47);
+        QTest::newRow("four-byte character before them, cut") << pairFirst << 10 << 48;
+        QTest::newRow("four-byte character before them, whole") << pairFirst << 10 << 49;
+        QTest::newRow("four-byte character before them, and one more") << pairFirst << 10 << 50;
     }
 
     // A bounded look at a long value: the ends as the whole value would give them, and its length.
@@ -546,9 +572,7 @@ private slots:
         QString wantHead = text.left(head);
         if (!wantHead.isEmpty() && wantHead.back().isHighSurrogate())
             wantHead.chop(1);
-        QString wantTail = text.right(tail);
-        if (!wantTail.isEmpty() && wantTail.front().isLowSurrogate())
-            wantTail.remove(0, 1);
+        const QString wantTail = endOf(text, tail);
         Box* box = store::openBox(QStringLiteral("ex"));
         box->put(QStringLiteral("k"), text);
         for (Box* read : { box, reopen(QStringLiteral("ex")) }) {
@@ -561,6 +585,57 @@ private slots:
         }
         QVERIFY(!store::box(QStringLiteral("ex"))->excerpt(QStringLiteral("absent"), 1, 1));
         QVERIFY(!store::box(QStringLiteral("ex"))->tail(QStringLiteral("absent"), 1));
+    }
+
+    // A long value's length is counted by the first excerpt only, and stays right through every
+    // change of the box: a rewrite, a compaction, an undone write, a deletion, a clear, a reopen.
+    void excerptCountsTheLengthOnce()
+    {
+        const QString first = QStringLiteral("chào thiết bị \U0001F600 ").repeated(500);
+        const QString second = first + QStringLiteral("and more");
+        Box* box = store::openBox(QStringLiteral("len"));
+        // The lengths three excerpts give, and how many times they counted the whole value.
+        const auto look = [&box](const char* key = "k") {
+            const quint64 before = store::testing::lengthCounts();
+            QStringList lengths;
+            for (int i = 0; i < 3; ++i) {
+                const std::optional<Box::TextExcerpt> part = box->excerpt(QString::fromLatin1(key), 100, 10);
+                lengths.append(part ? QString::number(part->length) : QStringLiteral("none"));
+            }
+            return QStringLiteral("%1 counted %2")
+                .arg(lengths.join(QLatin1Char(' ')))
+                .arg(store::testing::lengthCounts() - before);
+        };
+        const auto once
+            = [](const QString& value) { return QStringLiteral("%1 %1 %1 counted 1").arg(value.size()); };
+        const auto kept
+            = [](const QString& value) { return QStringLiteral("%1 %1 %1 counted 0").arg(value.size()); };
+
+        box->put(QStringLiteral("k"), first);
+        box->put(QStringLiteral("j"), first);
+        QCOMPARE(look(), once(first));
+        QCOMPARE(look(), kept(first));
+        QCOMPARE(look("j"), once(first)); // each value is counted for itself
+        box->put(QStringLiteral("k"), second);
+        QCOMPARE(look(), once(second));
+        box->compact();
+        QCOMPARE(look(), kept(second));
+        QCOMPARE(box->excerpt(QStringLiteral("k"), 85, 10)->head, second.left(85)); // five whole phrases
+
+        store::testing::failWrite(1);
+        QVERIFY_THROWS_EXCEPTION(StoreError, box->put(QStringLiteral("k"), first));
+        QCOMPARE(box->excerpt(QStringLiteral("k"), 100, 10)->length, second.size());
+
+        box->remove(QStringLiteral("k"));
+        QCOMPARE(look(), QStringLiteral("none none none counted 0"));
+        box->put(QStringLiteral("k"), first);
+        QCOMPARE(look(), once(first));
+        box->clear();
+        box->put(QStringLiteral("k"), second);
+        QCOMPARE(look(), once(second));
+        box = reopen(QStringLiteral("len"));
+        QCOMPARE(look(), once(second));
+        QCOMPARE(look(), kept(second));
     }
 
     void writeFromAListenerKeepsFileOrder()
