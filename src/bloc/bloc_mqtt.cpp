@@ -43,7 +43,7 @@ QString boolText(bool value)
 // The record of one received message, logged as it is made.
 QString buildRecord(const QString& topic, const QByteArray& payload, qint64 time)
 {
-    QString record = mqtt_message_record::write(topic, mqtt_message_record::payloadText(payload), time);
+    QString record = mqtt_message_record::fromPayload(topic, payload, time);
     debugLog(QStringLiteral("MQTT MESSAGE ") + record);
     return record;
 }
