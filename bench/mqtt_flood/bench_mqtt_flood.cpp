@@ -1,22 +1,32 @@
 // The MQTT test client under a flood, beside mosquitto_sub as the floor measured in the same run.
-// A publisher of our own sends 20,000 messages at QoS 1 through a private broker (queues
-// unlimited, so each subscriber drains at its own pace) to two subscribers: the MQTT page (shown
-// offscreen), which receives, stores and lists them, and mosquitto_sub. It prints both rates and
-// their ratio, the longest gap between repaints of the message view while the flood runs (the
-// view is asked to repaint every 16 ms). Then large records arrive into the list on screen, twelve
-// of 1 MB and three of 8 MB: for each size the longest paint gap and the time from the publish
-// until the new card is painted (mosquitto_pub's start included), and the resident memory they
-// added. Then it floods on up to
-// 100,000 messages and times what a technician does with a list that long, and leaving the page
-// with eight 8 MB records still being made.
+// First, one record of 1 MB and one of 128 MB listed alone: a step of a window resize and a read
+// of the card's accessible name. Then a publisher of our own sends 20,000 messages at QoS 1
+// through a private broker (queues unlimited, so each subscriber drains at its own pace) to two
+// subscribers: the MQTT page (shown offscreen), which receives, stores and lists them, and
+// mosquitto_sub. It prints both rates and their ratio, the longest gap between repaints of the
+// message view while the flood runs (the view is asked to repaint every 16 ms). Then large records
+// arrive into the list on screen, twelve of 1 MB and three of 8 MB: for each size the longest
+// paint gap and the time from the publish until the new card is painted (mosquitto_pub's start
+// included), and the resident memory they added. Then it floods on up to 100,000 messages and
+// times what a technician does with a list that long, and leaving the page with eight 8 MB
+// records still being made.
+//
+// Last, the record worker: the JSON check of 7 MB and 64 MB payloads beside decoding them, and
+// closing the tool (a process of its own) while it makes a 64 MB record, to the process's end.
 //
 // Run: bench_mqtt_flood [messages [--flood-only]] 2>/dev/null   (the tool logs every message on
 // stderr; --flood-only stops after the large records)
+//      bench_mqtt_flood --record-worker 2>/dev/null   (the record worker's part alone)
 
+#include "bench_rounds.h"
 #include "bloc/bloc_mqtt.h"
+#include "entity/json/json_model.h"
 #include "entity/mqtt_message_record.h"
+#include "fakes/json_payloads.h"
 #include "fakes/mosquitto_fixture.h"
+#include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
+#include "fakes/tool_process.h"
 #include "page/mqtt/message_list.h"
 #include "page/mqtt/mqtt.h"
 #include "platform/store.h"
@@ -216,6 +226,87 @@ void benchLargeCard()
     }
 }
 
+// About `bytes` of JSON that is mostly text: a device's log lines in Vietnamese.
+QByteArray largeNotes(qsizetype bytes)
+{
+    return json_payloads::arrayOf(
+        QByteArrayLiteral("\"Thiết bị đã kết nối lại với máy chủ, tín hiệu ổn định, âm thanh tốt\""), bytes);
+}
+
+// The JSON check of a payload as a record is made (on the payload's bytes) beside decoding the
+// payload, the floor it must not exceed, and the check it replaced (nlohmann's accept() on the
+// decoded text's UTF-8), for a device's dump of samples and for a document mostly of text.
+void benchJsonCheck()
+{
+    const std::pair<const char*, QByteArray (*)(qsizetype)> shapes[]
+        = { { "samples", [](qsizetype bytes) { return largeJson(0, bytes); } }, { "text", largeNotes } };
+    for (const auto& [shape, make] : shapes)
+        for (const int mb : { 7, 64 }) {
+            const QByteArray payload = make(mb * kMiB);
+            const QString text = mqtt_message_record::payloadText(payload);
+            qsizetype sink = 0;
+            bench::Side check { [&] { sink += mqtt_message_record::isJsonUtf8(payload); } };
+            bench::Side decode { [&] { sink += mqtt_message_record::payloadText(payload).size(); } };
+            bench::Side former { [&] {
+                const QByteArray utf8 = text.toUtf8();
+                sink += OrderedJson::accept(utf8.cbegin(), utf8.cend());
+            } };
+            bench::interleave(3, { &check, &decode, &former });
+            const QByteArray what = "JSON check " + QByteArray::number(mb) + " MB " + shape;
+            bench::report(what.constData(), check, decode, 1.0);
+            std::printf("  the former check       %8.2f ms, %.2f x the decode\n", former.medianMs(),
+                former.medianMs() / decode.medianMs());
+            // Each side's result reaches the output, so none is left out.
+            if (sink == 0)
+                std::printf("  (nothing was checked)\n");
+        }
+}
+
+// Closing the tool while it makes a 64 MB record: from the window's close to the end of its
+// process (a HOME and deployment of its own), before which nothing could open its boxes again.
+bool benchCloseWhileMaking(const MosquittoFixture& broker, const QString& payloadFile)
+{
+    constexpr qint64 targetMs = 500;
+    TestHome home;
+    TestDeployment deployment;
+    const QString clientId = QStringLiteral("bench-close");
+    tool_process::ToolProcess tool(broker.anonymousPort(), clientId, QStringLiteral("close/#"));
+    if (!tool.waitForLine("ready", 60000)
+        || !spinUntil([&] { return broker.log().contains(clientId + QStringLiteral(" 1 close/#")); }, 10000))
+        return std::printf("the tool did not subscribe: %s\n", tool.standardOutput().constData()), false;
+    {
+        QFile file(payloadFile);
+        const QByteArray payload = largeJson(0, 64 * kMiB);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(payload) != payload.size())
+            return std::printf("cannot write %s\n", qPrintable(payloadFile)), false;
+    }
+    QProcess publisher;
+    publisher.start(QStringLiteral("mosquitto_pub"),
+        { QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+            QString::number(broker.anonymousPort()), QStringLiteral("-q"), QStringLiteral("1"),
+            QStringLiteral("-t"), QStringLiteral("close/large"), QStringLiteral("-f"), payloadFile });
+    if (!tool.waitForLine("closing", 120000))
+        return std::printf("the tool did not receive the record: %s\n", tool.standardOutput().constData()),
+               false;
+    const std::optional<qint64> ms = tool.waitForEnd(120000);
+    publisher.waitForFinished(10000);
+    if (!ms)
+        return std::printf("the tool did not end within 2 minutes of its close\n"), false;
+    std::printf("close the tool making a 64 MB record: ended %6lld ms after its window closed (target < "
+                "%lld)%s\n",
+        static_cast<long long>(*ms), static_cast<long long>(targetMs), *ms < targetMs ? "" : "  MISSED");
+    return true;
+}
+
+// The record worker's part: the check, then closing the tool while it makes one.
+int benchRecordWorker(const MosquittoFixture& broker)
+{
+    QTemporaryDir work;
+    std::printf("the record worker:\n");
+    benchJsonCheck();
+    return benchCloseWhileMaking(broker, work.filePath(QStringLiteral("close.json"))) ? 0 : 1;
+}
+
 // Every paint of the watched widget, and a 16 ms timer that asks it to repaint: the longest
 // gap between paints is how long the window thread went without drawing.
 class PaintWatch : public QObject {
@@ -304,6 +395,8 @@ template <typename F> double timedMs(F&& step)
 
 int main(int argc, char** argv)
 {
+    if (tool_process::isChild(argc, argv))
+        return tool_process::runChild(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -314,7 +407,6 @@ int main(int argc, char** argv)
     store::init(home.documents());
     for (const char* name : { "hive-setting", "hive-mqtt", "hive-subscription" })
         store::openBox(QString::fromLatin1(name));
-    benchLargeCard();
 
     MosquittoFixture broker(
         QStringLiteral("max_queued_messages 0\nmax_queued_bytes 0\nmax_inflight_messages 20"), false);
@@ -323,6 +415,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const quint16 port = broker.anonymousPort();
+    if (argc > 1 && QByteArray(argv[1]) == "--record-worker")
+        return benchRecordWorker(broker);
+    benchLargeCard();
 
     auto* provider = new BlocProvider<BlocMqtt>(
         [] { return std::make_unique<BlocMqtt>(); }, [](QWidget* parent) { return new MQTTPage(parent); });
@@ -585,5 +680,5 @@ int main(int argc, char** argv)
     std::printf("  open it again (emptied)    %7.2f ms   (%d stored afterwards)\n", reopen,
         GlobalVariable::boxMqttSubs()->length());
     delete again;
-    return 0;
+    return benchRecordWorker(broker);
 }

@@ -43,7 +43,7 @@ QString boolText(bool value)
 // The record of one received message, logged as it is made.
 QString buildRecord(const QString& topic, const QByteArray& payload, qint64 time)
 {
-    QString record = mqtt_message_record::write(topic, mqtt_message_record::payloadText(payload), time);
+    QString record = mqtt_message_record::fromPayload(topic, payload, time);
     debugLog(QStringLiteral("MQTT MESSAGE ") + record);
     return record;
 }
@@ -64,8 +64,9 @@ void compactAwayPlainPassword(Box* box)
 } // namespace
 
 // What the bloc shares with the records being made for it. A build starts, and posts its record
-// back, only while `bloc` is set; the destructor clears it under the same lock, so a build never
-// touches a bloc that is gone, and a record posted before then goes with the bloc's events.
+// back, only while `bloc` is set; leaving the page, and at the latest the destructor, clears it
+// under the same lock, so a build never touches a bloc that is gone, and a record posted before
+// then goes with the bloc's events.
 struct BlocMqtt::Builds {
     QMutex mutex;
     BlocMqtt* bloc = nullptr;
@@ -104,12 +105,16 @@ BlocMqtt::BlocMqtt()
 
 BlocMqtt::~BlocMqtt()
 {
-    {
-        QMutexLocker lock(&m_builds->mutex);
-        m_builds->bloc = nullptr;
-    }
+    leave();
     if (latestVisit == this)
         latestVisit = nullptr;
+}
+
+void BlocMqtt::leave()
+{
+    m_left = true;
+    QMutexLocker lock(&m_builds->mutex);
+    m_builds->bloc = nullptr;
 }
 
 void BlocMqtt::dispose() { }
@@ -370,6 +375,8 @@ void BlocMqtt::doPublish(const QString& topic, const QString& message)
 
 void BlocMqtt::onMessage(const MqttMessage& message)
 {
+    if (m_left)
+        return;
     const qint64 now = m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
     // Keys stay distinct and in arrival order when several messages share a millisecond; the
     // record keeps the real arrival time.

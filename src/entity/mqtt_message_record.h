@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -14,7 +15,16 @@ namespace mqtt_message_record {
 // The payload as text: UTF-8 when the bytes are valid UTF-8, else one character per byte.
 QString payloadText(const QByteArray& payload);
 
+// Whether the bytes are one JSON document, by the verdict of nlohmann's accept() on them (what
+// the records written so far were decided by), found by simdjson at a fraction of its cost.
+bool isJsonUtf8(QByteArrayView utf8);
+// isJsonUtf8() of the text's UTF-8.
+bool isJson(const QString& payloadText);
+
 QString write(const QString& topic, const QString& payloadText, qint64 time);
+// write() of the payload's text, checked for JSON on the payload's own bytes where they are that
+// text's UTF-8, so a large payload is not encoded again for the check.
+QString fromPayload(const QString& topic, const QByteArray& payload, qint64 time);
 
 // The record's "time" member; none when the text does not end with one.
 std::optional<qint64> arrivalTime(const QString& record);

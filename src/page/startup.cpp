@@ -16,11 +16,13 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <cstdlib>
 
 #ifndef TARN_SOURCE_DIR
 #define TARN_SOURCE_DIR ""
@@ -149,6 +151,34 @@ Result start()
     app->start();
     result.app = std::move(app);
     return result;
+}
+
+int run(int argc, char** argv, const std::function<void(MyApp&)>& shown)
+{
+    installDebugLogHandler();
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        applyTheme(app);
+        Result started = start();
+        if (!started.app) {
+            QMessageBox::critical(nullptr, QString::fromLatin1(MyApp::windowTitleText),
+                QStringLiteral("TARN Tool cannot start.\n\n") + started.error);
+            return 1;
+        }
+        started.app->show();
+        if (shown)
+            shown(*started.app);
+        code = app.exec();
+        // What the pages write as they go (a profile marked disconnected) is stored before the
+        // boxes close; every write has reached the system when it returns, so closing loses
+        // nothing and frees the locks for the next start.
+        started.app.reset();
+        store::closeAll();
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }
 
 } // namespace startup

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class MyApp;
@@ -28,5 +29,14 @@ struct Result {
 // has loaded. When a step fails
 // it has written a console line; the caller shows `error` in a message window.
 Result start();
+
+// The tool as main() runs it: the debug log, the application and its theme, start(), the window
+// shown and the event loop. A start-up that stops says why in a message window and returns 1.
+// Once the window is closed, it goes (each page and bloc with it, so no record still being made
+// reaches the store), the boxes are closed and the process ends there, without the static
+// destructors: the worker making a large MQTT record would be waited for at its join, seconds
+// for tens of megabytes, only for the record to be dropped. `shown` runs once the window is
+// shown; tests drive the window from there.
+int run(int argc, char** argv, const std::function<void(MyApp&)>& shown = {});
 
 } // namespace startup

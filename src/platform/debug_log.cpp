@@ -140,18 +140,34 @@ DebugLogCapture::~DebugLogCapture()
     std::erase(captures(), this);
 }
 
+QStringList DebugLogCapture::lines() const
+{
+    QMutexLocker lock(&captureMutex);
+    return m_lines;
+}
+
+bool DebugLogCapture::contains(const QString& line) const
+{
+    QMutexLocker lock(&captureMutex);
+    return m_lines.contains(line);
+}
+
 bool DebugLogCapture::anyStartsWith(const QString& prefix) const
 {
-    for (const QString& line : m_lines)
-        if (line.startsWith(prefix))
-            return true;
-    return false;
+    QMutexLocker lock(&captureMutex);
+    return std::any_of(
+        m_lines.cbegin(), m_lines.cend(), [&prefix](const QString& line) { return line.startsWith(prefix); });
 }
 
 bool DebugLogCapture::anyContains(const QString& text) const
 {
-    for (const QString& line : m_lines)
-        if (line.contains(text))
-            return true;
-    return false;
+    QMutexLocker lock(&captureMutex);
+    return std::any_of(
+        m_lines.cbegin(), m_lines.cend(), [&text](const QString& line) { return line.contains(text); });
+}
+
+void DebugLogCapture::clear()
+{
+    QMutexLocker lock(&captureMutex);
+    m_lines.clear();
 }

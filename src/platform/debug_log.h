@@ -40,7 +40,8 @@ void debugLogLines(const DebugLogLines& lines);
 void installDebugLogHandler();
 
 // Captures every debug-log line written while it lives (tests assert on them). Captures nest:
-// each live capture sees every line.
+// each live capture sees every line. Lines come from any thread; every reader takes the lock
+// they are added under.
 class DebugLogCapture {
 public:
     DebugLogCapture();
@@ -48,11 +49,12 @@ public:
     DebugLogCapture(const DebugLogCapture&) = delete;
     DebugLogCapture& operator=(const DebugLogCapture&) = delete;
 
-    QStringList lines() const { return m_lines; }
-    bool contains(const QString& line) const { return m_lines.contains(line); }
+    // A copy of the lines so far.
+    QStringList lines() const;
+    bool contains(const QString& line) const;
     bool anyStartsWith(const QString& prefix) const;
     bool anyContains(const QString& text) const;
-    void clear() { m_lines.clear(); }
+    void clear();
 
 private:
     friend void debugLog(const QString&);

@@ -162,7 +162,7 @@ Box* openBox(const QString& name);
 // The open box of that name; StoreError when it is not open.
 Box* box(const QString& name);
 
-// Closing releases and deletes the lock file. The tool never closes its boxes; tests do.
+// Closing releases and deletes the lock file. The tool closes its boxes once its window has gone.
 void closeBox(const QString& name);
 void closeAll();
 

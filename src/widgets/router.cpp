@@ -177,6 +177,30 @@ QWidget* RouterView::topPage() const
     return list.isEmpty() ? nullptr : list.last();
 }
 
+bool RouterView::watchLeaving(QWidget* widget, std::function<void()> left)
+{
+    // The view holds the page's outermost widget (its provider) as one of its pages.
+    QWidget* slot = nullptr;
+    RouterView* view = nullptr;
+    for (QWidget* w = widget; w && !view; w = w->parentWidget()) {
+        view = qobject_cast<RouterView*>(w->parentWidget());
+        slot = w;
+    }
+    if (!view)
+        return false;
+    QPointer<QWidget> watched(slot);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(
+        view->router(), &Router::stackChanged, widget, [view, watched, connection, left = std::move(left)] {
+            // The view connected first, so its page list already reflects this change.
+            if (watched && view->pages().contains(watched.data()))
+                return;
+            QObject::disconnect(*connection);
+            left();
+        });
+    return true;
+}
+
 void RouterView::sync()
 {
     const auto& stack = m_router->stack();

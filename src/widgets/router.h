@@ -108,6 +108,11 @@ public:
     QWidget* topPage() const;
     Router* router() const { return m_router; }
 
+    // Runs `left` once, the moment the router's stack stops holding the page that `widget` is
+    // part of (the page may fade out for a while after that). The page must be in a view
+    // already, so pages call it when first shown; false when `widget` is in no view.
+    static bool watchLeaving(QWidget* widget, std::function<void()> left);
+
 signals:
     // A leaving page has finished fading and was deleted.
     void pageRemoved();

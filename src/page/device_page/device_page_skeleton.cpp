@@ -130,30 +130,10 @@ void DevicePageSkeleton::resizeEvent(QResizeEvent* event)
     GlobalVariable::screenHeight = window()->height();
 }
 
-// The router view shows this page inside its provider; once the view no longer lists that
-// provider among its pages, the page is leaving (it may still fade out for a while).
 void DevicePageSkeleton::watchRouteStack()
 {
-    if (m_watching)
-        return;
-    QWidget* slot = this;
-    RouterView* view = nullptr;
-    for (QWidget* w = this; w; w = w->parentWidget()) {
-        if (auto* found = qobject_cast<RouterView*>(w->parentWidget())) {
-            slot = w;
-            view = found;
-            break;
-        }
-    }
-    if (!view)
-        return;
-    m_watching = true;
-    QPointer<QWidget> watched(slot);
-    connect(view->router(), &Router::stackChanged, this, [this, view, watched] {
-        // The view connected first, so its page list already reflects this change.
-        if (!watched || !view->pages().contains(watched.data()))
-            leave();
-    });
+    if (!m_watching)
+        m_watching = RouterView::watchLeaving(this, [this] { leave(); });
 }
 
 QVBoxLayout* DevicePageSkeleton::scrollColumn()

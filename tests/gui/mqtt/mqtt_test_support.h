@@ -81,20 +81,31 @@ inline QStringList connectLines(const MosquittoFixture& broker, const QString& c
     return found;
 }
 
-// Publishes raw bytes at QoS 1 from a client of our own, as a device on the broker would.
-inline bool publishRaw(quint16 port, const QByteArray& topic, const QByteArray& payload)
+// Publishes raw bytes at QoS 1 from a client of our own, as a device on the broker would: the
+// payloads in order in one session, until the broker has acknowledged them all.
+inline bool publishRaw(quint16 port, const QByteArray& topic, const QList<QByteArray>& payloads)
 {
-    mosquitto* mosq = mosquitto_new(nullptr, true, nullptr);
-    bool ok = mosquitto_connect(mosq, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS
-        && mosquitto_publish(
-               mosq, nullptr, topic.constData(), int(payload.size()), payload.constData(), 1, false)
-            == MOSQ_ERR_SUCCESS;
-    for (int i = 0; ok && i < 10; ++i)
+    int acknowledged = 0;
+    mosquitto* mosq = mosquitto_new(nullptr, true, &acknowledged);
+    mosquitto_publish_callback_set(mosq, [](mosquitto*, void* count, int) { ++*static_cast<int*>(count); });
+    bool ok = mosquitto_connect(mosq, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS;
+    for (const QByteArray& payload : payloads)
+        ok = ok
+            && mosquitto_publish(
+                   mosq, nullptr, topic.constData(), int(payload.size()), payload.constData(), 1, false)
+                == MOSQ_ERR_SUCCESS;
+    for (int i = 0; ok && acknowledged < payloads.size() && i < 500; ++i)
         mosquitto_loop(mosq, 20, 1);
+    ok = ok && acknowledged == payloads.size();
     mosquitto_disconnect(mosq);
     mosquitto_loop(mosq, 20, 1);
     mosquitto_destroy(mosq);
     return ok;
+}
+
+inline bool publishRaw(quint16 port, const QByteArray& topic, const QByteArray& payload)
+{
+    return publishRaw(port, topic, QList<QByteArray> { payload });
 }
 
 } // namespace mqtt_test

@@ -33,6 +33,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace mqtt_test;
 
 class TestMqttPage : public QObject {
@@ -51,7 +53,8 @@ class TestMqttPage : public QObject {
         if (!tile)
             return false;
         gui_find::click(tile);
-        m_page = m_app->findChild<MQTTPage*>();
+        // The new visit's page: one that was left may still be fading out below it.
+        m_page = m_app->view()->topPage()->findChild<MQTTPage*>();
         return m_page && m_app->router()->location() == QStringLiteral("/home/mqtt-page");
     }
 
@@ -609,6 +612,66 @@ private slots:
         QTRY_VERIFY(gui_find::label(m_page, QStringLiteral("password: ") + QString(4, QChar(0x2022))));
         QVERIFY(!m_log->anyContains(QStringLiteral("lost-pw")));
         QVERIFY(!m_log->anyContains(QStringLiteral("pw-2")));
+    }
+
+    // Pressing "home" stops the records still to be made as the route leaves the page, not after
+    // its fade-out: of a burst of large payloads, none still queued then is made (the one under
+    // way at most). Coming back during the fade is a new visit, whose records are made in order,
+    // once each.
+    void leavingStopsTheRecordsStillToBeMade()
+    {
+        const quint16 port = m_broker->anonymousPort();
+        connectThroughCard(profile(QStringLiteral("left"), QStringLiteral("page-left-records"), port));
+        m_page->blocMqtt()->doSubscribe({}, QStringLiteral("big/#"), 1);
+        QTRY_VERIFY(m_log->contains(QStringLiteral("Subscription confirmed for topic big/#")));
+        constexpr int burst = 60;
+        const QByteArray large = QByteArray("left ").repeated(256 * 1024 / 5 + 1);
+        QVERIFY(publishRaw(port, "big/left", QList<QByteArray>(burst, large)));
+        QTRY_COMPARE(
+            gui_find::label(m_page, QStringLiteral("received count"))->text(), QString::number(burst));
+
+        const auto made = [this](const char* topic) {
+            const QString start = QStringLiteral("MQTT MESSAGE {\"topic\": \"") + QLatin1String(topic);
+            const QStringList lines = m_log->lines();
+            return std::count_if(lines.cbegin(), lines.cend(),
+                [&start](const QString& line) { return line.startsWith(start); });
+        };
+        QPointer<MQTTPage> left = m_page;
+        gui_find::click(gui_find::button(m_page, QStringLiteral("home")));
+        const qsizetype madeAtPress = made("big/left");
+        QVERIFY2(madeAtPress <= burst - 3, "the burst was made before the press: nothing was left to stop");
+        qsizetype storedAfterPress = 0;
+        QObject watching;
+        connect(
+            GlobalVariable::boxMqttSubs(), &Box::changed, &watching, [&storedAfterPress](const BoxEvent& e) {
+                if (e.value && e.value->startsWith(QStringLiteral("{\"topic\": \"big/left\"")))
+                    ++storedAfterPress;
+            });
+
+        QVERIFY(open());
+        QVERIFY(left && m_page != left); // the left page is still fading out
+        connectThroughCard(profile(QStringLiteral("next"), QStringLiteral("page-next-records"), port));
+        m_page->blocMqtt()->doSubscribe({}, QStringLiteral("big/#"), 1);
+        QTRY_COMPARE(m_log->lines().count(QStringLiteral("Subscription confirmed for topic big/#")), 2);
+        QList<QByteArray> payloads;
+        for (int n = 0; n < 6; ++n)
+            payloads << QByteArrayLiteral("{\"n\": ") + QByteArray::number(n)
+                    + (n % 2 ? QByteArray()
+                             : QByteArrayLiteral(", \"pad\": \"") + QByteArray(70000, 'p') + '"')
+                    + '}';
+        QVERIFY(publishRaw(port, "big/next", payloads));
+        QTRY_COMPARE_WITH_TIMEOUT(GlobalVariable::boxMqttSubs()->length(), payloads.size(), 20000);
+        const QStringList stored = GlobalVariable::boxMqttSubs()->values();
+        for (int n = 0; n < payloads.size(); ++n)
+            QCOMPARE(decodeJson(stored[n].toUtf8())["msg"]["n"].get<int>(), n);
+        QCOMPARE(made("big/next"), payloads.size()); // each logged as it was made, before it was stored
+
+        // The one worker has been through every build of the left visit before these.
+        QVERIFY2(made("big/left") <= madeAtPress + 1,
+            qPrintable(
+                QStringLiteral("%1 made at the press, %2 in all").arg(madeAtPress).arg(made("big/left"))));
+        QVERIFY(storedAfterPress <= 1);
+        QTRY_VERIFY(!left);
     }
 
     void leavingEndsTheConnectionAndCancelsTheDelayedConnect()

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <nlohmann/json.hpp>
+
 class TestMqttMessageRecord : public QObject {
     Q_OBJECT
 private slots:
@@ -24,6 +26,99 @@ private slots:
         const qint64 time = 1'700'000'000'123;
         const QString record = mqtt_message_record::write(QStringLiteral("t/1"), payload, time);
         QCOMPARE(mqtt_message_record::arrivalTime(record).value_or(-1), time);
+    }
+
+    // The check keeps the verdicts of the one before it, nlohmann's accept() on the text's UTF-8,
+    // where simdjson alone would differ (a byte order mark, a NUL, integers beyond 64 bits,
+    // nesting past 1024) and around them; documents past the parser kept for small ones too.
+    void isJsonKeepsTheFormerVerdicts_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<bool>("json");
+        const QString bom(QChar(0xFEFF));
+        const QString nul(QChar(0));
+        const QString deep = QString(2000, QLatin1Char('[')) + QString(2000, QLatin1Char(']'));
+        const QString big
+            = QStringLiteral("[") + QStringLiteral("{\"v\": -42.5, \"s\": \"chào\"},").repeated(110000);
+        QTest::newRow("object") << R"({"a": [1, {"b": null}]})" << true;
+        QTest::newRow("scalar") << "-0.5e-3" << true;
+        QTest::newRow("string") << R"("xin chào")" << true;
+        QTest::newRow("blanks around") << " \t\r\n{} \n" << true;
+        QTest::newRow("form feed is no blank") << "\f{}" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blanks only") << "  " << false;
+        QTest::newRow("text") << "hello" << false;
+        QTest::newRow("two documents") << "{}{}" << false;
+        QTest::newRow("trailing comma") << "[1,]" << false;
+        QTest::newRow("cut off") << "{\"a\": [1, 2" << false;
+        QTest::newRow("unclosed string") << "[\"abc" << false;
+        QTest::newRow("control character in a string") << "\"a\tb\"" << false;
+        QTest::newRow("bad escape") << R"("\x")" << false;
+        QTest::newRow("surrogate pair") << R"("\ud83d\ude00")" << true;
+        QTest::newRow("lone high surrogate") << R"("\ud800")" << false;
+        QTest::newRow("lone low surrogate") << R"("\udc00")" << false;
+        QTest::newRow("byte order mark first") << bom + "{}" << true;
+        QTest::newRow("byte order mark alone") << bom << false;
+        QTest::newRow("byte order mark after a blank") << " " + bom + "{}" << false;
+        QTest::newRow("byte order mark twice") << bom + bom + "{}" << false;
+        QTest::newRow("NUL ends the text") << "{}" + nul + "not read" << true;
+        QTest::newRow("NUL after a number") << "12" + nul << true;
+        QTest::newRow("NUL before the end") << "[1," + nul + "2]" << false;
+        QTest::newRow("NUL in a string") << "\"a" + nul + "b\"" << false;
+        QTest::newRow("NUL first") << nul + "{}" << false;
+        QTest::newRow("largest unsigned 64-bit") << "18446744073709551615" << true;
+        QTest::newRow("integer past 64 bits") << "18446744073709551616" << true;
+        QTest::newRow("negative past 64 bits") << "[-9223372036854775809]" << true;
+        QTest::newRow("thirty digits") << R"({"id": 123456789012345678901234567890})" << true;
+        QTest::newRow("400 digits: infinite") << QString(400, u'1') << false;
+        QTest::newRow("exponent overflow") << "1e999" << false;
+        QTest::newRow("exponent underflow") << "1e-400" << true;
+        QTest::newRow("leading zero") << "01" << false;
+        QTest::newRow("bare minus") << "[-]" << false;
+        QTest::newRow("nesting 2000 deep") << deep << true;
+        QTest::newRow("nesting 2000 deep, one short") << deep.chopped(1) << false;
+        QTest::newRow("3 MB document") << big.chopped(1) + "]" << true;
+        QTest::newRow("3 MB document cut off") << big << false;
+        QTest::newRow("3 MB document, 30 digits at its end")
+            << big + "123456789012345678901234567890]" << true;
+        QTest::newRow("3 MB text") << QString(3 << 20, u'x') << false;
+        QTest::newRow("small after large") << "[true, false]" << true;
+    }
+
+    void isJsonKeepsTheFormerVerdicts()
+    {
+        QFETCH(QString, payload);
+        QFETCH(bool, json);
+        const QByteArray utf8 = payload.toUtf8();
+        QCOMPARE(nlohmann::ordered_json::accept(utf8.cbegin(), utf8.cend()), json);
+        QCOMPARE(mqtt_message_record::isJson(payload), json);
+    }
+
+    // A payload's record checks the payload's own bytes where they are its text's UTF-8, and
+    // reads the same as the record of its text.
+    void payloadRecordIsItsTextsRecord_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("json");
+        QTest::newRow("object") << QByteArray(R"({"a": "chào"})") << true;
+        QTest::newRow("text") << QByteArray("chào") << false;
+        QTest::newRow("byte order mark, dropped by the decoder") << QByteArray("\xEF\xBB\xBF[1]") << true;
+        QTest::newRow("two byte order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[1]") << true;
+        QTest::newRow("three byte order marks")
+            << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[1]") << false;
+        QTest::newRow("not UTF-8, JSON once read byte by byte") << QByteArray("\"\xE9\"") << true;
+        QTest::newRow("not UTF-8, text") << QByteArray("\xFF\x41") << false;
+        QTest::newRow("NUL after a document") << QByteArray("{}\0x", 4) << true;
+    }
+
+    void payloadRecordIsItsTextsRecord()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, json);
+        const QString text = mqtt_message_record::payloadText(payload);
+        QCOMPARE(mqtt_message_record::isJson(text), json);
+        QCOMPARE(mqtt_message_record::fromPayload(QStringLiteral("t"), payload, 5),
+            mqtt_message_record::write(QStringLiteral("t"), text, 5));
     }
 
     void textsWithoutATimeHaveNone_data()

@@ -8,7 +8,47 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
+
+namespace {
+
+// Sends stderr, where the log goes, to a file of the test's own while it lives.
+class StderrToFile {
+public:
+    StderrToFile()
+    {
+        if (!m_file.open())
+            return;
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrToFile() { restore(); }
+    bool isOpen() const { return m_saved >= 0; }
+    // What was written, stderr put back first.
+    QByteArray written()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
 
 class TestDebugLog : public QObject {
     Q_OBJECT
@@ -30,11 +70,8 @@ private slots:
     // A batch reads like the same lines logged one by one: in captures and on stderr.
     void writesGatheredLinesAsSeparateLines()
     {
-        QTemporaryFile file;
-        QVERIFY(file.open());
-        std::fflush(stderr);
-        const int saved = dup(STDERR_FILENO);
-        dup2(file.handle(), STDERR_FILENO);
+        StderrToFile output;
+        QVERIFY(output.isOpen());
         DebugLogCapture log;
         debugLog(QStringLiteral("data"));
         DebugLogLines lines;
@@ -44,15 +81,41 @@ private slots:
         debugLogLines(lines);
         debugLogLines(DebugLogLines());
         debugLog(QStringLiteral("after"));
-        std::fflush(stderr);
-        dup2(saved, STDERR_FILENO);
-        close(saved);
+        const QByteArray written = output.written();
 
         const QStringList expected { QStringLiteral("data"), QStringLiteral(">>>TARN0001--4520"), QString(),
             QStringLiteral("ghi chú"), QStringLiteral("after") };
         QCOMPARE(log.lines(), expected);
-        file.seek(0);
-        QCOMPARE(QString::fromUtf8(file.readAll()), expected.join(u'\n') + u'\n');
+        QCOMPARE(QString::fromUtf8(written), expected.join(u'\n') + u'\n');
+    }
+
+    // The worker that makes large MQTT records logs while a test reads the capture: each reading
+    // is a whole list, in order, however the lines being added move it.
+    void readsWhileAnotherThreadLogs()
+    {
+        constexpr int count = 20000;
+        const auto line = [](qsizetype i) { return QStringLiteral("line %1").arg(i); };
+        StderrToFile output;
+        QVERIFY(output.isOpen());
+        DebugLogCapture log;
+        std::thread writer([&line] {
+            for (int i = 0; i < count; ++i)
+                debugLog(line(i));
+        });
+        qsizetype seen = 0;
+        bool whole = true;
+        for (int reading = 0; seen < count && whole; ++reading) {
+            const QStringList lines = log.lines();
+            whole = lines.size() >= seen && (lines.isEmpty() || lines.last() == line(lines.size() - 1));
+            // The searches go through every line: now and then.
+            if (reading % 64 == 0)
+                whole = whole && !log.contains(line(count)) && !log.anyStartsWith(QStringLiteral("x"))
+                    && !log.anyContains(QStringLiteral("x"));
+            seen = lines.size();
+        }
+        writer.join();
+        QVERIFY2(whole, qPrintable(QStringLiteral("a reading after %1 lines was not whole").arg(seen)));
+        QCOMPARE(log.lines().size(), count);
     }
 
     void documentsFollowHome()
