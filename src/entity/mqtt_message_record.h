@@ -16,7 +16,8 @@ namespace mqtt_message_record {
 QString payloadText(const QByteArray& payload);
 
 // Whether the bytes are one JSON document, by the verdict of nlohmann's accept() on them (what
-// the records written so far were decided by), found by simdjson at a fraction of its cost.
+// the records written so far were decided by), found at a fraction of its cost: simdjson checks
+// the UTF-8, one pass the grammar, with no memory taken but a bit per open array or object.
 bool isJsonUtf8(QByteArrayView utf8);
 // isJsonUtf8() of the text's UTF-8.
 bool isJson(const QString& payloadText);

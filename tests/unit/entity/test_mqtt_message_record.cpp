@@ -2,6 +2,7 @@
 
 #include "entity/mqtt_message_record.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <nlohmann/json.hpp>
@@ -92,6 +93,51 @@ private slots:
         const QByteArray utf8 = payload.toUtf8();
         QCOMPARE(nlohmann::ordered_json::accept(utf8.cbegin(), utf8.cend()), json);
         QCOMPARE(mqtt_message_record::isJson(payload), json);
+    }
+
+    // Documents with a byte changed, put in or taken out, many times over, checked by both: the
+    // verdicts agree on every one (a NUL, read by nlohmann as the end, is left out).
+    void isJsonAgreesWithTheFormerCheckOnMutatedDocuments()
+    {
+        const QByteArray seeds[] = {
+            R"({"a": [1, -0.5e-3, {"b": null, "c": true}], "d": "x\u00e9\ud83d\ude00\n"})",
+            R"([[[], {}], [{"k": [false, 18446744073709551616, 1e308, 1.7976931348623157e308]}]])",
+            "\"xin ch\xC3\xA0o \\/ \xE2\x82\xAC \xF0\x9F\x98\x80\"",
+            R"({"t":0,"level":-42.5,"state":"playing","note":"a"} )",
+            "  -12.5E+7 ",
+        };
+        const QByteArray alphabet
+            = QByteArrayLiteral("{}[],:\"\\/ \t\n\r\f-+.eE0129xutrnfalsbcd\x01\x7f\xc3\xa9\xff\xed\xa0");
+        QRandomGenerator random(42);
+        int agreed = 0;
+        for (const QByteArray& seed : seeds) {
+            QCOMPARE(mqtt_message_record::isJsonUtf8(seed),
+                nlohmann::ordered_json::accept(seed.cbegin(), seed.cend()));
+            for (int round = 0; round < 4000; ++round) {
+                QByteArray text = seed;
+                for (int change = int(random.bounded(1, 4)); change > 0; --change) {
+                    const int at = int(random.bounded(text.size() + 1));
+                    const char c = alphabet.at(int(random.bounded(alphabet.size())));
+                    switch (random.bounded(3)) {
+                    case 0:
+                        text.insert(at, c);
+                        break;
+                    case 1:
+                        if (at < text.size())
+                            text[at] = c;
+                        break;
+                    default:
+                        if (at < text.size())
+                            text.remove(at, 1);
+                    }
+                }
+                const bool former = nlohmann::ordered_json::accept(text.cbegin(), text.cend());
+                QVERIFY2(
+                    mqtt_message_record::isJsonUtf8(text) == former, text.toPercentEncoding().constData());
+                agreed += former;
+            }
+        }
+        QVERIFY(agreed > 500); // enough of them still JSON
     }
 
     // A payload's record checks the payload's own bytes where they are its text's UTF-8, and
