@@ -1,9 +1,9 @@
-// Reading a typed streamback URL (taking its password, putting it back, checking that a device
-// can be given it) and masking a URL for the log, on URLs of growing length, beside the floor
-// measured in the same run: one pass over the same text looking for its "@". Each shape runs at
-// 4 Ki, 16 Ki and 64 Ki characters ("bench_url LONGEST" stops at LONGEST); a reading that stays
-// linear keeps its ratio to the floor flat as the text grows four times. The sides run
-// interleaved round by round (bench_rounds.h); the figures are medians.
+// Reading a typed streamback URL (checking that it reads one way, taking its password, putting it
+// back, checking that a device can be given it) and masking a URL for the log, on URLs of growing length,
+// beside the floor measured in the same run: one pass over the same text looking for its "@". Each shape runs
+// at 4 Ki, 16 Ki and 64 Ki characters ("bench_url LONGEST" stops at LONGEST); a reading that stays linear
+// keeps its ratio to the floor flat as the text grows four times. The sides run interleaved round by round
+// (bench_rounds.h); the figures are medians.
 #include "bench_rounds.h"
 #include "platform/log_mask.h"
 #include "platform/streamback_url.h"
@@ -66,6 +66,10 @@ int main(int argc, char** argv)
                 for (int i = 0; i < kRepeats; ++i)
                     sink += url.count(u'@');
             } };
+            bench::Side oneWay { [&] {
+                for (int i = 0; i < kRepeats; ++i)
+                    sink += streamback::readsOneWay(url) ? 1 : 2;
+            } };
             bench::Side take { [&] {
                 for (int i = 0; i < kRepeats; ++i)
                     sink += streamback::takePassword(url).url.size();
@@ -82,10 +86,11 @@ int main(int argc, char** argv)
                 for (int i = 0; i < kRepeats; ++i)
                     sink += log_mask::maskedUrl(url, true).size();
             } };
-            bench::interleave(kRounds, { &floor, &take, &putBack, &check, &mask });
+            bench::interleave(kRounds, { &floor, &oneWay, &take, &putBack, &check, &mask });
             char what[64];
             std::snprintf(what, sizeof what, "%s, %d", shape.name, length);
             std::printf("%s\n", what);
+            bench::report("  readsOneWay", oneWay, floor, 0);
             bench::report("  takePassword", take, floor, 0);
             bench::report("  withSourcePassword", putBack, floor, 0);
             bench::report("  usable", check, floor, 0);

@@ -179,6 +179,9 @@ void saveDefault()
 
 bool takeTypedSourcePassword(AppSetting& setting)
 {
+    // A URL whose password could be read two ways is refused before anything is taken from it.
+    if (!streamback::readsOneWay(setting.streamback_url))
+        return false;
     const streamback::TypedUrl typed = streamback::takePassword(setting.streamback_url);
     if (!typed.readable)
         return false;

@@ -98,6 +98,11 @@ TypedUrl takePassword(const QString& typed)
     return { text.first(user.colon) + text.sliced(user.at), decodedPassword(user.password(text)) };
 }
 
+bool readsOneWay(const QString& typed)
+{
+    return ::readsOneWay(typed.trimmed());
+}
+
 bool usable(const QString& url, const QString& password)
 {
     const QString text = url.trimmed();

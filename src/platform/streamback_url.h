@@ -30,6 +30,12 @@ struct TypedUrl {
 };
 TypedUrl takePassword(const QString& typed);
 
+// Whether the URL as typed (the blanks around it aside) reads one way: where the reading as URLs
+// are read and the reading of a password to the last "@" before a host both find a host, they
+// find the same host, port and password (see readsOneWay in platform/url_user_part.h). The
+// settings dialog saves no other, since the password meant cannot be told.
+bool readsOneWay(const QString& typed);
+
 // Whether a device can be given the URL (as takePassword leaves it) with `password` put back, or
 // with any password when it is empty: the URL put together by withSourcePassword, read as a
 // device reads it, holds that password and the same host and port as the URL. An empty URL is

@@ -1,5 +1,7 @@
 #include "platform/url_user_part.h"
 
+#include <optional>
+
 namespace {
 
 bool isDigit(QChar c)
@@ -68,57 +70,78 @@ qsizetype hostAfter(QStringView url, qsizetype at)
     return isHostAndPort(url.sliced(at + 1, end - at - 1)) ? end : -1;
 }
 
-UrlUserPart read(QStringView url, bool typedToo)
+// The authority of a URL: from after "scheme://" to the first "/", "?" or "#"; none without "://".
+struct Authority {
+    qsizetype user = -1;
+    qsizetype end = -1;
+};
+
+Authority authorityOf(QStringView url)
 {
-    UrlUserPart part;
     // The scheme itself is not checked: a password after a mistyped one is still taken out.
     const qsizetype scheme = url.indexOf(QStringView(u"://"));
     if (scheme < 0)
-        return part;
-    const qsizetype user = scheme + 3;
-    const qsizetype end = authorityEnd(url, user);
-    const QStringView authority = url.sliced(user, end - user);
+        return {};
+    return { scheme + 3, authorityEnd(url, scheme + 3) };
+}
 
-    // As URLs are read. "name:" cut short by a "/", "?" or "#" with an "@" after it is no host
-    // with an empty port to the tool: it is a password that starts with one of them.
+// As URLs are read: the authority's last "@" ends the user part, its first ":" starts the
+// password, and the rest must be a sound host and port.
+UrlUserPart asUrlsAreRead(QStringView url, Authority at)
+{
+    UrlUserPart part;
+    const QStringView authority = url.sliced(at.user, at.end - at.user);
     const qsizetype lastAt = authority.lastIndexOf(u'@');
-    const bool cutAfterColon
-        = typedToo && lastAt < 0 && authority.endsWith(u':') && url.indexOf(u'@', end) >= 0;
-    if (isHostAndPort(authority.sliced(lastAt + 1)) && !cutAfterColon) {
-        part.host = user + lastAt + 1;
-        part.hostEnd = end;
-        if (lastAt < 0)
-            return part;
-        part.reading = UrlUserPart::Reading::UserPart;
-        part.user = user;
-        part.at = user + lastAt;
-        const qsizetype colon = authority.first(lastAt).indexOf(u':');
-        part.colon = colon < 0 ? -1 : user + colon;
+    if (!isHostAndPort(authority.sliced(lastAt + 1)))
         return part;
-    }
-    if (!typedToo)
+    part.host = at.user + lastAt + 1;
+    part.hostEnd = at.end;
+    if (lastAt < 0)
         return part;
+    part.reading = UrlUserPart::Reading::UserPart;
+    part.user = at.user;
+    part.at = at.user + lastAt;
+    const qsizetype colon = authority.first(lastAt).indexOf(u':');
+    part.colon = colon < 0 ? -1 : at.user + colon;
+    return part;
+}
 
-    // A raw "/", "?" or "#" in the password: it runs to the last "@" before a host, a password's
-    // own "@" being followed by more password. A user part without a ":" holds no password, so
-    // its host stays where it is (a mistyped port does not make one).
+// Where a password running past the authority would start: just after the authority's first
+// ":", when that ":" lies before the user part's end (no "@" at all counts as no end); -1 when
+// the user part holds no ":" and so no password.
+qsizetype passwordStart(QStringView url, Authority at)
+{
+    const QStringView authority = url.sliced(at.user, at.end - at.user);
+    const qsizetype lastAt = authority.lastIndexOf(u'@');
     const qsizetype colon = authority.indexOf(u':');
     if (colon < 0 || (lastAt >= 0 && colon > lastAt))
+        return -1;
+    return at.user + colon + 1;
+}
+
+// The password running from the user name's first ":" to the last "@" followed by a host, a
+// password's own "@" being followed by more password: how a raw "/", "?" or "#" in a password
+// is read. A user part without a ":" holds no password, so it gives no such reading (a mistyped
+// port does not move a host).
+UrlUserPart toTheLastAtBeforeAHost(QStringView url, Authority at)
+{
+    UrlUserPart part;
+    const qsizetype start = passwordStart(url, at);
+    if (start < 0)
         return part;
-    const qsizetype at = url.lastIndexOf(u'@');
-    for (qsizetype candidate = at; candidate > user + colon;
-         candidate = url.lastIndexOf(u'@', candidate - 1)) {
+    const qsizetype last = url.lastIndexOf(u'@');
+    for (qsizetype candidate = last; candidate >= start; candidate = url.lastIndexOf(u'@', candidate - 1)) {
         if (const qsizetype hostEnd = hostAfter(url, candidate); hostEnd >= 0) {
             part.reading = UrlUserPart::Reading::UserPart;
-            part.user = user;
-            part.colon = user + colon;
+            part.user = at.user;
+            part.colon = start - 1;
             part.at = candidate;
             part.host = candidate + 1;
             part.hostEnd = hostEnd;
             return part;
         }
     }
-    if (at > user + colon)
+    if (last >= start)
         part.reading = UrlUserPart::Reading::Unreadable;
     return part;
 }
@@ -127,10 +150,57 @@ UrlUserPart read(QStringView url, bool typedToo)
 
 UrlUserPart urlUserPart(QStringView url)
 {
-    return read(url, true);
+    const Authority at = authorityOf(url);
+    if (at.user < 0)
+        return {};
+    // "name:" cut short by a "/", "?" or "#" with an "@" after it is no host with an empty port
+    // to the tool: it is a password that starts with one of them.
+    const QStringView authority = url.sliced(at.user, at.end - at.user);
+    const bool cutAfterColon
+        = !authority.contains(u'@') && authority.endsWith(u':') && url.indexOf(u'@', at.end) >= 0;
+    if (const UrlUserPart standard = asUrlsAreRead(url, at); standard.hasHost() && !cutAfterColon)
+        return standard;
+    return toTheLastAtBeforeAHost(url, at);
 }
 
 UrlUserPart standardUrlUserPart(QStringView url)
 {
-    return read(url, false);
+    const Authority at = authorityOf(url);
+    return at.user < 0 ? UrlUserPart() : asUrlsAreRead(url, at);
+}
+
+bool readsOneWay(QStringView url)
+{
+    const Authority at = authorityOf(url);
+    if (at.user < 0)
+        return true;
+    // Without a ":" before the user part's end only the reading as URLs are read is made.
+    const qsizetype start = passwordStart(url, at);
+    if (start < 0)
+        return true;
+
+    struct Reading {
+        QStringView host;
+        QStringView password;
+        bool hasPassword;
+        bool operator==(const Reading&) const = default;
+    };
+    std::optional<Reading> first;
+    const auto agrees = [&first](const Reading& reading) {
+        if (!first)
+            first = reading;
+        return reading == *first;
+    };
+    if (const UrlUserPart standard = asUrlsAreRead(url, at); standard.hasHost())
+        (void)agrees({ standard.hostAndPort(url), standard.password(url), standard.hasPassword() });
+    // The password may end at any "@" after the ":" that a host follows, the last one included.
+    for (qsizetype candidate = url.indexOf(u'@', start); candidate >= 0;
+         candidate = url.indexOf(u'@', candidate + 1)) {
+        const qsizetype hostEnd = hostAfter(url, candidate);
+        if (hostEnd >= 0
+            && !agrees({ url.sliced(candidate + 1, hostEnd - candidate - 1),
+                url.sliced(start, candidate - start), true }))
+            return false;
+    }
+    return true;
 }

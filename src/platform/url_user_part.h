@@ -45,3 +45,11 @@ struct UrlUserPart {
 UrlUserPart urlUserPart(QStringView url);
 // As URLs are read and nothing else, as a device reads the URL it gets.
 UrlUserPart standardUrlUserPart(QStringView url);
+// False when two readings find a host but not the same host, port and password: the reading as
+// URLs are read, and the password running from the user name's first ":" to any "@" followed by
+// a host (the last one is the second reading above). The password a technician meant cannot then
+// be told: a raw "/", "?" or "#" in it with a host-like text before it ("source:2024/pw@host"),
+// two "@" each followed by a host ("source:pw@ss/word@host", "source:p/w@host/x@y"), or an "@"
+// after the host ("source:pw@host/live@128k", "host:1724/live@128k"). A URL that only one
+// reading can read reads one way.
+bool readsOneWay(QStringView url);

@@ -381,15 +381,16 @@ void TestSettings::streambackUrlIsSavedOnlyWhereADeviceCanUseIt_data()
     QTest::addColumn<QString>("url"); // the URL stored
     QTest::addColumn<QString>("password"); // the source password held after
     QTest::addColumn<QString>("sent"); // the URL a device command carries
+    QTest::addColumn<QString>("logged"); // the URL as the settings log line shows it
     const auto saves = [](const char* name, const char* typed, const char* url, const char* password,
-                           const char* sent, const char* held = "credZpw") {
+                           const char* sent, const char* held = "credZpw", const char* logged = nullptr) {
         QTest::newRow(name) << QString::fromUtf8(typed) << QString::fromUtf8(held) << true
                             << QString::fromUtf8(url) << QString::fromUtf8(password)
-                            << QString::fromUtf8(sent);
+                            << QString::fromUtf8(sent) << QString::fromUtf8(logged ? logged : url);
     };
     const auto refused = [](const char* name, const char* typed, const char* held = "credZpw") {
         QTest::newRow(name) << QString::fromUtf8(typed) << QString::fromUtf8(held) << false << QString()
-                            << QString::fromUtf8(held) << QString();
+                            << QString::fromUtf8(held) << QString() << QString();
     };
     // The blanks around a URL are never part of it.
     saves("blank after", "icecast://source@127.0.0.1:1724/dorvik_test ",
@@ -405,38 +406,60 @@ void TestSettings::streambackUrlIsSavedOnlyWhereADeviceCanUseIt_data()
         "icecast://source@host:1724/live", "pZw", "icecast://source:pZw@host:1724/live");
     saves("blank after, none held", "icecast://source@host:1724 ", "icecast://source@host:1724", "",
         "icecast://source@host:1724", "");
-    // A raw "/", "?" or "#" right after "user:" starts the password, taken whole.
-    saves("/ after user:", "icecast://source:/pZw@host:1724/live", "icecast://source@host:1724/live", "/pZw",
-        "icecast://source:%2FpZw@host:1724/live");
-    saves("? after user:", "icecast://source:?pZw@host:1724/live", "icecast://source@host:1724/live", "?pZw",
-        "icecast://source:%3FpZw@host:1724/live");
-    saves("# after user:", "icecast://source:#pZw@host:1724/live", "icecast://source@host:1724/live", "#pZw",
-        "icecast://source:%23pZw@host:1724/live");
     // Where the password goes back in.
     saves(
         "no user part", "icecast://h:1724/m", "icecast://h:1724/m", "credZpw", "icecast://:credZpw@h:1724/m");
     saves("empty password typed", "icecast://source:@h:1724/m", "icecast://source:@h:1724/m", "credZpw",
-        "icecast://source:credZpw@h:1724/m");
+        "icecast://source:credZpw@h:1724/m", "credZpw", "icecast://source:********@h:1724/m");
     saves("upper-case scheme", "ICECAST://source@h:1724/m", "ICECAST://source@h:1724/m", "credZpw",
         "ICECAST://source:credZpw@h:1724/m");
     saves("the default form", "icecast://source:@127.0.0.1:1724/dorvik_test",
         "icecast://source:@127.0.0.1:1724/dorvik_test", "", "icecast://source:@127.0.0.1:1724/dorvik_test",
-        "");
+        "", "icecast://source:********@127.0.0.1:1724/dorvik_test");
     saves("empty field", "", "", "credZpw", "");
-    // Forms that saved before and still do.
+    // One reading only: these save, each with its password taken out.
+    saves("address, port and file", "icecast://source:pZw9q@10.0.0.5:8000/live.mp3",
+        "icecast://source@10.0.0.5:8000/live.mp3", "pZw9q", "icecast://source:pZw9q@10.0.0.5:8000/live.mp3");
+    saves("raw @, nothing after it cut", "icecast://source:pZw@ss9w@10.0.0.5:8000/live",
+        "icecast://source@10.0.0.5:8000/live", "pZw@ss9w", "icecast://source:pZw%40ss9w@10.0.0.5:8000/live");
+    saves("raw /, no host before it", "icecast://source:a/pZw9q@host:1724/live",
+        "icecast://source@host:1724/live", "a/pZw9q", "icecast://source:a%2FpZw9q@host:1724/live");
     saves("/ in the password", "icecast://source:ab/cd@host:1724/live", "icecast://source@host:1724/live",
         "ab/cd", "icecast://source:ab%2Fcd@host:1724/live");
+    saves("no password typed", "icecast://source@10.1.2.3:1724/live", "icecast://source@10.1.2.3:1724/live",
+        "credZpw", "icecast://source:credZpw@10.1.2.3:1724/live");
+    saves("IPv6 literal", "icecast://source:pZw9q@[fd00::20]:1724/live",
+        "icecast://source@[fd00::20]:1724/live", "pZw9q", "icecast://source:pZw9q@[fd00::20]:1724/live");
     saves("@ in the password, IP literal", "icecast://source:ab@cd@[::1]:1724", "icecast://source@[::1]:1724",
         "ab@cd", "icecast://source:ab%40cd@[::1]:1724");
     saves("@ in the user name", "icecast://me@example.com:pZw@host:1724/live",
         "icecast://me@example.com@host:1724/live", "pZw", "icecast://me@example.com:pZw@host:1724/live");
-    saves("@ in the path, no user part", "icecast://host:1724/live@128k", "icecast://host:1724/live@128k",
-        "credZpw", "icecast://:credZpw@host:1724/live@128k");
-    saves("@ in the query", "icecast://source:pZw@host:1724/live?contact=ops@radio.example",
-        "icecast://source@host:1724/live?contact=ops@radio.example", "pZw",
-        "icecast://source:pZw@host:1724/live?contact=ops@radio.example");
     saves("empty port", "icecast://source:pZw@host:/x", "icecast://source@host:/x", "pZw",
         "icecast://source:pZw@host:/x");
+    // An "@" after the host written %40: one reading, so it saves (the log masks the query).
+    saves("@ in the query as %40", "icecast://source:pZw9q@host:1724/live?contact=ops%40radio.example",
+        "icecast://source@host:1724/live?contact=ops%40radio.example", "pZw9q",
+        "icecast://source:pZw9q@host:1724/live?contact=ops%40radio.example", "credZpw",
+        "icecast://source@host:1724/live?********");
+    saves("@ in the path as %40, no user part", "icecast://host:1724/live%40128k",
+        "icecast://host:1724/live%40128k", "credZpw", "icecast://:credZpw@host:1724/live%40128k");
+    // Two readings that find different hosts, ports or passwords: which was meant cannot be told.
+    // A raw "/", "?" or "#" after a text that reads as a host and port...
+    refused("/ after a number", "icecast://source:2024/pZw@h.lan:1724/m");
+    refused("? after a number", "icecast://source:1724?pZw@h.lan:1724/m");
+    refused("# after a number", "icecast://source:99#pZw@h.lan:1724/m");
+    refused("/ right after user:", "icecast://source:/pZw@host:1724/live");
+    refused("? right after user:", "icecast://source:?pZw@host:1724/live");
+    refused("# right after user:", "icecast://source:#pZw@host:1724/live");
+    // ...or after a raw "@" with a host-like text after it...
+    refused("/ after an @", "icecast://source:pZw@ss/word@127.0.0.20:1724/dorvik_test");
+    refused("? after an @", "icecast://source:pZw@ss?word@127.0.0.20:1724/dorvik_test");
+    refused("# after an @", "icecast://source:pZw@ss#word@127.0.0.20:1724/dorvik_test");
+    // ...and an "@" after the host.
+    refused("@ in the query", "icecast://source:pZw9q@host:1724/live?contact=ops@radio.example");
+    refused("@ in the fragment", "icecast://source:pZw9q@host:1724/live#x@y.z");
+    refused("@ in the path, no user part", "icecast://host:1724/live@128k");
+    refused("raw /, then two @ before a host", "icecast://source:p/pZw@h.lan:1724/live@128k");
     // No device could be given these with a password.
     refused("port typo", "icecast://source@host:17a4/live");
     refused("port typo, @ in the path", "icecast://source@host:17a4/live@128k");
@@ -449,8 +472,9 @@ void TestSettings::streambackUrlIsSavedOnlyWhereADeviceCanUseIt_data()
 }
 
 // What the dialog stores of a typed streamback URL, and what a device then gets: the held
-// password put back in the stored URL. A URL no device could be given is refused as an
-// unreadable one is, the text left to mend; no form of a password reaches the store or the log.
+// password put back in the stored URL. A URL no device could be given, or one that reads two
+// ways, is refused as an unreadable one is, the text left to mend; no form of a password reaches
+// the store or the log.
 void TestSettings::streambackUrlIsSavedOnlyWhereADeviceCanUseIt()
 {
     QFETCH(QString, typed);
@@ -459,6 +483,7 @@ void TestSettings::streambackUrlIsSavedOnlyWhereADeviceCanUseIt()
     QFETCH(QString, url);
     QFETCH(QString, password);
     QFETCH(QString, sent);
+    QFETCH(QString, logged);
     AppSetting setting = AppSetting::defaultRecord();
     if (!held.isEmpty())
         setting.setCredential(Credential::IcecastSourcePassword, held);
@@ -477,13 +502,16 @@ void TestSettings::streambackUrlIsSavedOnlyWhereADeviceCanUseIt()
         QCOMPARE(streamback::withSourcePassword(
                      record().streamback_url, record().credential(Credential::IcecastSourcePassword)),
             sent);
+        const QString line = settingLogText(record());
+        QVERIFY2(line.contains(QStringLiteral("\"streamback_url\":\"") + logged + QLatin1Char('"')),
+            qPrintable(line));
     } else {
         refusedAsUnreadable(typed, before);
     }
-    const QString logged = settingLogText(record());
-    for (const char* secret : { "pZw", "credZpw" }) {
+    const QString logLine = settingLogText(record());
+    for (const char* secret : { "pZw", "credZpw", "ss/word", "ss?word", "ss#word" }) {
         QVERIFY2(!stored().contains(QLatin1String(secret)), secret);
-        QVERIFY2(!logged.contains(QLatin1String(secret)), secret);
+        QVERIFY2(!logLine.contains(QLatin1String(secret)), secret);
         QVERIFY2(!log.anyContains(QLatin1String(secret)), secret);
     }
 }

@@ -99,8 +99,10 @@ private slots:
         row("? right after user:", "icecast://source:?pZw@host:1724/live", false, masked, bare, "?pZw");
         row("# right after user:", "icecast://source:#pZw@host:1724/live", false, masked, bare, "#pZw");
         // Without a ":" in the user part there is no password, so a mistyped port moves no host.
+        // The log masks from the first "@" where a "/" between it and the last one may have cut a
+        // password short.
         row("port typo, @ in the path", "icecast://source@host:17a4/live@128k", false,
-            "icecast://source@host:********@128k", "icecast://source@host:17a4/live@128k", "");
+            "icecast://source@********@128k", "icecast://source@host:17a4/live@128k", "");
     }
     void bothReadersTakeTheWholePassword()
     {
@@ -215,6 +217,56 @@ private slots:
         QFETCH(QString, sent);
         QCOMPARE(streamback::withSourcePassword(url, QStringLiteral("p/w")), sent);
         QVERIFY(streamback::usable(url, QStringLiteral("p/w")));
+    }
+
+    // Both readings of the user part, where both find a host: one reading when they agree on
+    // host, port and password. takePassword's own reading stays as it is (it reads records that
+    // older versions stored); the settings dialog refuses the URLs that read two ways.
+    void urlsThatReadTwoWays_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("oneWay");
+        const auto row
+            = [](const char* url, bool oneWay) { QTest::newRow(url) << QString::fromUtf8(url) << oneWay; };
+        // Host "source" with port 2024, or the password "2024/pw" before host "h.lan".
+        row("icecast://source:2024/pw@h.lan:1724/m", false);
+        row("icecast://source:1724?pw@h.lan:1724/m", false);
+        row("icecast://source:99#pw@h.lan:1724/m", false);
+        row("icecast://source:/pw@host:1724/live", false); // "source:" reads as a host, empty port
+        // Host "ss" with the password "pw", or the password "pw@ss/word".
+        row("icecast://source:pw@ss/word@127.0.0.20:1724/x", false);
+        row("icecast://source:pw@ss?word@127.0.0.20:1724/x", false);
+        // An "@" after the host: in the path, the query or the fragment.
+        row("icecast://source:pw@host:1724/live?contact=ops@radio.example", false);
+        row("icecast://source:pw@host:1724/live#x@y.z", false);
+        row("icecast://host:1724/live@128k", false);
+        row("icecast://[::1]:1724/live@128k", false);
+        row(" icecast://source:2024/pw@h.lan:1724/m ", false);
+        // The reading as URLs are read finds no host ("source:p"), but the password may end at
+        // either "@": before "h:1724" or before "b".
+        row("icecast://source:p/w@h:1724/a@b", false);
+        row("icecast://source:p/w@h:1724/a%40b", true);
+        // One reading.
+        row("icecast://source:pw@10.0.0.5:8000/live.mp3", true);
+        row("icecast://source:P@ss9w@10.0.0.5:8000/live", true);
+        row("icecast://source:a/pw@host:1724/live", true); // "source:a" is no host
+        row("icecast://source@10.1.2.3:1724/live", true);
+        row("icecast://source@10.1.2.3:1724/live@128k", true); // no ":" in the user part: no password
+        row("icecast://source:pw@[fd00::20]:1724/live", true);
+        row("icecast://me@mail.example:pw@host:1724/live", true);
+        row("icecast://source:pw@host:1724/live?contact=ops%40radio.example", true);
+        row("icecast://host:1724/live%40128k", true);
+        row("icecast://source:@127.0.0.1:1724/dorvik_test", true);
+        row("icecast://source:pw@host:1724/live?x=a@b c", true); // no host after the last "@"
+        row("icecast://source:a/b@host:abc/live", true); // neither finds a host: unreadable instead
+        row("icecast:source:pw@host:1724/live", true);
+        row("", true);
+    }
+    void urlsThatReadTwoWays()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, oneWay);
+        QCOMPARE(streamback::readsOneWay(url), oneWay);
     }
 
     void listenerUrlLeavesOutTheBlanksAround()
