@@ -24,6 +24,19 @@ bool endsWithKeyWord(QStringView name)
     return before == u'_' || before == u'-' || name.at(name.size() - 3) == u'K';
 }
 
+// Schemes a URL without "//" is written with. A value that starts with any other word and ":"
+// is taken for "user:password@host".
+bool isWellKnownScheme(QStringView word)
+{
+    static constexpr QStringView kSchemes[] = { u"icecast", u"http", u"https", u"mqtt", u"mqtts", u"ws",
+        u"wss", u"tcp", u"ssl", u"tls", u"udp", u"ftp", u"ftps", u"sftp", u"ssh", u"rtsp", u"rtmp", u"srt",
+        u"file", u"mailto", u"tel", u"urn", u"data" };
+    for (const QStringView scheme : kSchemes)
+        if (word.compare(scheme, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool isSecretName(QStringView name)
@@ -64,41 +77,70 @@ QString pairsText(const QList<QPair<QString, QString>>& pairs)
 
 QString maskedUrl(QStringView url, bool maskQuery)
 {
-    // Where a password might be, whatever stands around it: from the first ":" after "://" (or,
-    // in a URL without "//", after the scheme's own ":") to the URL's last "@" after it. That
-    // over-masks a port and path with an "@" in them, never the other way round.
+    // Where a password might be, whatever stands around it: from the first ":" after "://" to
+    // the URL's last "@" after it. That over-masks a port and path with an "@" in them, never the
+    // other way round.
     const qsizetype scheme = url.indexOf(QStringView(u"://"));
-    const qsizetype from = scheme < 0 ? url.indexOf(u':') + 1 : scheme + 3;
-    const qsizetype colon = scheme < 0 && from == 0 ? -1 : url.indexOf(u':', from);
+    qsizetype from = scheme + 3;
+    if (scheme < 0) {
+        // Without "//": "scheme:user:password@host" keeps its scheme; in "user:password@host"
+        // (a device address typed with its login) the first ":" starts the password.
+        const qsizetype first = url.indexOf(u':');
+        from = first > 0 && isWellKnownScheme(url.first(first)) ? first + 1 : 0;
+    }
+    const qsizetype colon = url.indexOf(u':', from);
     const qsizetype at = url.lastIndexOf(u'@');
-    const bool password = colon >= 0 && at > colon;
+    qsizetype start = colon;
+    // A "/", "?" or "#" between two "@" may have cut a password short, so that what was taken
+    // out of it left the rest standing after the user name ("source@ss/word@host"): from the
+    // first "@" on.
+    const qsizetype firstAt = url.indexOf(u'@', from);
+    if (firstAt >= 0 && firstAt < at && (start < 0 || firstAt < start)) {
+        const QStringView between = url.sliced(firstAt, at - firstAt);
+        if (between.contains(u'/') || between.contains(u'?') || between.contains(u'#'))
+            start = firstAt;
+    }
+    const bool password = start >= 0 && at > start;
     // The query may start at any "?" after "://", also one that a password holds.
     const qsizetype query = maskQuery ? url.indexOf(u'?', from) : -1;
 
     QString out;
     if (query >= 0 && (!password || query < at)) {
         // A query inside what may be a password, or before it: both go from the first of them on.
-        const qsizetype cut = password ? std::min(colon, query) : query;
+        const qsizetype cut = password ? std::min(start, query) : query;
         return out.append(url.first(cut + 1)).append(kMask);
     }
     if (!password)
         return url.toString();
-    out.append(url.first(colon + 1)).append(kMask);
+    out.append(url.first(start + 1)).append(kMask);
     if (query < 0)
         return out.append(url.sliced(at));
     return out.append(url.sliced(at, query + 1 - at)).append(kMask);
 }
 
-nlohmann::ordered_json withUrlsMasked(nlohmann::ordered_json json)
+nlohmann::ordered_json withUrlsMasked(
+    nlohmann::ordered_json json, std::initializer_list<std::string_view> queryMembers)
 {
+    const auto masked = [](nlohmann::ordered_json& text, bool maskQuery) {
+        const QString plain = QString::fromStdString(text.get_ref<const std::string&>());
+        const QString shown = maskedUrl(plain, maskQuery);
+        if (shown != plain)
+            text = shown.toStdString();
+    };
     if (json.is_string()) {
-        const QString text = QString::fromStdString(json.get_ref<const std::string&>());
-        const QString masked = maskedUrl(text, false);
-        if (masked != text)
-            json = masked.toStdString();
-    } else if (json.is_structured()) {
+        masked(json, false);
+    } else if (json.is_object()) {
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            const bool query
+                = std::find(queryMembers.begin(), queryMembers.end(), it.key()) != queryMembers.end();
+            if (query && it->is_string())
+                masked(*it, true);
+            else
+                *it = withUrlsMasked(std::move(*it), queryMembers);
+        }
+    } else if (json.is_array()) {
         for (auto& item : json)
-            item = withUrlsMasked(std::move(item));
+            item = withUrlsMasked(std::move(item), queryMembers);
     }
     return json;
 }

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <initializer_list>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 // The one rule for every record, field set or header set the tool writes to the debug log: an
@@ -27,16 +30,22 @@ inline constexpr QStringView kMask = u"********";
 
 // A URL as the log shows it: the text as it was configured, with kMask in place of all that may
 // be a password (from the first ":" after "://" to the last "@" after it, whatever lies between
-// or around) and, with `maskQuery`, of all after the first "?" past "://" (the query of a
-// presigned link holds its signature). Where the two meet, all from the first of them on is
-// masked. It errs on the side of masking: a port and path followed by an "@" are masked too.
+// or around; from the first "@" instead where it comes first and a "/", "?" or "#" stands
+// between it and the last one) and, with `maskQuery`, of all after the first "?" past "://" (the
+// query of a presigned link holds its signature). Where the two meet, all from the first of them
+// on is masked. A URL without "//" is read the same way after its scheme's ":" when it starts with
+// a well-known scheme ("icecast:", "http:", "mailto:"), else from its start, so that
+// "user:password@host" is masked from its first ":". It errs on the side of masking: a port and
+// path followed by an "@" are masked too.
 // Mask the URL before it goes into any encoded text (JSON, a form), so no encoded form of the
 // secret is ever made.
 QString maskedUrl(QStringView url, bool maskQuery);
 
-// The JSON with every text in it, at any depth, masked as a URL (maskedUrl without the query):
-// for a record whose URL members may hold a password.
-nlohmann::ordered_json withUrlsMasked(nlohmann::ordered_json json);
+// The JSON with every text in it, at any depth, masked as a URL (maskedUrl without the query, and
+// with it for the members named in `queryMembers`): for a record whose URL members may hold a
+// password or a signed query.
+nlohmann::ordered_json withUrlsMasked(
+    nlohmann::ordered_json json, std::initializer_list<std::string_view> queryMembers = {});
 // A reply body for the log: as it came, unless it is JSON holding a text that withUrlsMasked
 // changes; then that JSON masked, written compact.
 QString bodyWithUrlsMasked(const QByteArray& body);

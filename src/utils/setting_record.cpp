@@ -125,10 +125,12 @@ void SettingRecord::readGood(AppSetting record)
 QString settingLogText(const AppSetting& setting)
 {
     // Without its credentials the record has nothing to protect, so writing it cannot fail; the
-    // log's rule then leaves out the members that hold a secret (iotToken). The members that hold
-    // URLs are logged masked: an older record may still hold a password in one.
+    // log's rule then leaves out the members that hold a secret (iotToken). Every text is logged
+    // masked as a URL: an older record may still hold a password in one, and a device address may
+    // be typed with its login. The URL members' queries may hold a token or a signature.
     AppSetting plain = setting;
     for (int which = int(Credential::DeviceWebUser); which <= int(Credential::KestalApiPassword); ++which)
         plain.clearCredential(Credential(which));
-    return jsonText(log_mask::withUrlsMasked(log_mask::withoutSecrets(plain.toJson())));
+    return jsonText(log_mask::withUrlsMasked(log_mask::withoutSecrets(plain.toJson()),
+        { "device_ip", "file_server_path", "streamback_url", "print_url", "serverAddress" }));
 }

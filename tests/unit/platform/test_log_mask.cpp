@@ -74,6 +74,26 @@ private slots:
             "icecast:so:********@h?********");
         row("no //, no password", "icecast:source@host:1724", false, "icecast:source@host:1724");
         row("no scheme at all", "source@host", false, "source@host");
+        // A login typed without "//": no well-known scheme before the first ":", so it starts the
+        // password.
+        row("no //, device login", "admin:pw@127.0.0.1", false, "admin:********@127.0.0.1");
+        row("no //, broker login with port", "u:pw@broker.lan:1883", false, "u:********@broker.lan:1883");
+        row("no //, source login with path", "source:pw@h.lan:1724/x", false, "source:********@h.lan:1724/x");
+        row("no //, upper-case scheme, no password", "ICECAST:source@host:1724", false,
+            "ICECAST:source@host:1724");
+        row("no //, login and query", "admin:pw@h?t=1", true, "admin:********@h?********");
+        // What an older version kept of a password cut short by a "/", "?" or "#": from the
+        // first "@" on.
+        row("rest of a password after /", "icecast://source@ss/word@127.0.0.20:1724/dorvik_test", false,
+            "icecast://source@********@127.0.0.20:1724/dorvik_test");
+        row("rest of a password after ?", "icecast://source@ss?word@h:1724/x", false,
+            "icecast://source@********@h:1724/x");
+        row("rest of a password after #", "icecast://source@ss#word@h:1724/x", false,
+            "icecast://source@********@h:1724/x");
+        row("rest with a colon after /", "icecast://source@ss:12/word@h:1724/x", false,
+            "icecast://source@********@h:1724/x");
+        row("@ in the user name, nothing cut", "icecast://me@mail.example:pw@h:1724/x", false,
+            "icecast://me@mail.example:********@h:1724/x");
     }
     void masksUrlsAsConfigured()
     {

@@ -295,6 +295,47 @@ private slots:
             !text.contains(QString::fromLatin1(AppSetting::credentialKey(Credential::DeviceWebPassword))));
     }
 
+    // Every URL member as a technician may type it or an older record may hold it: a login
+    // without "//", what was left of a password cut short, a token or a signature in the query.
+    // Other texts are not URLs: their "?" stays.
+    void logTextMasksEveryUrlMember_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("secret");
+        const auto row = [](const char* member, const char* value, const char* logged, const char* secret) {
+            QTest::newRow(member + QByteArray(": ") + value)
+                << QString::fromLatin1(member) << QString::fromLatin1(value) << QString::fromLatin1(logged)
+                << QString::fromLatin1(secret);
+        };
+        row("device_ip", "admin:pw-ip@127.0.0.1", "admin:********@127.0.0.1", "pw-ip");
+        row("serverAddress", "u:pw-server@broker.test:1883", "u:********@broker.test:1883", "pw-server");
+        row("streamback_url", "source:pw-stream@h.test:1724/x", "source:********@h.test:1724/x", "pw-stream");
+        row("streamback_url", "icecast://source@ss/word-stream@127.0.0.1:1724/dorvik_test",
+            "icecast://source@********@127.0.0.1:1724/dorvik_test", "word-stream");
+        row("print_url", "http://print.test/x?token=tok-print", "http://print.test/x?********", "tok-print");
+        row("file_server_path", "https://store.test/a.mp3?X-Amz-Signature=sig-file",
+            "https://store.test/a.mp3?********", "sig-file");
+        row("device_ip", "https://127.0.0.1/?k=v-ip", "https://127.0.0.1/?********", "v-ip");
+        row("tester", "t?x", "t?x", "");
+    }
+    void logTextMasksEveryUrlMember()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, value);
+        QFETCH(QString, logged);
+        QFETCH(QString, secret);
+        OrderedJson json = recordWithTester(QStringLiteral("t")).toJson();
+        json[member.toStdString()] = value.toStdString();
+        const QString text = settingLogText(AppSetting::fromJson(json));
+        QVERIFY2(
+            text.contains(QLatin1Char('"') + member + QStringLiteral("\":\"") + logged + QLatin1Char('"')),
+            qPrintable(text));
+        if (!secret.isEmpty())
+            QVERIFY(!text.contains(secret));
+    }
+
 private:
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<TestStore> m_store;
