@@ -274,14 +274,11 @@ QString payloadText(const QByteArray& payload)
 
 bool isJsonUtf8(QByteArrayView utf8)
 {
-    std::string_view text(utf8.data(), size_t(utf8.size()));
-    // What nlohmann reads as nothing: a byte order mark at the start, and everything from the
-    // first NUL on (a NUL inside a string it refuses, as the text cut there is refused too).
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    text = text.substr(0, text.find('\0'));
-    // Outside strings any byte past ASCII is refused anyway, so the UTF-8 of the whole text is
-    // that of its strings.
+    // The whole text: a NUL or a byte order mark is no blank, so one outside a string makes the
+    // text no JSON (nlohmann would read a NUL as the end and skip a leading mark, and the record
+    // would then hold them raw). Outside strings any byte past ASCII is refused anyway, so the
+    // UTF-8 of the whole text is that of its strings.
+    const std::string_view text(utf8.data(), size_t(utf8.size()));
     return !text.empty() && simdjson::validate_utf8(text.data(), text.size()) && JsonGrammar(text).document();
 }
 

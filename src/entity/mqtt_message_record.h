@@ -15,9 +15,11 @@ namespace mqtt_message_record {
 // The payload as text: UTF-8 when the bytes are valid UTF-8, else one character per byte.
 QString payloadText(const QByteArray& payload);
 
-// Whether the bytes are one JSON document, by the verdict of nlohmann's accept() on them (what
-// the records written so far were decided by), found at a fraction of its cost: simdjson checks
-// the UTF-8, one pass the grammar, with no memory taken but a bit per open array or object.
+// Whether the bytes, all of them, are one JSON value with blanks around it, by the grammar of
+// nlohmann's accept() (what decided the records written before; a number too large for a double
+// is refused) but with no NUL or byte order mark outside a string, so the record stays JSON to
+// any strict reader. Found at a fraction of accept()'s cost: simdjson checks the UTF-8, one pass
+// the grammar, with no memory taken but a bit per open array or object.
 bool isJsonUtf8(QByteArrayView utf8);
 // isJsonUtf8() of the text's UTF-8.
 bool isJson(const QString& payloadText);
