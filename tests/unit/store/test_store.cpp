@@ -573,16 +573,24 @@ private slots:
         if (!wantHead.isEmpty() && wantHead.back().isHighSurrogate())
             wantHead.chop(1);
         const QString wantTail = endOf(text, tail);
-        Box* box = store::openBox(QStringLiteral("ex"));
-        box->put(QStringLiteral("k"), text);
-        for (Box* read : { box, reopen(QStringLiteral("ex")) }) {
+        const auto check = [&](Box* read) {
             const std::optional<Box::TextExcerpt> part = read->excerpt(QStringLiteral("k"), head, tail);
             QVERIFY(part);
             QCOMPARE(part->head, wantHead);
             QCOMPARE(part->tail, wantTail);
             QCOMPARE(part->length, text.size());
             QCOMPARE(read->tail(QStringLiteral("k"), tail), wantTail);
-        }
+        };
+        // The box as written, then as read back from its file; each is read before the next is
+        // opened, since reopening deletes the box before it.
+        Box* box = store::openBox(QStringLiteral("ex"));
+        box->put(QStringLiteral("k"), text);
+        check(box);
+        if (QTest::currentTestFailed())
+            return;
+        check(reopen(QStringLiteral("ex")));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!store::box(QStringLiteral("ex"))->excerpt(QStringLiteral("absent"), 1, 1));
         QVERIFY(!store::box(QStringLiteral("ex"))->tail(QStringLiteral("absent"), 1));
     }
