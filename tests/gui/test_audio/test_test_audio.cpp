@@ -1,5 +1,8 @@
 // The audio test page against a real sshd on loopback whose logins run a fake device shell that
 // logs every line it receives with its arrival time.
+//
+// With TARN_SLOW_DEVICE_SHELL set, the shell logs a page's last lines ("service cron start ",
+// "exit") 0.6 s late: a case that read what an earlier case's page sent while leaving fails then.
 
 #include "entity/app_setting.h"
 #include "fakes/gui_find.h"
@@ -12,12 +15,14 @@
 #include "widgets/toast.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace xterm_test;
 
@@ -43,8 +48,37 @@ class TestTestAudio : public QObject {
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<TestStore> m_store;
     std::unique_ptr<QTemporaryDir> m_shared;
+    // Each case has a directory of its own for its shells' log; a shell reads, as it starts,
+    // which one is the current case's.
+    QString m_caseDir;
+    int m_cases = 0;
+    int m_shellsBeforeCase = 0;
 
-    QString logPath() const { return m_shared->path() + QStringLiteral("/stdin.log"); }
+    QString currentCaseFile() const { return m_shared->path() + QStringLiteral("/current_case"); }
+    QString logPath() const { return m_caseDir + QStringLiteral("/stdin.log"); }
+
+    // The shells sshd has started, and those that have noted themselves in this case's directory.
+    int startedShells() const { return int(m_sshd->log().count(QStringLiteral("Starting session: "))); }
+    int shellsOfThisCase() const
+    {
+        QFile file(m_caseDir + QStringLiteral("/sessions"));
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    }
+
+    // Names the directory that the shells starting from now on log to; replaced whole, so no
+    // shell ever reads it half written.
+    bool makeCurrent(const QString& dir) const
+    {
+        const QString next = currentCaseFile() + QStringLiteral(".next");
+        QFile file(next);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(dir.toUtf8()) != dir.size())
+            return false;
+        file.close();
+        return file.setPermissions(QFileDevice::Permissions(0x6644))
+            && std::rename(
+                   QFile::encodeName(next).constData(), QFile::encodeName(currentCaseFile()).constData())
+            == 0;
+    }
 
     QList<Received> received() const
     {
@@ -138,7 +172,10 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(TARN_TEST_DATA_DIR "/xterm/device_shell.sh"), script));
         QFile::setPermissions(script, QFileDevice::Permissions(0x7755));
         m_sshd = std::make_unique<SshdFixture>();
-        m_sshd->setForceCommand(QStringLiteral("/bin/sh %1 %2").arg(script, logPath()));
+        const bool slow = !qEnvironmentVariableIsEmpty("TARN_SLOW_DEVICE_SHELL");
+        m_sshd->setForceCommand(
+            QStringLiteral("/bin/sh %1 %2%3")
+                .arg(script, currentCaseFile(), slow ? QStringLiteral(" slow") : QString()));
         QVERIFY2(m_sshd->start(), qPrintable(m_sshd->error()));
         SshClient::setUserNameForTests(m_sshd->user());
         TerminalSession::setTargetForTests(QStringLiteral("127.0.0.1"), m_sshd->port());
@@ -153,15 +190,29 @@ private slots:
         storeSshPassword(m_sshd->password());
         qputenv("TARN_CONFIG", (m_home->config() + QStringLiteral("/deployment.ini")).toUtf8());
         configure(kDigest);
-        QFile::remove(logPath());
+        m_caseDir = m_shared->path() + QStringLiteral("/case-%1").arg(++m_cases);
+        QVERIFY(QDir().mkdir(m_caseDir));
+        QVERIFY(QFile::setPermissions(m_caseDir, QFileDevice::Permissions(0x7777)));
+        m_shellsBeforeCase = startedShells();
+        QVERIFY(makeCurrent(m_caseDir));
     }
 
     void cleanup()
     {
-        QTest::qWait(50);
+        // The case's sessions outlive its page, and a shell may read which case is current a
+        // while after sshd started it: the next case begins once every session has ended and
+        // every shell started for this case has taken this case's directory.
+        const bool quiet = waitForQuiet(*m_sshd);
+        const bool allNoted = QTest::qWaitFor(
+            [&] { return startedShells() - m_shellsBeforeCase == shellsOfThisCase(); }, 10'000);
         qunsetenv("TARN_CONFIG");
         m_store.reset();
         m_home.reset();
+        QVERIFY2(quiet, qPrintable(QStringList(openConnections(*m_sshd).values()).join(QLatin1Char(' '))));
+        QVERIFY2(allNoted,
+            qPrintable(QStringLiteral("%1 shells started, %2 noted")
+                           .arg(startedShells() - m_shellsBeforeCase)
+                           .arg(shellsOfThisCase())));
     }
 
     void playSendsItsCommandsOnTimeAndTheWatcherStopsThePlayers()

@@ -79,10 +79,12 @@ private slots:
 
     void cleanup()
     {
-        // Let sessions of the last test finish leaving before the next one starts.
-        QTest::qWait(50);
+        // Sessions outlive their page: the next case counts sshd's disconnects only once every
+        // connection of this one has ended.
+        const bool quiet = waitForQuiet(*m_sshd);
         m_store.reset();
         m_home.reset();
+        QVERIFY2(quiet, qPrintable(QStringList(openConnections(*m_sshd).values()).join(QLatin1Char(' '))));
     }
 
     void shellOpensOnAClearedScreen()
