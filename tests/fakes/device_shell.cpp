@@ -4,6 +4,7 @@
 #include "utils/device_ssh.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -23,7 +24,27 @@ bool writeFile(const QString& path, const QString& text, QFileDevice::Permission
     return QFile::setPermissions(path, permissions);
 }
 
+// The client ports of the password logins in sshd's log: one per connection a page logged in on.
+QSet<QString> loginPorts(const QString& log)
+{
+    static const QRegularExpression accepted(
+        QStringLiteral("Accepted password for \\S+ from \\S+ port (\\d+)"));
+    QSet<QString> ports;
+    for (auto match = accepted.globalMatch(log); match.hasNext();)
+        ports.insert(match.next().captured(1));
+    return ports;
+}
+
 } // namespace
+
+QString slowShellLine()
+{
+    const int most = qEnvironmentVariableIntValue("TARN_SLOW_DEVICE_SHELL");
+    if (most <= 0)
+        return {};
+    return QStringLiteral("d=$(( $(od -An -N2 -tu2 /dev/urandom) % ") + QString::number(most)
+        + QStringLiteral(" )); sleep \"$(printf '%d.%03d' $((d / 1000)) $((d % 1000)))\"\n");
+}
 
 bool startBesideDevice(SshdFixture& sshd)
 {
@@ -63,12 +84,12 @@ bool DeviceShell::start(const QString& savePrefix, const QString& clock, const Q
     const QString script = m_dir.filePath(QStringLiteral("device.sh"));
     if (!writeFile(script,
             QStringLiteral("#!/bin/sh\n"
-                           "printf '%s\\n' \"$SSH_ORIGINAL_COMMAND\" >> %1/commands\n"
+                           "%5%1"
                            "case \"$SSH_ORIGINAL_COMMAND\" in\n"
                            "  'hwclock -u') printf '%s\\n' '%2' ;;\n"
                            "  %3*) printf '%s' '%4' ;;\n"
                            "esac\n")
-                .arg(m_dir.path(), clock, savePrefix, saved),
+                .arg(m_record.scriptLines(), clock, savePrefix, saved, slowShellLine()),
             kRunnable)) {
         m_error = QStringLiteral("cannot write the device shell");
         return false;
@@ -91,13 +112,48 @@ void DeviceShell::aimPagesHere() const
 
 QStringList DeviceShell::commands() const
 {
-    QFile file(m_dir.filePath(QStringLiteral("commands")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return m_sshd ? m_record.commands(*m_sshd) : QStringList();
 }
 
-void DeviceShell::clearCommands() const
+void DeviceShell::clearCommands()
 {
-    writeFile(m_dir.filePath(QStringLiteral("commands")), QString(), kShared);
+    m_record.clear(m_sshd.get());
+}
+
+QString ShellRecord::scriptLines() const
+{
+    // $SSH_CLIENT is "address port 22": its second word names the connection.
+    return QStringLiteral("set -- $SSH_CLIENT\n"
+                          "printf '%s %s\\n' \"$2\" \"$SSH_ORIGINAL_COMMAND\" >> '%1'\n")
+        .arg(m_path);
+}
+
+QStringList ShellRecord::commands(SshdFixture& sshd) const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // A login since the clear whose port an earlier one had used is a connection of this case.
+    const QSet<QString> logins = loginPorts(sshd.log().mid(m_logAtClear));
+    QStringList commands;
+    for (const QString& line :
+        QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        const QString port = line.left(space);
+        if (m_earlierLogins.contains(port) && !logins.contains(port))
+            continue;
+        commands << line.mid(space + 1);
+    }
+    return commands;
+}
+
+void ShellRecord::clear(SshdFixture* sshd)
+{
+    // A page sends a command only on a channel that sshd's session process has confirmed, and
+    // sshd logs the login before it starts that process: every connection an earlier case could
+    // still run a command on is in the log by now.
+    const QString log = sshd ? sshd->log() : QString();
+    m_earlierLogins = loginPorts(log);
+    m_logAtClear = log.size();
+    writeFile(m_path, QString(), kShared);
 }

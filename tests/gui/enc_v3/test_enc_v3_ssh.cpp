@@ -16,16 +16,11 @@ class TestEncV3Ssh : public QObject {
     Q_OBJECT
     std::unique_ptr<SshdFixture> sshd;
     QTemporaryDir shell; // the forced command and the commands it was given
+    ShellRecord record { shell.filePath(QStringLiteral("commands")) };
     EncV3Fixture f;
     std::unique_ptr<FakePrintService> printer;
 
-    QStringList commands() const
-    {
-        QFile file(shell.filePath(QStringLiteral("commands")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList commands() const { return record.commands(*sshd); }
     QWidget* dialog() const
     {
         auto* overlay = f.app->findChild<DialogOverlay*>();
@@ -44,13 +39,11 @@ private slots:
         QFile::setPermissions(shell.path(), open);
         QFile script(shell.filePath(QStringLiteral("device.sh")));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\n"
-                                    "printf '%s\\n' \"$SSH_ORIGINAL_COMMAND\" >> %1/commands\n"
-                                    "case \"$SSH_ORIGINAL_COMMAND\" in\n"
-                                    "  tarnp_info*) printf 'saved\\nDelete old identity: done\\n' ;;\n"
-                                    "  *) printf '2026-12-15 10:00:00\\n' ;;\n"
-                                    "esac\n")
-                         .arg(shell.path())
+        script.write((QStringLiteral("#!/bin/sh\n") + slowShellLine() + record.scriptLines()
+            + QStringLiteral("case \"$SSH_ORIGINAL_COMMAND\" in\n"
+                             "  tarnp_info*) printf 'saved\\nDelete old identity: done\\n' ;;\n"
+                             "  *) printf '2026-12-15 10:00:00\\n' ;;\n"
+                             "esac\n"))
                          .toUtf8());
         script.close();
         QFile::setPermissions(script.fileName(), open);
@@ -61,7 +54,7 @@ private slots:
     void cleanupTestCase() { releaseDeviceSsh(); }
     void init()
     {
-        QFile::remove(shell.filePath(QStringLiteral("commands")));
+        record.clear(sshd.get());
         printer = std::make_unique<FakePrintService>();
         QVERIFY(f.start([this](AppSetting& s) {
             s.print_url = printer->url();

@@ -326,11 +326,13 @@ private slots:
     void testsTheDevice()
     {
         MqttWatcher watcher(broker->anonymousPort());
+        // Every case's page connects under the run's id: only the lines of this case count.
+        const qsizetype logBefore = broker->log().size();
         TarnV2Page* page = f.openPage();
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(addressGreen(page, f.device->baseUrl()), 8000);
-        QVERIFY(
-            broker->log().contains(QStringLiteral(" as ") + GlobalVariable::uuid() + QStringLiteral(" (p1")));
+        QTRY_VERIFY(broker->log().mid(logBefore).contains(
+            QStringLiteral(" as ") + GlobalVariable::uuid() + QStringLiteral(" (p1")));
         QTRY_VERIFY(page->heldInfo().has_value());
         // The first reads go out together, so the modem's record may land after the FM line.
         QTRY_VERIFY(shows(page, QStringLiteral("FM ok")));

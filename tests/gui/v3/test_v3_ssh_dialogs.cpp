@@ -163,6 +163,7 @@ private:
 
     std::unique_ptr<SshdFixture> sshd;
     QTemporaryDir deviceShell; // the forced command, its record and its answers
+    ShellRecord record { deviceShell.filePath(QStringLiteral("commands")) };
     v3_page_test::Fixture bench;
     std::unique_ptr<FakePrintService> printer;
     FakeV3Device* device = nullptr;
@@ -181,14 +182,13 @@ void TestV3SshDialogs::initTestCase()
             | QFileDevice::ExeOther);
     QFile script(dir + QStringLiteral("/device.sh"));
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\n"
-                                "printf '%s\\n' \"$SSH_ORIGINAL_COMMAND\" >> %1/commands\n"
-                                "case \"$SSH_ORIGINAL_COMMAND\" in\n"
-                                "  'hwclock -u') printf '%s\\n' '%2' ;;\n"
-                                "  tarnp_info*) cat %1/save_output ;;\n"
-                                "  *) cat %1/other_output ;;\n"
-                                "esac\n")
-                     .arg(dir, kClock)
+    script.write((QStringLiteral("#!/bin/sh\n") + slowShellLine() + record.scriptLines()
+        + QStringLiteral("case \"$SSH_ORIGINAL_COMMAND\" in\n"
+                         "  'hwclock -u') printf '%s\\n' '%2' ;;\n"
+                         "  tarnp_info*) cat %1/save_output ;;\n"
+                         "  *) cat %1/other_output ;;\n"
+                         "esac\n")
+              .arg(dir, kClock))
                      .toUtf8());
     script.close();
     QFile::setPermissions(script.fileName(),
@@ -209,8 +209,8 @@ void TestV3SshDialogs::init()
 {
     aimDeviceSsh(*sshd); // a test may have sent the pages' SSH elsewhere
     const QString dir = deviceShell.path();
-    for (const auto& [name, text] : { std::pair { QStringLiteral("commands"), QString() },
-             std::pair { QStringLiteral("save_output"), kSaved },
+    record.clear(sshd.get());
+    for (const auto& [name, text] : { std::pair { QStringLiteral("save_output"), kSaved },
              std::pair { QStringLiteral("other_output"), QStringLiteral("other\n") } }) {
         QFile file(dir + QLatin1Char('/') + name);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -271,10 +271,7 @@ TarnV3Page* TestV3SshDialogs::openWithGoodCard()
 
 QStringList TestV3SshDialogs::commands() const
 {
-    QFile file(deviceShell.path() + QStringLiteral("/commands"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return record.commands(*sshd);
 }
 
 bool TestV3SshDialogs::waitForCommand(const QString& command, int timeoutMs) const
