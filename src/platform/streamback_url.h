@@ -30,9 +30,9 @@ struct TypedUrl {
 };
 TypedUrl takePassword(const QString& typed);
 
-// Whether the URL as typed (the blanks around it aside) reads one way: where the reading as URLs
-// are read and the reading of a password to the last "@" before a host both find a host, they
-// find the same host, port and password (see readsOneWay in platform/url_user_part.h). The
+// Whether the URL as typed (the blanks around it aside) reads one way: the reading as URLs are
+// read and every reading of a password that runs to an "@" before a host find the same host, port
+// and password, wherever they find one (see readsOneWay in platform/url_user_part.h). The
 // settings dialog saves no other, since the password meant cannot be told.
 bool readsOneWay(const QString& typed);
 
