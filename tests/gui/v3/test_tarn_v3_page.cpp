@@ -135,6 +135,8 @@ void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
     tap(page, QStringLiteral("ethernet"));
     QVERIFY(f.device->waitForPath("/settings.htm"));
     QVERIFY(lastBody(*f.device, "/settings.htm").startsWith("slTxType=0&slSim=-1&"));
+    // Its answer's toast comes first, so that the next one is on screen after it.
+    QTRY_VERIFY(messages.contains(QStringLiteral("change ethernet/esim success, waiting device reboot")));
     // Without a device id the step-2 tiles refuse.
     tap(page, QStringLiteral("FM"));
     QTRY_VERIFY(messages.contains(QStringLiteral("tarnId, fmFreq empty")));
