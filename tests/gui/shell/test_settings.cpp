@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -57,6 +58,13 @@ private:
     QString stored() const
     {
         return *store::box(QStringLiteral("hive-setting"))->get(QStringLiteral("hive-setting"));
+    }
+    // The stored record without its sealed credentials: their random text may hold a short
+    // secret's letters by chance, and holds none of its plain text.
+    QString storedOutsideSealed() const
+    {
+        static const QRegularExpression sealed(QStringLiteral("\"(?:gcm1|dpapi1):[A-Za-z0-9+/=]*\""));
+        return stored().replace(sealed, QStringLiteral("\"\""));
     }
     AppSetting record() const { return *app_setting::load(); }
     void open()
@@ -510,7 +518,7 @@ void TestSettings::streambackUrlIsSavedOnlyWhereADeviceCanUseIt()
     }
     const QString logLine = settingLogText(record());
     for (const char* secret : { "pZw", "credZpw", "ss/word", "ss?word", "ss#word" }) {
-        QVERIFY2(!stored().contains(QLatin1String(secret)), secret);
+        QVERIFY2(!storedOutsideSealed().contains(QLatin1String(secret)), secret);
         QVERIFY2(!logLine.contains(QLatin1String(secret)), secret);
         QVERIFY2(!log.anyContains(QLatin1String(secret)), secret);
     }
