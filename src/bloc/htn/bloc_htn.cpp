@@ -9,8 +9,9 @@ namespace {
 using KnownCheck = V3DeviceClient::KnownCheck;
 
 // The Obel and Sarn check: a 200 is known only with the device's bootstrap record, whose key and
-// first channel the key holder takes for this device. The check that follows a registration
-// reports nothing: its failures go to the log only.
+// first channel the key holder takes for this device. A body that is not JSON counts as no answer;
+// JSON of the wrong shape is the platform's fault and ends the registration. The check that
+// follows a registration reports nothing: its failures go to the log only.
 QCoro::Task<KnownCheck> bootstrapCheck(IotPlatform platform, QString deviceId, QString vCode, bool followUp)
 {
     auto request = platform.getBootstrap(deviceId, vCode, platform.links().platformBaseUrl());
@@ -20,20 +21,20 @@ QCoro::Task<KnownCheck> bootstrapCheck(IotPlatform platform, QString deviceId, Q
             debugLog(QStringLiteral("getBootstrap ") + answer.check.failure);
         co_return answer.check;
     }
-    QString failure;
+    KnownCheck outcome;
     try {
         const Bootstrap reply = Bootstrap::fromJson(decodeJsonObject(answer.body));
         if (IotKeys* keys = platform.links().keys)
             keys->takeBootstrap(deviceId, reply);
         co_return KnownCheck::known();
     } catch (const JsonFormatError& e) {
-        failure = e.message();
+        outcome = KnownCheck::failed(e.message());
     } catch (const JsonTypeError& e) {
-        failure = e.message();
+        outcome = KnownCheck::malformed(e.message());
     }
     if (followUp)
-        debugLog(QStringLiteral("getBootstrap ") + failure);
-    co_return KnownCheck::failed(failure);
+        debugLog(QStringLiteral("getBootstrap ") + outcome.failure);
+    co_return outcome;
 }
 
 } // namespace
@@ -56,6 +57,7 @@ V3DeviceClient::Registration HtnStrategy::registration(
     if (m_edition == HtnEdition::Brask)
         return platform.registration(deviceId, vCode, platform.links().platformBaseUrl());
     V3DeviceClient::Registration registration;
+    registration.showsOtherStatus = true;
     registration.alreadyKnown
         = [platform, deviceId, vCode] { return bootstrapCheck(platform, deviceId, vCode, false); };
     // Once created, the platform may know the device at once: its key is taken as soon as it does.

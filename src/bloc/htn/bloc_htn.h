@@ -23,7 +23,8 @@ public:
     V3DeviceClient::FormWrite settingsForm(int txType, int sim) const override;
     // Brask: a 200 of the check means known, whatever its body. Obel and Sarn: a 200 must hold
     // the device's bootstrap record, whose key and first channel become the device's IoT target
-    // (a record without a channel clears it); after a 201 the check runs once more for the key.
+    // (a record without a channel clears it), and a 200 of another shape ends the registration;
+    // after a 201 the check runs once more for the key.
     V3DeviceClient::Registration registration(
         V3DeviceClient& client, const QString& deviceId, const QString& vCode) override;
     // Obel: the national audio and FM test bulletins. Sarn: the full-screen bulletin of the test

@@ -163,6 +163,7 @@ V3DeviceClient::Registration IotPlatform::registration(
     const QString& deviceId, const QString& vCode, std::optional<QString> baseUrl) const
 {
     V3DeviceClient::Registration registration;
+    registration.showsOtherStatus = true;
     registration.alreadyKnown = [platform = *this, deviceId, vCode, baseUrl] {
         return knownCheck(platform, deviceId, vCode, baseUrl);
     };

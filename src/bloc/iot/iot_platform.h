@@ -73,7 +73,8 @@ public:
     // Where the encoder's check goes: the platform with `server` 0, else `serverAddress`; none
     // without a settings record.
     std::optional<QString> bootstrapBaseUrl(const std::optional<AppSetting>& setting) const;
-    // The registration's pre-check on the bootstrap check.
+    // The registration with its pre-check on the bootstrap check; a status other than 201 is
+    // shown.
     V3DeviceClient::Registration registration(
         const QString& deviceId, const QString& vCode, std::optional<QString> baseUrl) const;
 

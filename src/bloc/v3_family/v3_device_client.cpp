@@ -348,18 +348,24 @@ QCoro::Task<> V3DeviceClient::addThing(QString deviceId, Registration registrati
         const KnownCheck known = co_await check;
         if (!owner)
             co_return;
+        // A check without an answer says only that the platform did not confirm the device; a
+        // reply of the wrong shape ends the registration.
+        if (known.result == KnownCheck::Result::Failed || known.result == KnownCheck::Result::Malformed)
+            debugLog(QStringLiteral("getBootstrap ") + known.failure);
+        if (known.result == KnownCheck::Result::Malformed)
+            co_return;
         const bool isKnown = known.result == KnownCheck::Result::Known;
         debugLog(QStringLiteral("isIot ") + (isKnown ? QStringLiteral("true") : QStringLiteral("false")));
         if (isKnown) {
             messageStream->sink(QStringLiteral("thiết bị đã được thêm lên hệ thống"));
             co_return;
         }
-        // A check that got no answer says nothing about the device: registering it anyway
-        // could create a second record of a device the platform already holds.
-        if (known.result == KnownCheck::Result::Failed) {
-            messageStream->sink(QStringLiteral("thêm thiết bị lỗi ") + known.failure);
+    }
+    if (registration.beforePost) {
+        auto wait = registration.beforePost();
+        co_await wait;
+        if (!owner)
             co_return;
-        }
     }
     const http::HttpClient client = links.httpClient();
     const QString url = links.adminBaseUrl() + QStringLiteral("/admin/devices");
@@ -376,8 +382,9 @@ QCoro::Task<> V3DeviceClient::addThing(QString deviceId, Registration registrati
                 registration.afterCreated();
             co_return;
         }
-        messageStream->sink(QStringLiteral("thêm thiết bị lỗi ") + QString::number(reply.statusCode)
-            + QLatin1Char(':') + reply.bodyText());
+        if (registration.showsOtherStatus)
+            messageStream->sink(QStringLiteral("thêm thiết bị lỗi ") + QString::number(reply.statusCode)
+                + QLatin1Char(':') + reply.bodyText());
     } catch (const http::HttpFailure& e) {
         if (owner)
             messageStream->sink(QStringLiteral("thêm thiết bị lỗi ") + e.text());

@@ -125,28 +125,35 @@ public:
     static http::Fields classDForm(int channel);
     static http::Fields clockForm(qint64 unixSeconds);
 
-    // What a pre-check found out about a device: known, not known, or nothing (the check
-    // failed, with the failure's text).
+    // What a pre-check found out about a device: known, not known, nothing (the check failed,
+    // with the failure's text), or a reply of the wrong shape (with the decoder's text).
     struct KnownCheck {
-        enum class Result { Known, NotKnown, Failed };
+        enum class Result { Known, NotKnown, Failed, Malformed };
         Result result = Result::NotKnown;
         QString failure;
 
         static KnownCheck known() { return { Result::Known, {} }; }
         static KnownCheck notKnown() { return { Result::NotKnown, {} }; }
         static KnownCheck failed(const QString& text) { return { Result::Failed, text }; }
+        static KnownCheck malformed(const QString& text) { return { Result::Malformed, text }; }
     };
 
-    // The registration of a device on the administration server. A family that checks first
-    // whether the IoT platform already knows the device gives `alreadyKnown`: a known device
-    // shows "thiết bị đã được thêm lên hệ thống", a failed check "thêm thiết bị lỗi " + its
-    // text, and neither is registered. `afterCreated` runs after a 201. An empty device id
-    // starts nothing.
+    // The registration of a device on the administration server: the POST, whose status is
+    // logged. A family that checks first whether the IoT platform already knows the device gives
+    // `alreadyKnown`: a known device shows "thiết bị đã được thêm lên hệ thống" and is not
+    // registered; a check that got no answer counts as not known, so the device is registered;
+    // a reply of the wrong shape is logged and ends the registration without a text.
+    // `beforePost` is waited for between the check and the POST (the bloc's login, whose token
+    // the POST carries). `afterCreated` runs after a 201; with `showsOtherStatus` another status
+    // shows "thêm thiết bị lỗi " + status + ":" + body, else it is only logged. A failed POST
+    // shows "thêm thiết bị lỗi " + its text. An empty device id starts nothing.
     struct Registration {
         std::function<QCoro::Task<KnownCheck>()> alreadyKnown;
+        std::function<QCoro::Task<>()> beforePost;
         std::function<void()> afterCreated;
+        bool showsOtherStatus = false;
     };
-    QCoro::Task<> addThing(QString deviceId, Registration registration = {});
+    QCoro::Task<> addThing(QString deviceId, Registration registration);
     static QByteArray registrationBody(const QString& deviceId);
 
     // "{name: value, name: value}", the form's text in the log.

@@ -15,6 +15,13 @@ V3FamilyBlocCore::V3FamilyBlocCore(
 {
 }
 
+V3FamilyBlocCore::~V3FamilyBlocCore()
+{
+    // A registration still waiting for the login resumes, finds the bloc gone and ends.
+    for (const auto& waiter : std::exchange(m_loginWaiters, {}))
+        waiter->complete();
+}
+
 void V3FamilyBlocCore::dispose()
 {
     streamMessage().close();
@@ -83,11 +90,10 @@ void V3FamilyBlocCore::setDeviceAdminSetTime()
 
 void V3FamilyBlocCore::addThing(const QString& deviceId, const QString& vCode)
 {
-    if (!m_loginFinished) {
-        m_pendingRegistrations.append({ deviceId, vCode });
-        return;
-    }
-    (void)m_client.addThing(deviceId, m_strategy->registration(m_client, deviceId, vCode));
+    V3DeviceClient::Registration registration = m_strategy->registration(m_client, deviceId, vCode);
+    // Called by the client while the bloc is there; the wait itself touches the bloc no more.
+    registration.beforePost = [this] { return loginEnded(); };
+    (void)m_client.addThing(deviceId, std::move(registration));
 }
 
 void V3FamilyBlocCore::sendShowAudio(V3FamilyStrategy::AudioShow show)
@@ -160,7 +166,16 @@ QCoro::Task<> V3FamilyBlocCore::runLogin()
     if (!self)
         co_return;
     m_loginFinished = true;
-    const auto pending = std::exchange(m_pendingRegistrations, {});
-    for (const auto& [deviceId, vCode] : pending)
-        addThing(deviceId, vCode);
+    for (const auto& waiter : std::exchange(m_loginWaiters, {}))
+        waiter->complete();
+}
+
+QCoro::Task<> V3FamilyBlocCore::loginEnded()
+{
+    if (m_loginFinished)
+        co_return;
+    auto waiter = std::make_shared<DeferredResult<bool>>();
+    m_loginWaiters.append(waiter);
+    DeferredResult<bool>::Awaiter ended { waiter };
+    co_await ended;
 }

@@ -13,6 +13,7 @@
 #include "entity/v3/v3_gsm.h"
 #include "entity/v3/v3_setting.h"
 #include "entity/v3/v3_status.h"
+#include "platform/deferred_result.h"
 
 #include <QList>
 #include <QPointer>
@@ -74,8 +75,9 @@ public:
     void classDCfgMonitorChannel(int channel) override;
     void setDeviceAdminSetTime();
 
-    // Registration on the administration server; it waits for the bloc's own login when one
-    // is under way, so it goes out with the header set that login left.
+    // Registration on the administration server, the family's pre-check first. The POST waits
+    // for the bloc's own login when one is under way, so it goes out with the header set that
+    // login left; the pre-check does not wait.
     void addThing(const QString& deviceId, const QString& vCode);
 
     // Test shows and streamback, the family's way.
@@ -91,6 +93,8 @@ public:
     // Plays a stream in a separate player window with a volume meter; the result is only logged.
     void runProcessCli(const QString& url);
 
+    ~V3FamilyBlocCore() override;
+
     V3DeviceClient& client() { return m_client; }
     const V3Links& links() const { return m_client.links(); }
     V3FamilyStrategy& strategy() { return *m_strategy; }
@@ -99,7 +103,7 @@ protected:
     V3FamilyBlocCore(
         std::unique_ptr<V3FamilyStrategy> strategy, V3Links links, label_print::LabelFamily labelFamily);
 
-    // Starts the administration login; registrations asked for meanwhile wait for its end.
+    // Starts the administration login; registrations asked for meanwhile post after its end.
     void startLoginVirelAdmin();
 
     // The identity read's request lines: the host, then the URL (with the header set, without
@@ -120,11 +124,14 @@ protected:
 private:
     QCoro::Task<> runCheckInternet();
     QCoro::Task<> runLogin();
+    // Ends once no login of the bloc is under way (at once when none is), or when the bloc goes.
+    // It touches the bloc only before its wait.
+    QCoro::Task<> loginEnded();
 
     V3DeviceClient m_client;
     std::unique_ptr<V3FamilyStrategy> m_strategy;
     label_print::LabelFamily m_labelFamily;
     QList<Port> m_ports;
     bool m_loginFinished = true;
-    QList<std::pair<QString, QString>> m_pendingRegistrations;
+    QList<std::shared_ptr<DeferredResult<bool>>> m_loginWaiters;
 };

@@ -367,7 +367,7 @@ void TestTarnV3Page::testShowsFromStepTwo()
 }
 
 // The identity read at 3 s waits for the page's login, then registers the device with the bare
-// token; a refusal other than 201 shows its status and body.
+// token; whatever the server answers is only logged.
 void TestTarnV3Page::registrationAfterTheLogin()
 {
     FakeHttpReply login = FakeHttpReply::json(200, R"({"token":"tok-1"})");
@@ -386,12 +386,16 @@ void TestTarnV3Page::registrationAfterTheLogin()
     QTest::qWait(200);
     QCOMPARE(toastText(page), QString()); // 201: nothing to say
 
+    // A device the server already holds: its answer is only logged, nothing covers the page.
+    DebugLogCapture log;
     f.admin->route("POST", "/admin/devices", FakeHttpReply::text(409, "exists"));
     QAbstractButton* refresh = refreshOf(page, QStringLiteral("> Thông tin"));
     QVERIFY(refresh);
     refresh->click();
     QVERIFY(f.admin->waitForRequests(3));
-    QTRY_COMPARE(toastText(page), QStringLiteral("thêm thiết bị lỗi 409:exists"));
+    QTRY_VERIFY(log.contains(QStringLiteral("createDevice - 409")));
+    QTest::qWait(200);
+    QCOMPARE(toastText(page), QString());
 }
 
 // At the window's default size a message rests below the device address, never over it.

@@ -92,7 +92,7 @@ private slots:
     }
 
     // After every identity read the platform's bootstrap check decides: a known device is not
-    // registered, an unknown one is, a check without an answer registers nothing. The id goes
+    // registered; an unknown one, or one the check got no answer for, is. The id goes
     // as one path segment with the verification code as the whole "Authorization".
     void registrationAfterTheBootstrapCheck_data()
     {
@@ -108,7 +108,9 @@ private slots:
         QTest::newRow("not known") << "ENC30001" << 404 << 201 << true << "" << true;
         QTest::newRow("refused") << "ENC30001" << 404 << 200 << true << "thêm thiết bị lỗi 200:{\"id\":1}"
                                  << true;
-        QTest::newRow("server down") << "ENC30001" << 0 << 201 << false << "thêm thiết bị lỗi " << true;
+        QTest::newRow("server down") << "ENC30001" << 0 << 201 << true << "" << true;
+        QTest::newRow("server down, refused")
+            << "ENC30001" << 0 << 409 << true << "thêm thiết bị lỗi 409:{\"id\":1}" << false;
         QTest::newRow("id with / and ?") << "a/b?c" << 404 << 201 << true << "" << true;
         QTest::newRow("no id") << "" << 404 << 201 << false << "" << true;
     }

@@ -114,7 +114,9 @@ private slots:
 
     // After an identity read the bootstrap check on the IoT platform decides. Brask counts any 200
     // as known; Obel and Sarn need the device's bootstrap record, and check once more after a
-    // registration. Nothing goes to the settings' own server.
+    // registration. A check without an answer (or with a body that is not JSON) counts as not
+    // known; a record of the wrong shape ends the registration, logged, without a text. Nothing
+    // goes to the settings' own server.
     void registrationAfterTheBootstrapCheck_data()
     {
         QTest::addColumn<int>("edition");
@@ -123,34 +125,41 @@ private slots:
         QTest::addColumn<int>("created");
         QTest::addColumn<int>("checks");
         QTest::addColumn<bool>("posted");
-        QTest::addColumn<QString>("message"); // the start of the one text shown; empty: none
+        QTest::addColumn<QString>("message"); // the one text shown; empty: none
+        QTest::addColumn<QString>("isIot"); // the check's log line; empty: none
         const QByteArray record = FakeIotPlatform::bootstrapBody(
             QStringLiteral("thing-9"), QStringLiteral("key-9"), { QStringLiteral("c-9") });
         const QString known = QStringLiteral("thiết bị đã được thêm lên hệ thống");
-        const QString failed = QStringLiteral("thêm thiết bị lỗi ");
+        const QString yes = QStringLiteral("isIot true");
+        const QString no = QStringLiteral("isIot false");
+        const QString none;
         QTest::newRow("brask 200, any body")
-            << int(Brask) << 200 << QByteArray("not json") << 201 << 1 << false << known;
-        QTest::newRow("obel 200 record") << int(Obel) << 200 << record << 201 << 1 << false << known;
-        QTest::newRow("sarn 200 record") << int(Sarn) << 200 << record << 201 << 1 << false << known;
-        QTest::newRow("obel 200 not json")
-            << int(Obel) << 200 << QByteArray("<html>") << 201 << 1 << false << failed;
+            << int(Brask) << 200 << QByteArray("not json") << 201 << 1 << false << known << yes;
+        QTest::newRow("obel 200 record") << int(Obel) << 200 << record << 201 << 1 << false << known << yes;
+        QTest::newRow("sarn 200 record") << int(Sarn) << 200 << record << 201 << 1 << false << known << yes;
+        QTest::newRow("obel 200 not json, 201, second check")
+            << int(Obel) << 200 << QByteArray("<html>") << 201 << 2 << true << "" << no;
         QTest::newRow("sarn 200 key missing")
             << int(Sarn) << 200 << QByteArray("{\"mainflux_id\":\"t\",\"mainflux_channels\":[]}") << 201 << 1
-            << false << failed;
+            << false << none << none;
         QTest::newRow("obel 200 wrong kind")
             << int(Obel) << 200
             << QByteArray("{\"mainflux_id\":\"t\",\"mainflux_key\":5,\"mainflux_channels\":[]}") << 201 << 1
-            << false << failed;
-        QTest::newRow("brask 404, 201") << int(Brask) << 404 << QByteArray() << 201 << 1 << true << "";
+            << false << none << none;
+        QTest::newRow("sarn 200 not an object")
+            << int(Sarn) << 200 << QByteArray("[1]") << 201 << 1 << false << none << none;
+        QTest::newRow("brask 404, 201") << int(Brask) << 404 << QByteArray() << 201 << 1 << true << "" << no;
         QTest::newRow("obel 404, 201, second check")
-            << int(Obel) << 404 << QByteArray() << 201 << 2 << true << "";
+            << int(Obel) << 404 << QByteArray() << 201 << 2 << true << "" << no;
         QTest::newRow("sarn 404, 201, second check")
-            << int(Sarn) << 404 << QByteArray() << 201 << 2 << true << "";
+            << int(Sarn) << 404 << QByteArray() << 201 << 2 << true << "" << no;
         QTest::newRow("obel 404, 409") << int(Obel) << 404 << QByteArray() << 409 << 1 << true
-                                       << "thêm thiết bị lỗi 409:{\"error\":\"exists\"}";
+                                       << "thêm thiết bị lỗi 409:{\"error\":\"exists\"}" << no;
         QTest::newRow("brask platform down")
-            << int(Brask) << 0 << QByteArray() << 201 << 0 << false << failed;
-        QTest::newRow("sarn platform down") << int(Sarn) << 0 << QByteArray() << 201 << 0 << false << failed;
+            << int(Brask) << 0 << QByteArray() << 201 << 0 << true << "" << no;
+        QTest::newRow("sarn platform down") << int(Sarn) << 0 << QByteArray() << 201 << 0 << true << "" << no;
+        QTest::newRow("obel platform down, 409") << int(Obel) << 0 << QByteArray() << 409 << 0 << true
+                                                 << "thêm thiết bị lỗi 409:{\"error\":\"exists\"}" << no;
     }
     void registrationAfterTheBootstrapCheck()
     {
@@ -161,6 +170,7 @@ private slots:
         QFETCH(int, checks);
         QFETCH(bool, posted);
         QFETCH(QString, message);
+        QFETCH(QString, isIot);
         Fixture f;
         f.admin.route("POST", "/admin/devices",
             FakeHttpReply::json(created, created == 201 ? "{\"id\":1}" : "{\"error\":\"exists\"}"));
@@ -174,6 +184,10 @@ private slots:
         DebugLogCapture log;
         bloc->getDeviceInfo();
         QVERIFY(f.device.waitForPath("/index.json"));
+        if (posted)
+            QTRY_VERIFY(log.anyStartsWith(QStringLiteral("createDevice - ")));
+        if (status)
+            QTRY_COMPARE(f.platform.bootstrapRequests().size(), checks);
         settle(900);
         QVERIFY(f.elsewhere.bootstrapRequests().isEmpty());
         if (status) {
@@ -184,26 +198,66 @@ private slots:
                 QCOMPARE(check.header("Authorization"), QByteArray("123456"));
             }
         }
-        QCOMPARE(!f.registrations().isEmpty(), posted);
+        QCOMPARE(f.registrations().size(), posted ? 1 : 0);
         if (posted)
             QCOMPARE(f.registrations().first().body, V3DeviceClient::registrationBody(kDevice));
-        if (message.isEmpty()) {
-            QCOMPARE(f.shown, QStringList());
+        QCOMPARE(f.shown, message.isEmpty() ? QStringList() : QStringList { message });
+        if (isIot.isEmpty()) {
+            // The record of the wrong shape is logged with what is wrong in it.
+            QVERIFY(!log.anyStartsWith(QStringLiteral("isIot")));
+            QVERIFY(log.anyStartsWith(QStringLiteral("getBootstrap ")));
         } else {
-            QCOMPARE(f.shown.size(), 1);
-            QVERIFY2(f.shown.first().startsWith(message), qPrintable(f.shown.first()));
-            if (message == QStringLiteral("thêm thiết bị lỗi "))
-                QVERIFY(f.shown.first().size() > message.size()); // with the failure's text
+            QVERIFY(log.contains(isIot));
         }
-        QVERIFY(log.contains(status == 200 && message != QStringLiteral("thêm thiết bị lỗi ")
-                ? QStringLiteral("isIot true")
-                : QStringLiteral("isIot false")));
         // Brask's check never sets the key; a 200 record sets it for Obel and Sarn.
         const bool keyed = edition != Brask && status == 200
             && body
                 == FakeIotPlatform::bootstrapBody(
                     QStringLiteral("thing-9"), QStringLiteral("key-9"), { QStringLiteral("c-9") });
         QCOMPARE(IotKeys::process().targetFor(kDevice).has_value(), keyed);
+    }
+
+    // The check goes at once, also while the bloc's login is under way, so Obel's commands have
+    // the device's key without waiting for the login; only the registration waits for it, and
+    // goes with its token.
+    void onlyTheRegistrationWaitsForTheLogin()
+    {
+        Fixture f;
+        f.admin.route("POST", "/admin/login", FakeHttpReply::stalled());
+        f.platform.acceptMessages(QStringLiteral("c-9"));
+        f.device.setResource("/index.json", FakeV3Device::sampleInfo());
+        f.platform.setBootstrap(kDevice,
+            FakeHttpReply::json(200,
+                FakeIotPlatform::bootstrapBody(
+                    QStringLiteral("thing-9"), QStringLiteral("key-9"), { QStringLiteral("c-9") })));
+        auto* obel = static_cast<BlocHtnObel*>(f.open(Obel));
+        QVERIFY(obel);
+        obel->getDeviceInfo();
+        QTRY_VERIFY(IotKeys::process().targetFor(kDevice).has_value());
+        QTRY_COMPARE(f.shown, QStringList { "thiết bị đã được thêm lên hệ thống" });
+        obel->deleteShowAudio(kDevice);
+        QVERIFY(f.platform.waitForMessages(1));
+        QTRY_COMPARE(f.shown.last(), QStringLiteral("success"));
+
+        // Not known: the check is made, the registration waits for the login still unanswered.
+        f.platform.setBootstrap(kDevice, FakeHttpReply::json(404, "{}"));
+        obel->getDeviceInfo();
+        QTRY_COMPARE(f.platform.bootstrapRequests().size(), 2);
+        settle(400);
+        QCOMPARE(f.registrations().size(), 0);
+        f.bloc.reset(); // the page goes with the registration still waiting: nothing follows
+        settle(200);
+        QCOMPARE(f.registrations().size(), 0);
+
+        FakeHttpReply login = FakeHttpReply::json(200, "{\"token\":\"tok-2\"}");
+        login.delayMs = 600;
+        f.admin.route("POST", "/admin/login", login);
+        f.admin.clearRequests();
+        obel = static_cast<BlocHtnObel*>(f.open(Obel));
+        QVERIFY(obel);
+        obel->getDeviceInfo();
+        QTRY_COMPARE(f.registrations().size(), 1);
+        QCOMPARE(f.registrations().first().header("Authorization"), QByteArray("tok-2"));
     }
 
     // Obel: the key and first channel of the bootstrap record carry the next command; another

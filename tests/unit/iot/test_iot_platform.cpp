@@ -380,23 +380,26 @@ private slots:
         QTRY_COMPARE(f.messages, QStringList { "thêm thiết bị lỗi 200:already" });
     }
 
-    // A check without an answer says nothing about the device: its text, and no registration.
-    void failedCheckRegistersNothing()
+    // A check without an answer counts as not known: the device is registered, and nothing is
+    // shown for the check.
+    void failedCheckCountsAsNotKnown()
     {
         RegistrationFixture f;
+        DebugLogCapture log;
         f.platform.stop();
         f.bloc.getDeviceInfo();
-        QTRY_COMPARE(f.messages.size(), 1);
-        QVERIFY2(f.messages.first().startsWith(QStringLiteral("thêm thiết bị lỗi "))
-                && f.messages.first().size() > QStringLiteral("thêm thiết bị lỗi ").size(),
-            qPrintable(f.messages.first()));
+        QTRY_COMPARE(f.registrations().size(), 1);
+        QVERIFY(log.contains(QStringLiteral("isIot false")));
+        QVERIFY(log.anyStartsWith(QStringLiteral("getBootstrap ")));
+        QTRY_VERIFY(log.contains(QStringLiteral("createDevice - 201")));
 
-        f.messages.clear();
-        f.setting->reset(); // the bloc holds no settings record
+        f.setting->reset(); // the bloc holds no settings record: no check is made
         f.bloc.getDeviceInfo();
-        QTRY_COMPARE(f.messages, QStringList { "thêm thiết bị lỗi settings record unreadable" });
+        QTRY_COMPARE(f.registrations().size(), 2);
+        QCOMPARE(f.registrations().last().body, V3DeviceClient::registrationBody(kDevice));
         settle(100);
-        QCOMPARE(f.registrations().size(), 0);
+        QCOMPARE(f.platform.bootstrapRequests().size(), 0);
+        QVERIFY(f.messages.isEmpty());
     }
 
     void ownServerAnswersTheCheckWhenChosen()

@@ -495,14 +495,20 @@ private slots:
         settle();
         QVERIFY(messages.values.isEmpty()); // 201: nothing to say
 
+        // A device the server already holds: its answer is only logged.
+        DebugLogCapture log;
         f.admin.route("POST", "/admin/devices", FakeHttpReply::text(409, "exists"));
         bloc->getDeviceInfo();
-        QTRY_COMPARE(messages.values, QStringList { "thêm thiết bị lỗi 409:exists" });
+        QTRY_VERIFY(log.contains(QStringLiteral("createDevice - 409")));
+        settle();
+        QVERIFY(messages.values.isEmpty());
 
         f.admin.route("POST", "/admin/devices", FakeHttpReply::closed());
         bloc->getDeviceInfo();
-        QTRY_COMPARE(messages.values.size(), 2);
-        QVERIFY(messages.values.last().startsWith(QStringLiteral("thêm thiết bị lỗi ")));
+        QTRY_COMPARE(messages.values.size(), 1);
+        QVERIFY2(messages.values.first().startsWith(QStringLiteral("thêm thiết bị lỗi "))
+                && messages.values.first().size() > QStringLiteral("thêm thiết bị lỗi ").size(),
+            qPrintable(messages.values.first()));
     }
 
     // An identity read answered before the login waits for it, then goes with its token; a

@@ -48,11 +48,13 @@ public:
     V3DeviceClient::Registration registration(V3DeviceClient&, const QString&, const QString&) override
     {
         auto probe = m_probe;
-        return { [probe]() -> QCoro::Task<V3DeviceClient::KnownCheck> {
-                    ++probe->checks;
-                    co_return probe->check;
-                },
-            [probe] { ++probe->created; } };
+        V3DeviceClient::Registration registration;
+        registration.alreadyKnown = [probe]() -> QCoro::Task<V3DeviceClient::KnownCheck> {
+            ++probe->checks;
+            co_return probe->check;
+        };
+        registration.afterCreated = [probe] { ++probe->created; };
+        return registration;
     }
     QCoro::Task<> sendShowAudio(V3DeviceClient&, AudioShow) override { co_return; }
     QCoro::Task<> sendShowFM(V3DeviceClient&, FmShow) override { co_return; }
