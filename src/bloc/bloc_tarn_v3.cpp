@@ -2,8 +2,11 @@
 
 #include "bloc/v3_family/test_show.h"
 #include "platform/debug_log.h"
+#include "platform/deployment_config.h"
 #include "utils/setting_record.h"
 #include "utils/util.h"
+
+#include <QUrl>
 
 namespace {
 
@@ -70,6 +73,16 @@ void BlocTarnV3::changeConnectInfo(const QString& bootstrapServer, const QString
     write.reportStatus = true;
     write.onFailure = V3DeviceClient::FormWrite::OnFailure::Message;
     (void)client().writeForm(std::move(write));
+}
+
+void BlocTarnV3::changeConnectInfoQlf(const QString& lanIp, const QString& lanGateway)
+{
+    const QString iotHost = QUrl(deployment::iotPlatformBaseUrl()).host();
+    if (!deployment::isConfigured(iotHost)) {
+        client().refuseUnconfiguredPreset(QStringLiteral("changeConnectInfo"), QStringLiteral("QLF"));
+        return;
+    }
+    changeConnectInfo(QStringLiteral("https://") + iotHost, iotHost, 6668, 1, lanIp, lanGateway);
 }
 
 void BlocTarnV3::deleteAllMedia(int mid)

@@ -20,6 +20,10 @@ public:
     // "/index.htm": the connection preset, with the fixed subnet and empty IoT thing fields.
     void changeConnectInfo(const QString& bootstrapServer, const QString& mqttServer, int mqttPort,
         int mqttSecurity, const QString& lanIp, const QString& lanGateway);
+    // The "QLF" preset: "https://" + the operator IoT platform's host as the bootstrap server, the
+    // host as the MQTT server, port 6668, security 1. With the platform's address unset or a
+    // placeholder nothing is written (see V3DeviceClient::refuseUnconfiguredPreset).
+    void changeConnectInfoQlf(const QString& lanIp, const QString& lanGateway);
     // "/media.htm": deletes show `mid` (33333 the audio test, 11111 the FM test).
     void deleteAllMedia(int mid);
 

@@ -96,9 +96,8 @@ QCoro::Task<> changeConnectionInfo(V3DeviceClient& client, int preset)
 {
     std::optional<http::Fields> fields = form(preset, SettingRecord::instance().readable());
     if (!fields) {
-        debugLog(
-            QStringLiteral("changeConnectionInfo: preset %1 is not configured").arg(presetNumber(preset)));
-        client.message(QStringLiteral("fail preset not configured"));
+        client.refuseUnconfiguredPreset(
+            QStringLiteral("changeConnectionInfo"), QString::number(presetNumber(preset)));
         co_return;
     }
     debugLog(QStringLiteral("changeDeviceInfo ") + V3DeviceClient::fieldMapText(withoutAccount(*fields)));

@@ -35,6 +35,12 @@ QString V3DeviceClient::deviceUrl(const QString& path) const
     return m_links.deviceAddress() + path;
 }
 
+void V3DeviceClient::refuseUnconfiguredPreset(const QString& operation, const QString& preset)
+{
+    debugLog(operation + QStringLiteral(": preset ") + preset + QStringLiteral(" is not configured"));
+    message(QStringLiteral("fail preset not configured"));
+}
+
 QString V3DeviceClient::failureText(const std::exception_ptr& failure)
 {
     try {

@@ -33,6 +33,10 @@ public:
     QString deviceUrl(const QString& path) const;
     // Pushes onto the bloc's message stream (dropped once the stream is closed).
     void message(const QString& text) { m_message.sink(text); }
+    // A connection preset whose deployment addresses are unset or placeholders writes nothing,
+    // since the device would reboot to no platform: logs operation + ": preset " + preset + " is
+    // not configured" and shows "fail preset not configured".
+    void refuseUnconfiguredPreset(const QString& operation, const QString& preset);
     bool messageOpen() const { return !m_message.isClosed(); }
     // The bloc and its message stream, for pieces that report like the client (null owner once
     // the bloc has gone).

@@ -2,7 +2,6 @@
 
 #include "entity/default_records.h"
 #include "page/device_page/component/device_panels.h"
-#include "platform/deployment_config.h"
 #include "utils/util.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
@@ -73,13 +72,10 @@ void TarnV3Page::drawSettingsRow(QHBoxLayout* row, const AppSetting& setting)
         return;
     const QString host = QUrl(setting.device_ip).host();
     const QString gateway = util::convertToGateway(host);
-    const QString iotHost = QUrl(deployment::iotPlatformBaseUrl()).host();
     const QString serverHost = QUrl(setting.serverAddress).host();
     row->addSpacing(20);
-    row->addWidget(new ButtonAction(
-        QStringLiteral("QLF"), palette_colors::green, 30, 60, [this, iotHost, host, gateway] {
-            bloc()->changeConnectInfo(QStringLiteral("https://") + iotHost, iotHost, 6668, 1, host, gateway);
-        }));
+    row->addWidget(new ButtonAction(QStringLiteral("QLF"), palette_colors::green, 30, 60,
+        [this, host, gateway] { bloc()->changeConnectInfoQlf(host, gateway); }));
     row->addSpacing(30);
     row->addWidget(new ButtonAction(
         QStringLiteral("DVK"), palette_colors::blueGrey, 30, 60, [this, setting, serverHost, host, gateway] {

@@ -86,6 +86,11 @@ private slots:
         for (const QByteArray& part : { QByteArray("20240001"), QByteArray("654321"),
                  QByteArray("452040000000001"), QByteArray("IP: 127.0.0.2:"), QByteArray("Arial") })
             QVERIFY2(jobs[0].body.contains(part), part.constData());
+        // The left label names the device's host, the right one its whole address.
+        const QString address = bench.device->baseUrl();
+        QCOMPARE(FakePrintService::rowText(jobs[0], "func5"), QStringLiteral("IP: 127.0.0.2:81"));
+        QCOMPARE(FakePrintService::rowText(jobs[0], "func16"),
+            QStringLiteral("IP: ") + address + QStringLiteral(":81"));
         QVERIFY(static_cast<ButtonStep*>(gui_find::button(page, QStringLiteral("Bước 4")))->isCurrent());
     }
 

@@ -34,6 +34,7 @@ private slots:
     void stepThreeWaitsForTheRefreshedStatus();
     void connectionPresets_data();
     void connectionPresets();
+    void qlfWithoutThePlatformWritesNothing();
     void nothingIsRequestedAfterLeaving_data();
     void nothingIsRequestedAfterLeaving();
     void settingsChangeRedrawsTheRow();
@@ -216,8 +217,8 @@ void TestTarnV3Page::connectionPresets_data()
     const QByteArray lan = "txtLanIp=127.0.0.2&txtLanSubnet=255.255.255.0&txtLanGateway=127.0.0.1&";
     QTest::newRow("QLF") << "QLF"
                          << lan
-            + "txtBootstrapServer=https%3A%2F%2Fiot.operator.invalid&slMqttSecurity=1"
-              "&txtMqttServer=iot.operator.invalid&txtMqttPort=6668&txtThingId=&txtThingKey=&txtChannels=";
+            + "txtBootstrapServer=https%3A%2F%2Fiot.operator.example&slMqttSecurity=1"
+              "&txtMqttServer=iot.operator.example&txtMqttPort=6668&txtThingId=&txtThingKey=&txtChannels=";
     QTest::newRow("DVK") << "DVK"
                          << lan
             + "txtBootstrapServer=http%3A%2F%2Fown.server.invalid%3A8080&slMqttSecurity=0"
@@ -237,7 +238,7 @@ void TestTarnV3Page::connectionPresets()
     QTRY_VERIFY(!f.app->findChild<TarnV3Page*>());
 
     f.deployment->set(
-        QStringLiteral("servers/iot_platform_base_url"), QStringLiteral("https://iot.operator.invalid"));
+        QStringLiteral("servers/iot_platform_base_url"), QStringLiteral("https://iot.operator.example"));
     AppSetting setting = *app_setting::load();
     setting.server = 1;
     setting.serverAddress = QStringLiteral("http://own.server.invalid:8080");
@@ -249,6 +250,28 @@ void TestTarnV3Page::connectionPresets()
     tap(page, button);
     QVERIFY(f.device->waitForPath("/index.htm"));
     QCOMPARE(lastBody(*f.device, "/index.htm"), form);
+}
+
+// With no IoT platform configured "QLF" would reboot the device to a placeholder host: it
+// writes nothing and says so, while "DVK" (the technician's own server) still writes.
+void TestTarnV3Page::qlfWithoutThePlatformWritesNothing()
+{
+    AppSetting setting = *app_setting::load();
+    setting.server = 1;
+    setting.serverAddress = QStringLiteral("http://own.server.invalid:8080");
+    app_setting::save(setting);
+    DebugLogCapture log;
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    tap(page, QStringLiteral("QLF"));
+    QTRY_COMPARE(toastText(page), QStringLiteral("fail preset not configured"));
+    QVERIFY(log.contains(QStringLiteral("changeConnectInfo: preset QLF is not configured")));
+    // The only form the device gets is the one "DVK" writes after it.
+    tap(page, QStringLiteral("DVK"));
+    QVERIFY(f.device->waitForPath("/index.htm"));
+    const QList<FakeHttpRequest> sent = f.device->requestsTo("/index.htm");
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(sent.first().body.contains("txtBootstrapServer=http%3A%2F%2Fown.server.invalid%3A8080&"));
 }
 
 void TestTarnV3Page::nothingIsRequestedAfterLeaving_data()

@@ -132,8 +132,9 @@ private slots:
         row("enc v3 long right login", LabelFamily::EncV3, ip, virel, "func18", "Password: pw1");
         row("v2 page model", LabelFamily::TarnV2, ip, virel, "func3", "Model: VIREL CP");
         row("v2 left host of a url", LabelFamily::TarnV2, url, virel, "func5", "IP: 192.168.11.102:81");
-        row("v2 right host of a url", LabelFamily::TarnV2, url, virel, "func16", "IP: 192.168.11.102:81");
-        row("v2 bare address", LabelFamily::TarnV2, ip, virel, "func5", "IP: 192.168.11.102:81");
+        row("v2 right whole url", LabelFamily::TarnV2, url, virel, "func16", "IP: https://192.168.11.102:81");
+        row("v2 left bare address", LabelFamily::TarnV2, ip, virel, "func5", "IP: 192.168.11.102:81");
+        row("v2 right bare address", LabelFamily::TarnV2, ip, virel, "func16", "IP: 192.168.11.102:81");
         row("v2 title", LabelFamily::TarnV2, ip, virel, "func13", "QUILLA");
         row("brask address", LabelFamily::HtnBrask, ip, virel, "func16", "IP: 192.168.11.102");
         row("brask page model", LabelFamily::HtnBrask, ip, virel, "func14", "Model: VIREL CP");
