@@ -106,7 +106,7 @@ std::optional<QString> addPeriod(
 qint64 numberAndSum(QList<Media>& medias)
 {
     qint64 sum = 0;
-    for (qsizetype i = 0; i < medias.size(); ++i) {
+    for (qsizetype i = 0; i < medias.size() && medias[i].duration != 0; ++i) {
         medias[i].index = i;
         sum += medias[i].duration;
     }

@@ -54,7 +54,9 @@ QString periodStopText(qint64 start, qint64 value, qint64 total);
 std::optional<QString> addPeriod(
     PeriodMap& periods, const DateTime& start, const DateTime& stop, const QString& countText, int kind);
 
-// Numbers every row by its position and gives the sum of all their durations.
+// The playlist's numbering and total: the rows before the first one whose duration is 0 are
+// numbered by their position and their durations summed; that row and every row behind it keep
+// their numbers and are not counted, whatever their durations.
 qint64 numberAndSum(QList<Media>& medias);
 
 } // namespace bulletin

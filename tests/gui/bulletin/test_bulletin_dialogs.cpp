@@ -74,6 +74,7 @@ private slots:
     void periodDialogRefusesAndStores();
     void timePicker();
     void mediaTableRowsPagesAndActions();
+    void aRowWithoutDurationEndsTheCount();
     void refusalsWeekdaysDatesAndSarn();
     void addMediaPagingEmptyAndSort();
     void dialogsCloseWhenTheBlocGoes();
@@ -477,16 +478,19 @@ void TestBulletinDialogs::mediaTableRowsPagesAndActions()
     bloc->streamMediasSelect().listen(&context, [&list](const MediaList& l) { list = l; });
     pressObject(QStringLiteral("addMedia"));
     QTRY_VERIFY(list);
-    *list = { Media { 5, 9, 1, 700, 1, 120, "http://127.0.0.1/f.mp3" }, Media { 1, 1, 4, 0, 0, 0, QString() },
+    // The empty row ends the count: the link behind it keeps its index and its 60 s are not counted.
+    *list = { Media { 5, 9, 1, 700, 1, 120, "http://127.0.0.1/f.mp3" }, Media { 1, 4, 4, 0, 0, 0, QString() },
         Media { 8, 9, 3, 0, 0, 60, "http://127.0.0.1/live" } };
     bloc->sinkMediasSelect(list);
-    QTRY_VERIFY(label(dialog, QStringLiteral("Tổng thời lượng: 00:03:00")));
+    QTRY_VERIFY(label(dialog, QStringLiteral("Tổng thời lượng: 00:02:00")));
     PaginatedDataTableCustom* table = mediaTableOf(dialog);
     QVERIFY(table);
     QCOMPARE(table->rowsPerPage(), 3);
     QCOMPARE(table->footerText(), QStringLiteral("1\u20133 of 3"));
     QCOMPARE((QList<qint64> { list->at(0).index, list->at(1).index, list->at(2).index }),
-        (QList<qint64> { 0, 1, 2 }));
+        (QList<qint64> { 0, 4, 9 }));
+    QCOMPARE(cellText(table, 1, 3), QStringLiteral("4"));
+    QCOMPARE(cellText(table, 2, 3), QStringLiteral("9"));
     QCOMPARE(cellText(table, 0, 4), QStringLiteral("FILE"));
     QCOMPARE(cellText(table, 0, 5), QStringLiteral("700"));
     QCOMPARE(cellText(table, 1, 4), QString());
@@ -501,11 +505,15 @@ void TestBulletinDialogs::mediaTableRowsPagesAndActions()
     QTRY_COMPARE(overlayCount(), 2);
     QCOMPARE(field(top(), QStringLiteral("giờ"))->text(), QStringLiteral("0"));
     pickTime("01", "00", "00");
-    QTRY_COMPARE(list->at(2).duration, 3600);
+    QTRY_COMPARE(cellText(table, 2, 6), QStringLiteral("01:00:00"));
+    QVERIFY(label(dialog, QStringLiteral("Tổng thời lượng: 00:02:00")));
+    // Without the empty row the link is numbered and counted.
+    click(named<QToolButton>(dialog, QStringLiteral("remove 2")));
     QTRY_VERIFY(label(dialog, QStringLiteral("Tổng thời lượng: 01:02:00")));
+    QCOMPARE(list->at(1).index, 1);
 
     // Seven rows: five to a page, the footer pages on.
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         list->append(Media { 20 + i, 0, 1, 10, 0, 10, "u" });
     bloc->sinkMediasSelect(list);
     QTRY_COMPARE(table->footerText(), QStringLiteral("1\u20135 of 7"));
@@ -529,6 +537,64 @@ void TestBulletinDialogs::mediaTableRowsPagesAndActions()
     QTRY_VERIFY(label(dialog, QStringLiteral("Tổng thời lượng: 00:00:00")));
 }
 
+// An FM row set to 0:00:00 ends the count: what follows it counts neither in the total shown nor
+// in the duration sent; on the first row it leaves a total of 0, which "Xác nhận" refuses.
+void TestBulletinDialogs::aRowWithoutDurationEndsTheCount()
+{
+    openHarness();
+    MediaList list;
+    QObject context;
+    window->bloc->streamMediasSelect().listen(&context, [&list](const MediaList& l) { list = l; });
+    // Opens the dialog with these rows in its list; their total shown.
+    auto compose = [&](const QString& name, QList<Media> rows, const QString& total) {
+        QWidget* dialog = openRecord();
+        QVERIFY(dialog);
+        field(dialog, QStringLiteral("1. Tên bản tin"))->setText(name);
+        list.reset();
+        pressObject(QStringLiteral("addMedia"));
+        QTRY_VERIFY(list);
+        *list = std::move(rows);
+        window->bloc->sinkMediasSelect(list);
+        QTRY_VERIFY(label(dialog, QStringLiteral("Tổng thời lượng: ") + total));
+    };
+    const Media fm { 6, 0, 2, 0, 0, 600, "99500" };
+    const Media file { 5, 0, 1, 700, 1, 30, "http://127.0.0.1/f.mp3" };
+    const Media link { 8, 0, 3, 0, 0, 60, "http://127.0.0.1/live" };
+
+    compose(QStringLiteral("f"), { file, fm, link }, QStringLiteral("00:11:30"));
+    if (QTest::currentTestFailed())
+        return;
+    QWidget* dialog = top();
+    click(named<QToolButton>(dialog, QStringLiteral("clock 2")));
+    QTRY_COMPARE(overlayCount(), 2);
+    pickTime("0", "0", "0");
+    QTRY_VERIFY(label(dialog, QStringLiteral("Tổng thời lượng: 00:00:30")));
+    *now = local(2026, 1, 1, 8, 0, 5);
+    press(QStringLiteral("Xác nhận"));
+    QTRY_COMPARE(overlayCount(), 0);
+    QCOMPARE(window->bloc->created.size(), 1);
+    const RecordCreate record = window->bloc->created.first().record;
+    QCOMPARE(record.ts, QList<qint64> { 28805 });
+    QCOMPARE(record.ds, QList<qint64> { 30 });
+    QCOMPARE(record.files.size(), 3);
+    QCOMPARE(record.files.at(1).duration, 0);
+    QCOMPARE(record.files.at(2).duration, 60);
+
+    compose(QStringLiteral("g"), { fm, file }, QStringLiteral("00:10:30"));
+    if (QTest::currentTestFailed())
+        return;
+    dialog = top();
+    click(named<QToolButton>(dialog, QStringLiteral("clock 1")));
+    QTRY_COMPARE(overlayCount(), 2);
+    pickTime("0", "0", "0");
+    QTRY_VERIFY(label(dialog, QStringLiteral("Tổng thời lượng: 00:00:00")));
+    window->bloc->messages.clear();
+    press(QStringLiteral("Xác nhận"));
+    QTRY_COMPARE(window->bloc->messages, QStringList { "thời lượng bản tin phải lớn hơn 5 giây" });
+    QCOMPARE(overlayCount(), 1);
+    QCOMPARE(window->bloc->created.size(), 1);
+}
+
 void TestBulletinDialogs::refusalsWeekdaysDatesAndSarn()
 {
     openHarness(true, QString());
@@ -543,7 +609,7 @@ void TestBulletinDialogs::refusalsWeekdaysDatesAndSarn()
     QTRY_VERIFY(list);
     press(QStringLiteral("Theo lịch"));
     QTRY_VERIFY(button(dialog, QStringLiteral("T2")));
-    (*list)[1] = Media { 3, 1, 1, 1, 1, 30, "u" };
+    (*list)[0] = Media { 3, 1, 1, 1, 1, 30, "u" };
     bloc->sinkMediasSelect(list);
     QTRY_VERIFY(label(dialog, QStringLiteral("Tổng thời lượng: 00:00:30")));
     press(QStringLiteral("Xác nhận"));
@@ -552,7 +618,7 @@ void TestBulletinDialogs::refusalsWeekdaysDatesAndSarn()
     QTRY_VERIFY(!button(dialog, QStringLiteral("T2")));
     press(QStringLiteral("Xác nhận"));
     QTRY_COMPARE(lastMessage(), QStringLiteral("chưa chọn nguồn âm thanh"));
-    click(named<QToolButton>(dialog, QStringLiteral("remove 1")));
+    click(named<QToolButton>(dialog, QStringLiteral("remove 2")));
     QTRY_COMPARE(int(list->size()), 1);
     press(QStringLiteral("Xác nhận"));
     QTRY_COMPARE(lastMessage(), QStringLiteral("chưa lấy được ID thiết bị"));

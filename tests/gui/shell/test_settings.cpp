@@ -49,6 +49,8 @@ private slots:
     void unreadableStreambackUrlIsRefused();
     void streambackUrlIsSavedOnlyWhereADeviceCanUseIt_data();
     void streambackUrlIsSavedOnlyWhereADeviceCanUseIt();
+    void olderStreambackUrlIsKeptUntilTyped_data();
+    void olderStreambackUrlIsKeptUntilTyped();
     void undecryptableCredentialsStayUntilTypedAgain_data();
     void undecryptableCredentialsStayUntilTypedAgain();
     void pickedMediaIsShownAndStored();
@@ -90,14 +92,17 @@ private:
         return nullptr;
     }
     void ok() { gui_find::click(gui_find::button(overlay(), QStringLiteral("OK"))); }
+    static QString unreadableToast()
+    {
+        return QStringLiteral("Không đọc được URL streamback: trong mật khẩu, viết /\u00a0là\u00a0%2F, "
+                              "?\u00a0là\u00a0%3F, #\u00a0là\u00a0%23, @\u00a0là\u00a0%40");
+    }
     // After OK on a streamback URL the dialog cannot take: it says how to write one, stays open
     // with the text as typed, and the store keeps what it held.
     void refusedAsUnreadable(const QString& typed, const QString& before)
     {
         QTRY_VERIFY(Toast::current(app.get()));
-        QCOMPARE(Toast::current(app.get())->text(),
-            QStringLiteral("Không đọc được URL streamback: trong mật khẩu, viết /\u00a0là\u00a0%2F, "
-                           "?\u00a0là\u00a0%3F, #\u00a0là\u00a0%23, @\u00a0là\u00a0%40"));
+        QCOMPARE(Toast::current(app.get())->text(), unreadableToast());
         QVERIFY(dialogOpen());
         QCOMPARE(field("streamback")->text(), typed);
         QCOMPARE(stored(), before);
@@ -522,6 +527,53 @@ void TestSettings::streambackUrlIsSavedOnlyWhereADeviceCanUseIt()
         QVERIFY2(!logLine.contains(QLatin1String(secret)), secret);
         QVERIFY2(!log.anyContains(QLatin1String(secret)), secret);
     }
+}
+
+void TestSettings::olderStreambackUrlIsKeptUntilTyped_data()
+{
+    QTest::addColumn<QString>("older");
+    QTest::newRow("@ in the path after a port") << QStringLiteral("icecast://10.0.0.5:8000/live@128k");
+    QTest::newRow("raw / after a number") << QStringLiteral("icecast://source:2024/Zq9w@h.lan:1724/m");
+}
+
+// A streamback URL an older version stored in a form the dialog now refuses: while its field is
+// left as shown (a blank after it aside) OK saves the rest and keeps the URL exactly as stored;
+// once edited, it is checked and refused as any typed URL.
+void TestSettings::olderStreambackUrlIsKeptUntilTyped()
+{
+    QFETCH(QString, older);
+    AppSetting setting = AppSetting::defaultRecord();
+    setting.streamback_url = older;
+    setting.setCredential(Credential::IcecastSourcePassword, QStringLiteral("credZpw"));
+    app_setting::save(setting);
+    auto noRefusalShown = [this] {
+        return !Toast::current(app.get()) || Toast::current(app.get())->text() != unreadableToast();
+    };
+
+    open();
+    QCOMPARE(field("streamback")->text(), older);
+    type("tester", QStringLiteral("tester 2"));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    QVERIFY(noRefusalShown());
+    QCOMPARE(record().tester, QStringLiteral("tester 2"));
+    QCOMPARE(record().streamback_url, older);
+    QCOMPARE(record().credential(Credential::IcecastSourcePassword), QStringLiteral("credZpw"));
+
+    open();
+    QCOMPARE(field("streamback")->text(), older);
+    type("streamback", older + QLatin1Char(' '));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    QVERIFY(noRefusalShown());
+    QCOMPARE(record().streamback_url, older);
+
+    const QString before = stored();
+    open();
+    const QString edited = older + QStringLiteral("2");
+    type("streamback", edited);
+    ok();
+    refusedAsUnreadable(edited, before);
 }
 
 void TestSettings::undecryptableCredentialsStayUntilTypedAgain_data()

@@ -57,7 +57,8 @@ private slots:
     void timeOnDayCarries();
     void pickedDaysAreLocalAcrossDaylightSaving();
     void weekdaysAndMask();
-    void numbersAndSumsEveryRow();
+    void countStopsAtTheFirstRowWithoutDuration_data();
+    void countStopsAtTheFirstRowWithoutDuration();
 };
 
 void TestBulletinForm::periodMapKeepsInsertionOrder()
@@ -341,14 +342,36 @@ void TestBulletinForm::weekdaysAndMask()
     QCOMPARE(*next.weekDays, QList<bool>(7, true));
 }
 
-void TestBulletinForm::numbersAndSumsEveryRow()
+void TestBulletinForm::countStopsAtTheFirstRowWithoutDuration_data()
 {
-    QList<Media> medias { file(1, 120), Media { 7, 9, 4, 0, 0, 0, QString() },
-        Media { 3, 5, 3, 0, 0, 60, "u" } };
-    QCOMPARE(bulletin::numberAndSum(medias), 180);
-    QCOMPARE(medias[0].index, 0);
-    QCOMPARE(medias[1].index, 1);
-    QCOMPARE(medias[2].index, 2);
+    QTest::addColumn<QList<Media>>("medias");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QList<qint64>>("indexes");
+    // Every row starts with an index of its own, so a row numbered or left alone shows.
+    const Media placeholder { 7, 9, bulletin::placeholderType, 0, 0, 0, QString() };
+    const Media link { 3, 5, 3, 0, 0, 60, "u" };
+    Media first = file(1, 120);
+    first.index = 6;
+    Media fm { 4, 8, 2, 0, 0, 0, "99500" };
+    QTest::newRow("placeholder between")
+        << QList<Media> { first, placeholder, link } << qint64(120) << QList<qint64> { 0, 9, 5 };
+    QTest::newRow("first row without duration")
+        << QList<Media> { fm, first, link } << qint64(0) << QList<qint64> { 8, 6, 5 };
+    fm.duration = 600;
+    QTest::newRow("every row with a duration")
+        << QList<Media> { first, fm, link } << qint64(780) << QList<qint64> { 0, 1, 2 };
+}
+
+void TestBulletinForm::countStopsAtTheFirstRowWithoutDuration()
+{
+    QFETCH(QList<Media>, medias);
+    QFETCH(qint64, total);
+    QFETCH(QList<qint64>, indexes);
+    QCOMPARE(bulletin::numberAndSum(medias), total);
+    QList<qint64> numbered;
+    for (const Media& m : medias)
+        numbered.append(m.index);
+    QCOMPARE(numbered, indexes);
 }
 
 QTEST_GUILESS_MAIN(TestBulletinForm)

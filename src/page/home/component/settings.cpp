@@ -511,7 +511,13 @@ bool SettingsContent::confirm()
         m_bloc->sinkMessage(formatError);
         return false;
     }
-    if (!app_setting::takeTypedSourcePassword(record)) {
+    // Only a streamback URL typed in this opening is checked and has its password taken out. One
+    // left as the dialog showed it (the blanks around it aside, which no reader takes for part of
+    // it) is kept exactly as stored, so a record from an older version saves whatever its form.
+    const bool streambackTyped = record.streamback_url.trimmed() != m_record->streamback_url.trimmed();
+    if (!streambackTyped)
+        record.streamback_url = m_record->streamback_url;
+    if (streambackTyped && !app_setting::takeTypedSourcePassword(record)) {
         m_bloc->sinkMessage(unreadableStreambackUrl);
         return false;
     }
