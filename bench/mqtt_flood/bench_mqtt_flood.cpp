@@ -11,7 +11,8 @@
 // times what a technician does with a list that long, and leaving the page with eight 8 MB
 // records still being made.
 //
-// Last, the record worker: the JSON check of 7 MB and 64 MB payloads beside decoding them, and
+// Last, the record worker: the JSON check of 7 MB and 64 MB payloads beside decoding them, then of
+// 8 MB payloads of seven shapes beside a decode into fresh memory and one into memory in use, and
 // closing the tool (a process of its own) while it makes a 64 MB record, to the process's end.
 //
 // Run: bench_mqtt_flood [messages [--flood-only]] 2>/dev/null   (the tool logs every message on
@@ -30,6 +31,7 @@
 #include "page/mqtt/message_list.h"
 #include "page/mqtt/mqtt.h"
 #include "platform/store.h"
+#include "platform/utf8.h"
 #include "utils/global_variable.h"
 #include "widgets/bloc_provider.h"
 
@@ -45,6 +47,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <malloc.h>
 #include <mosquitto.h>
 
 #include <algorithm>
@@ -262,6 +265,49 @@ void benchJsonCheck()
         }
 }
 
+// The JSON check of an 8 MB payload of each shape a device may send, beside the decode the record
+// makes of it into fresh memory, as a large new record's text is: what the check costs by shape.
+// Freed memory goes back to the system before each such decode, so its text's pages are first
+// touched on the clock whatever the heap held before. What a first touch costs differs from one
+// machine to the next, so the same decode into memory already in use is timed too.
+void benchJsonCheckByShape()
+{
+    constexpr qsizetype kBytes = 8 * kMiB;
+    constexpr int kRounds = 15;
+    const QByteArray logLine("device 7 reconnected to the server, signal stable\n");
+    const QByteArray half(kBytes / 2, '[');
+    const struct {
+        const char* name;
+        QByteArray payload;
+        bool json;
+    } shapes[] = {
+        { "plain text", logLine.repeated(kBytes / logLine.size()), false },
+        { "Vietnamese strings", largeNotes(kBytes), true },
+        { "one ASCII string", '"' + QByteArray(kBytes - 2, 'x') + '"', true },
+        { "objects of samples", largeJson(0, kBytes), true },
+        { "[0,0,0,...]", json_payloads::arrayOf("0", kBytes), true },
+        { "deep nesting", half + QByteArray(half.size(), ']'), true },
+        { "[1e308, ...]", json_payloads::arrayOf("1e308", kBytes), true },
+    };
+    std::printf("the JSON check of 8 MB beside a decode into fresh memory (medians of %d):\n", kRounds);
+    for (const auto& shape : shapes) {
+        qsizetype sink = 0;
+        bool verdict = !shape.json;
+        bench::Side check { [&] { verdict = mqtt_message_record::isJsonUtf8(shape.payload); } };
+        const auto decodeOnce = [&] { sink += decodeUtf8Strict(shape.payload).value_or(QString()).size(); };
+        bench::Side decode { decodeOnce, [] { malloc_trim(0); } };
+        bench::Side warmDecode { decodeOnce };
+        bench::interleave(kRounds, { &check, &decode, &warmDecode });
+        const QByteArray what = QByteArrayLiteral("  ") + shape.name;
+        bench::report(what.constData(), check, decode, 0);
+        std::printf("    into memory in use   %8.2f ms (%6ld faults), the check %.2f x that decode\n",
+            warmDecode.medianMs(), warmDecode.medianFaults(), check.medianMs() / warmDecode.medianMs());
+        // The decoded text reaches the output, and a shape the check misreads measures nothing.
+        if (sink == 0 || verdict != shape.json)
+            std::printf("  (the %s payload was misread)\n", shape.name);
+    }
+}
+
 // Closing the tool while it makes a 64 MB record: from the window's close to the end of its
 // process (a HOME and deployment of its own), before which nothing could open its boxes again.
 bool benchCloseWhileMaking(const MosquittoFixture& broker, const QString& payloadFile)
@@ -304,6 +350,7 @@ int benchRecordWorker(const MosquittoFixture& broker)
     QTemporaryDir work;
     std::printf("the record worker:\n");
     benchJsonCheck();
+    benchJsonCheckByShape();
     return benchCloseWhileMaking(broker, work.filePath(QStringLiteral("close.json"))) ? 0 : 1;
 }
 
