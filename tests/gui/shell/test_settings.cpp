@@ -51,6 +51,7 @@ private slots:
     void streambackUrlIsSavedOnlyWhereADeviceCanUseIt();
     void olderStreambackUrlIsKeptUntilTyped_data();
     void olderStreambackUrlIsKeptUntilTyped();
+    void olderStreambackPasswordLeavesTheUrl();
     void undecryptableCredentialsStayUntilTypedAgain_data();
     void undecryptableCredentialsStayUntilTypedAgain();
     void pickedMediaIsShownAndStored();
@@ -574,6 +575,23 @@ void TestSettings::olderStreambackUrlIsKeptUntilTyped()
     type("streamback", edited);
     ok();
     refusedAsUnreadable(edited, before);
+}
+
+// An older record's URL that holds its source password in the clear and reads one way: an OK
+// that leaves the field as shown still moves the password into the sealed credential.
+void TestSettings::olderStreambackPasswordLeavesTheUrl()
+{
+    AppSetting setting = AppSetting::defaultRecord();
+    setting.streamback_url = QStringLiteral("icecast://source:oldQ7pw@h.lan:1724/m ");
+    app_setting::save(setting);
+    open();
+    type("tester", QStringLiteral("tester 3"));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    QCOMPARE(record().tester, QStringLiteral("tester 3"));
+    QCOMPARE(record().streamback_url, QStringLiteral("icecast://source@h.lan:1724/m"));
+    QCOMPARE(record().credential(Credential::IcecastSourcePassword), QStringLiteral("oldQ7pw"));
+    QVERIFY(!storedOutsideSealed().contains(QStringLiteral("oldQ7pw")));
 }
 
 void TestSettings::undecryptableCredentialsStayUntilTypedAgain_data()

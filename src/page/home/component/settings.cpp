@@ -511,15 +511,19 @@ bool SettingsContent::confirm()
         m_bloc->sinkMessage(formatError);
         return false;
     }
-    // Only a streamback URL typed in this opening is checked and has its password taken out. One
-    // left as the dialog showed it (the blanks around it aside, which no reader takes for part of
-    // it) is kept exactly as stored, so a record from an older version saves whatever its form.
+    // Only a streamback URL typed in this opening is refused when it cannot be taken. One left as
+    // the dialog showed it (the blanks around it aside, which no reader takes for part of it) is
+    // kept exactly as stored where it cannot, so a record from an older version saves whatever its
+    // form; where it can, its password still leaves the URL for the sealed credential.
     const bool streambackTyped = record.streamback_url.trimmed() != m_record->streamback_url.trimmed();
     if (!streambackTyped)
         record.streamback_url = m_record->streamback_url;
-    if (streambackTyped && !app_setting::takeTypedSourcePassword(record)) {
-        m_bloc->sinkMessage(unreadableStreambackUrl);
-        return false;
+    if (!app_setting::takeTypedSourcePassword(record)) {
+        if (streambackTyped) {
+            m_bloc->sinkMessage(unreadableStreambackUrl);
+            return false;
+        }
+        record.streamback_url = m_record->streamback_url;
     }
 
     try {
