@@ -1,5 +1,7 @@
 #include "platform/debug_log.h"
 
+#include "platform/log_mask.h"
+
 #include <QLoggingCategory>
 #include <QMutex>
 
@@ -61,12 +63,27 @@ void installDebugLogHandler()
 void debugLog(const QString& text)
 {
     installDebugLogHandler();
+    const QString line = log_mask::withUrlPasswordsMasked(text);
     {
         QMutexLocker lock(&captureMutex);
         for (DebugLogCapture* capture : captures())
-            capture->m_lines.append(text);
+            capture->m_lines.append(line);
     }
-    qCDebug(lcTarn).noquote() << text;
+    qCDebug(lcTarn).noquote() << line;
+}
+
+// A capture masks line by line what stderr gets masked joined: a URL ends at a line break, so
+// both read the same.
+template <class Lines> void DebugLogCapture::addToEach(const Lines& lines)
+{
+    QMutexLocker lock(&captureMutex);
+    if (captures().empty())
+        return;
+    QStringList shown = lines();
+    for (QString& line : shown)
+        line = log_mask::withUrlPasswordsMasked(line);
+    for (DebugLogCapture* capture : captures())
+        capture->m_lines += shown;
 }
 
 void debugLogLines(const QStringList& lines)
@@ -74,12 +91,8 @@ void debugLogLines(const QStringList& lines)
     if (lines.isEmpty())
         return;
     installDebugLogHandler();
-    {
-        QMutexLocker lock(&captureMutex);
-        for (DebugLogCapture* capture : captures())
-            capture->m_lines += lines;
-    }
-    writeJoined(lines.join(u'\n'));
+    DebugLogCapture::addToEach([&lines] { return lines; });
+    writeJoined(log_mask::withUrlPasswordsMasked(lines.join(u'\n')));
 }
 
 void DebugLogLines::append(std::initializer_list<QStringView> parts)
@@ -117,15 +130,8 @@ void debugLogLines(const DebugLogLines& lines)
     if (lines.isEmpty())
         return;
     installDebugLogHandler();
-    {
-        QMutexLocker lock(&captureMutex);
-        if (!captures().empty()) {
-            const QStringList each = lines.lines();
-            for (DebugLogCapture* capture : captures())
-                capture->m_lines += each;
-        }
-    }
-    writeJoined(lines.m_text);
+    DebugLogCapture::addToEach([&lines] { return lines.lines(); });
+    writeJoined(log_mask::withUrlPasswordsMasked(lines.m_text));
 }
 
 DebugLogCapture::DebugLogCapture()

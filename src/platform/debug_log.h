@@ -10,7 +10,10 @@
 #include <initializer_list>
 
 // The tool's debug log: free-text lines, one per call, written to stderr through Qt's
-// message handler. Callers never pass secrets here; mask them before logging.
+// message handler. The writer masks the password of every URL in a line
+// ("scheme://user:password@host", see log_mask::withUrlPasswordsMasked), on stderr and in every
+// capture alike; callers mask every other secret (queries, members, fields, headers) before
+// logging.
 void debugLog(const QString& text);
 
 // Writes the lines as debugLog would one by one, in one write: for callers that log a line per
@@ -60,5 +63,8 @@ private:
     friend void debugLog(const QString&);
     friend void debugLogLines(const QStringList&);
     friend void debugLogLines(const DebugLogLines&);
+    // Adds the lines that `lines()` gives, each masked as debugLog masks it, to every live
+    // capture; without one they are not even made.
+    template <class Lines> static void addToEach(const Lines& lines);
     QStringList m_lines;
 };

@@ -37,6 +37,37 @@ bool isWellKnownScheme(QStringView word)
     return false;
 }
 
+bool isSchemeLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+'
+        || c == u'-' || c == u'.';
+}
+
+// How many backslashes stand right before `at`.
+qsizetype backslashesBefore(QStringView text, qsizetype at)
+{
+    qsizetype count = 0;
+    while (count < at && text.at(at - count - 1) == u'\\')
+        ++count;
+    return count;
+}
+
+// Where the URL whose "://" is at `separator` ends: at a blank or a control character or, with
+// `quote` standing right before its scheme behind `depth` backslashes, at the first such quote
+// behind no more of them (one behind more is inside the text, as a password may hold it).
+qsizetype urlEnd(QStringView line, qsizetype separator, QChar quote, qsizetype depth)
+{
+    qsizetype end = separator + 3;
+    for (; end < line.size(); ++end) {
+        const QChar c = line.at(end);
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            break;
+        if (c == quote && !quote.isNull() && backslashesBefore(line, end) <= depth)
+            break;
+    }
+    return end;
+}
+
 } // namespace
 
 bool isSecretName(QStringView name)
@@ -116,6 +147,40 @@ QString maskedUrl(QStringView url, bool maskQuery)
     if (query < 0)
         return out.append(url.sliced(at));
     return out.append(url.sliced(at, query + 1 - at)).append(kMask);
+}
+
+QString withUrlPasswordsMasked(const QString& line)
+{
+    if (!line.contains(u'@'))
+        return line;
+    const QStringView text(line);
+    QString out;
+    qsizetype copied = 0; // all before it is in `out`, once a URL was masked
+    qsizetype from = 0;
+    for (qsizetype separator; (separator = text.indexOf(u"://", from)) >= 0;) {
+        qsizetype start = separator;
+        while (start > from && isSchemeLetter(text.at(start - 1)))
+            --start;
+        QChar quote;
+        qsizetype depth = 0;
+        if (start > 0 && (text.at(start - 1) == u'"' || text.at(start - 1) == u'\'')) {
+            quote = text.at(start - 1);
+            depth = backslashesBefore(text, start - 1);
+        }
+        const qsizetype end = urlEnd(text, separator, quote, depth);
+        from = end;
+        const QStringView url = text.sliced(start, end - start);
+        if (start == separator || !url.contains(u'@'))
+            continue;
+        const QString shown = maskedUrl(url, false);
+        if (shown == url)
+            continue;
+        out.append(text.sliced(copied, start - copied)).append(shown);
+        copied = end;
+    }
+    if (copied == 0)
+        return line;
+    return out.append(text.sliced(copied));
 }
 
 nlohmann::ordered_json withUrlsMasked(

@@ -89,6 +89,29 @@ private slots:
         QCOMPARE(QString::fromUtf8(written), expected.join(u'\n') + u'\n');
     }
 
+    // Whichever call writes a line, the password of a URL in it is masked, on stderr as in the
+    // captures; the other lines of a batch are written as they stand.
+    void masksUrlPasswordsInEveryLine()
+    {
+        StderrToFile output;
+        QVERIFY(output.isOpen());
+        DebugLogCapture log;
+        debugLog(QStringLiteral("http://admin:Dv9pass@127.0.0.2:40571/index.json"));
+        debugLogLines(
+            { QStringLiteral("ops@radio.example"), QStringLiteral("GET icecast://source:Sb7@h:1724/m") });
+        DebugLogLines lines;
+        lines.append({ u">>>", u"https://u:pw-3@h/x" });
+        lines.append({ u"http://h/a", u" by a@b" });
+        debugLogLines(lines);
+        const QByteArray written = output.written();
+
+        const QStringList expected { QStringLiteral("http://admin:********@127.0.0.2:40571/index.json"),
+            QStringLiteral("ops@radio.example"), QStringLiteral("GET icecast://source:********@h:1724/m"),
+            QStringLiteral(">>>https://u:********@h/x"), QStringLiteral("http://h/a by a@b") };
+        QCOMPARE(log.lines(), expected);
+        QCOMPARE(QString::fromUtf8(written), expected.join(u'\n') + u'\n');
+    }
+
     // The worker that makes large MQTT records logs while a test reads the capture: each reading
     // is a whole list, in order, however the lines being added move it.
     void readsWhileAnotherThreadLogs()

@@ -2,6 +2,65 @@
 
 #include <QtTest>
 
+namespace {
+
+// The URL rule's cases: a URL as configured, whether its query is masked, and its log form. With
+// `inLine`, only the URLs written with "://" and without a blank, which a log line holds as they
+// stand.
+void urlCases(bool inLine)
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("maskQuery");
+    QTest::addColumn<QString>("logged");
+    const auto row = [inLine](const char* name, const char* url, bool maskQuery, const char* logged) {
+        const QString text = QString::fromUtf8(url);
+        if (!inLine || (text.contains(QStringLiteral("://")) && !text.contains(u' ')))
+            QTest::newRow(name) << text << maskQuery << QString::fromUtf8(logged);
+    };
+    row("presigned, lower-case escapes",
+        "https://store.test/b%2fk/v.mp4?X-Amz-Credential=AK%2f20240501%2fap&X-Amz-Signature=ab%7ecd", true,
+        "https://store.test/b%2fk/v.mp4?********");
+    row("plus, raw space, fragment", "http://127.0.0.1:9/a b.png?sig=a+b c&e=1#top", true,
+        "http://127.0.0.1:9/a b.png?********");
+    row("empty query", "https://h/p?", true, "https://h/p?********");
+    row("no query", "https://h/p.mp4", true, "https://h/p.mp4");
+    row("query kept", "https://h/p?a=1", false, "https://h/p?a=1");
+    row("password", "icecast://source:pa%2fs@127.0.0.1:1724/x", false,
+        "icecast://source:********@127.0.0.1:1724/x");
+    row("password with @ and query", "https://u:p@w@h:8/p?s=1", true, "https://u:********@h:8/p?********");
+    row("user without password", "icecast://source@h:1724/x", false, "icecast://source@h:1724/x");
+    // Where a password might be, the mask errs towards masking: a path with ":" and "@" in it.
+    row("@ in the path only", "https://h/a:b@c", false, "https://h/a:********@c");
+    row("no authority", "mailto:a@b?subject=x", true, "mailto:a@b?********");
+    row("no //, password", "icecast:source:pZw@host:1724/live", false,
+        "icecast:source:********@host:1724/live");
+    row("no //, password with @ and query", "icecast:so:p@w@h?s=1", true, "icecast:so:********@h?********");
+    row("no //, no password", "icecast:source@host:1724", false, "icecast:source@host:1724");
+    row("no scheme at all", "source@host", false, "source@host");
+    // A login typed without "//": no well-known scheme before the first ":", so it starts the
+    // password.
+    row("no //, device login", "admin:pw@127.0.0.1", false, "admin:********@127.0.0.1");
+    row("no //, broker login with port", "u:pw@broker.lan:1883", false, "u:********@broker.lan:1883");
+    row("no //, source login with path", "source:pw@h.lan:1724/x", false, "source:********@h.lan:1724/x");
+    row("no //, upper-case scheme, no password", "ICECAST:source@host:1724", false,
+        "ICECAST:source@host:1724");
+    row("no //, login and query", "admin:pw@h?t=1", true, "admin:********@h?********");
+    // What an older version kept of a password cut short by a "/", "?" or "#": from the
+    // first "@" on.
+    row("rest of a password after /", "icecast://source@ss/word@127.0.0.20:1724/dorvik_test", false,
+        "icecast://source@********@127.0.0.20:1724/dorvik_test");
+    row("rest of a password after ?", "icecast://source@ss?word@h:1724/x", false,
+        "icecast://source@********@h:1724/x");
+    row("rest of a password after #", "icecast://source@ss#word@h:1724/x", false,
+        "icecast://source@********@h:1724/x");
+    row("rest with a colon after /", "icecast://source@ss:12/word@h:1724/x", false,
+        "icecast://source@********@h:1724/x");
+    row("@ in the user name, nothing cut", "icecast://me@mail.example:pw@h:1724/x", false,
+        "icecast://me@mail.example:********@h:1724/x");
+}
+
+} // namespace
+
 class TestLogMask : public QObject {
     Q_OBJECT
 private slots:
@@ -44,63 +103,75 @@ private slots:
 
     // A URL's log form is cut from the text as configured: no escape is rewritten, so what is
     // kept reads as it was written, and nothing after "?" survives in any form.
-    void masksUrlsAsConfigured_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("maskQuery");
-        QTest::addColumn<QString>("logged");
-        const auto row = [](const char* name, const char* url, bool maskQuery, const char* logged) {
-            QTest::newRow(name) << QString::fromUtf8(url) << maskQuery << QString::fromUtf8(logged);
-        };
-        row("presigned, lower-case escapes",
-            "https://store.test/b%2fk/v.mp4?X-Amz-Credential=AK%2f20240501%2fap&X-Amz-Signature=ab%7ecd",
-            true, "https://store.test/b%2fk/v.mp4?********");
-        row("plus, raw space, fragment", "http://127.0.0.1:9/a b.png?sig=a+b c&e=1#top", true,
-            "http://127.0.0.1:9/a b.png?********");
-        row("empty query", "https://h/p?", true, "https://h/p?********");
-        row("no query", "https://h/p.mp4", true, "https://h/p.mp4");
-        row("query kept", "https://h/p?a=1", false, "https://h/p?a=1");
-        row("password", "icecast://source:pa%2fs@127.0.0.1:1724/x", false,
-            "icecast://source:********@127.0.0.1:1724/x");
-        row("password with @ and query", "https://u:p@w@h:8/p?s=1", true,
-            "https://u:********@h:8/p?********");
-        row("user without password", "icecast://source@h:1724/x", false, "icecast://source@h:1724/x");
-        // Where a password might be, the mask errs towards masking: a path with ":" and "@" in it.
-        row("@ in the path only", "https://h/a:b@c", false, "https://h/a:********@c");
-        row("no authority", "mailto:a@b?subject=x", true, "mailto:a@b?********");
-        row("no //, password", "icecast:source:pZw@host:1724/live", false,
-            "icecast:source:********@host:1724/live");
-        row("no //, password with @ and query", "icecast:so:p@w@h?s=1", true,
-            "icecast:so:********@h?********");
-        row("no //, no password", "icecast:source@host:1724", false, "icecast:source@host:1724");
-        row("no scheme at all", "source@host", false, "source@host");
-        // A login typed without "//": no well-known scheme before the first ":", so it starts the
-        // password.
-        row("no //, device login", "admin:pw@127.0.0.1", false, "admin:********@127.0.0.1");
-        row("no //, broker login with port", "u:pw@broker.lan:1883", false, "u:********@broker.lan:1883");
-        row("no //, source login with path", "source:pw@h.lan:1724/x", false, "source:********@h.lan:1724/x");
-        row("no //, upper-case scheme, no password", "ICECAST:source@host:1724", false,
-            "ICECAST:source@host:1724");
-        row("no //, login and query", "admin:pw@h?t=1", true, "admin:********@h?********");
-        // What an older version kept of a password cut short by a "/", "?" or "#": from the
-        // first "@" on.
-        row("rest of a password after /", "icecast://source@ss/word@127.0.0.20:1724/dorvik_test", false,
-            "icecast://source@********@127.0.0.20:1724/dorvik_test");
-        row("rest of a password after ?", "icecast://source@ss?word@h:1724/x", false,
-            "icecast://source@********@h:1724/x");
-        row("rest of a password after #", "icecast://source@ss#word@h:1724/x", false,
-            "icecast://source@********@h:1724/x");
-        row("rest with a colon after /", "icecast://source@ss:12/word@h:1724/x", false,
-            "icecast://source@********@h:1724/x");
-        row("@ in the user name, nothing cut", "icecast://me@mail.example:pw@h:1724/x", false,
-            "icecast://me@mail.example:********@h:1724/x");
-    }
+    void masksUrlsAsConfigured_data() { urlCases(false); }
     void masksUrlsAsConfigured()
     {
         QFETCH(QString, url);
         QFETCH(bool, maskQuery);
         QFETCH(QString, logged);
         QCOMPARE(log_mask::maskedUrl(url, maskQuery), logged);
+    }
+
+    // The password of every URL in a line, wherever it stands; nothing else in the line, and
+    // nothing a second time.
+    void masksThePasswordsOfTheUrlsInALine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("logged");
+        const auto row = [](const char* name, const char* line, const char* logged) {
+            QTest::newRow(name) << QString::fromUtf8(line) << QString::fromUtf8(logged);
+        };
+        row("login mid-line", "http://admin:Dv9pass@127.0.0.2:40571/index.json - {Accept: */*}",
+            "http://admin:********@127.0.0.2:40571/index.json - {Accept: */*}");
+        row("two URLs", "from icecast://source:pw-1@h:1724/a to https://u:pw-2@h2/b.",
+            "from icecast://source:********@h:1724/a to https://u:********@h2/b.");
+        row("ended by a tab", "mqtt://u:pw@h:1883\tnext: a@b", "mqtt://u:********@h:1883\tnext: a@b");
+        // A member's URL ends at its closing quote, not in the next member.
+        // (No raw strings here: moc would read their "//" as a comment.)
+        row("compact JSON, nothing to mask", "{\"a\":\"http://h:80/x\",\"b\":\"icecast://source@h2/y\"}",
+            "{\"a\":\"http://h:80/x\",\"b\":\"icecast://source@h2/y\"}");
+        row("compact JSON, second member", "{\"a\":\"http://h:80/x\",\"b\":\"icecast://source:pw@h2/y\"}",
+            "{\"a\":\"http://h:80/x\",\"b\":\"icecast://source:********@h2/y\"}");
+        row("escaped quote in the password", "{\"url\":\"http://u:p\\\"w@h/x\",\"by\":\"a@b\"}",
+            "{\"url\":\"http://u:********@h/x\",\"by\":\"a@b\"}");
+        row("JSON inside a JSON text",
+            "[{\"vs\":\"{\\\"url\\\":\\\"http://h:8/a.mp3\\\",\\\"by\\\":\\\"a@b.c\\\"}\"}]",
+            "[{\"vs\":\"{\\\"url\\\":\\\"http://h:8/a.mp3\\\",\\\"by\\\":\\\"a@b.c\\\"}\"}]");
+        row("password in JSON inside a JSON text",
+            "[{\"vs\":\"{\\\"stream_url\\\":\\\"icecast://source:p\\\\\\\"w@h:1724/m\\\",\\\"by\\\":"
+            "\\\"a@b\\\"}\"}]",
+            "[{\"vs\":\"{\\\"stream_url\\\":\\\"icecast://source:********@h:1724/m\\\",\\\"by\\\":"
+            "\\\"a@b\\\"}\"}]");
+        row("single quotes", "url='http://u:pw@h/x' by='me@h:1'", "url='http://u:********@h/x' by='me@h:1'");
+        row("already masked", "http://admin:********@127.0.0.2:40571/index.json",
+            "http://admin:********@127.0.0.2:40571/index.json");
+        row("already masked, rest of a password", "icecast://source@********@h:1724/x",
+            "icecast://source@********@h:1724/x");
+        row("@ but no URL", "mail ops@radio.example: refused", "mail ops@radio.example: refused");
+        row("@ in another word", "GET http://127.0.0.2:40571/index.json by ops@radio.example:25",
+            "GET http://127.0.0.2:40571/index.json by ops@radio.example:25");
+        row("no @", "http://127.0.0.2:40571/index.json", "http://127.0.0.2:40571/index.json");
+    }
+    void masksThePasswordsOfTheUrlsInALine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, logged);
+        QCOMPARE(log_mask::withUrlPasswordsMasked(line), logged);
+        QCOMPARE(log_mask::withUrlPasswordsMasked(logged), logged);
+    }
+
+    // Every URL of the table above that is written with "://" and without a blank reads in a
+    // line as it reads alone (without its query masked).
+    void masksUrlsInALineAsAlone_data() { urlCases(true); }
+    void masksUrlsInALineAsAlone()
+    {
+        QFETCH(QString, url);
+        const QString alone = log_mask::maskedUrl(url, false);
+        QCOMPARE(log_mask::withUrlPasswordsMasked(QStringLiteral("GET ") + url + QStringLiteral(" - 200")),
+            QStringLiteral("GET ") + alone + QStringLiteral(" - 200"));
+        QCOMPARE(
+            log_mask::withUrlPasswordsMasked(QStringLiteral("{\"url\":\"") + url + QStringLiteral("\"}")),
+            QStringLiteral("{\"url\":\"") + alone + QStringLiteral("\"}"));
     }
 
     // A reply body keeps its bytes unless a URL in it holds a password; then every text of the
