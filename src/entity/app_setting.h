@@ -97,8 +97,7 @@ void save(const AppSetting& setting);
 // Stores the default record (19 members, no credential).
 void saveDefault();
 // A source password typed into streamback_url moves into its credential, the URL keeping the
-// rest as typed without the blanks around it; the settings dialog does this before it saves a
-// URL typed in that opening.
+// rest as typed without the blanks around it; the settings dialog does this before it saves.
 // False, the record unchanged, when the URL reads two ways (see streamback::readsOneWay), when it
 // may hold a password but cannot be read (see streamback::takePassword), or when a device could
 // not be given it with the password put back (see streamback::usable).

@@ -518,12 +518,10 @@ bool SettingsContent::confirm()
     const bool streambackTyped = record.streamback_url.trimmed() != m_record->streamback_url.trimmed();
     if (!streambackTyped)
         record.streamback_url = m_record->streamback_url;
-    if (!app_setting::takeTypedSourcePassword(record)) {
-        if (streambackTyped) {
-            m_bloc->sinkMessage(unreadableStreambackUrl);
-            return false;
-        }
-        record.streamback_url = m_record->streamback_url;
+    // A URL it cannot take is left unchanged in the record.
+    if (!app_setting::takeTypedSourcePassword(record) && streambackTyped) {
+        m_bloc->sinkMessage(unreadableStreambackUrl);
+        return false;
     }
 
     try {
