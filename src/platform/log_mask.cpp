@@ -52,17 +52,51 @@ qsizetype backslashesBefore(QStringView text, qsizetype at)
     return count;
 }
 
-// Where the URL whose "://" is at `separator` ends: at a blank or a control character or, with
-// `quote` standing right before its scheme behind `depth` backslashes, at the first such quote
-// behind no more of them (one behind more is inside the text, as a password may hold it).
+bool endsWord(QChar c)
+{
+    return c.isSpace() || c.category() == QChar::Other_Control;
+}
+
+bool isPort(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// Where the URL whose "://" is at `separator` ends. With `quote` standing right before its scheme
+// behind `depth` backslashes (a text of JSON): at the first such quote behind no more of them (one
+// behind more is inside the text, as a password may hold it), or at a line break; a blank is part
+// of the text. Otherwise at a blank or a control character, unless that blank cuts a login short:
+// where the authority read so far holds a ":" that no port's digits follow and no "@", a password
+// with a blank in it runs on to the next "@" of the line that no "/", "?", "#" or control
+// character comes before.
 qsizetype urlEnd(QStringView line, qsizetype separator, QChar quote, qsizetype depth)
 {
-    qsizetype end = separator + 3;
-    for (; end < line.size(); ++end) {
-        const QChar c = line.at(end);
-        if (c.isSpace() || c.category() == QChar::Other_Control)
-            break;
-        if (c == quote && !quote.isNull() && backslashesBefore(line, end) <= depth)
+    const qsizetype from = separator + 3;
+    qsizetype end = from;
+    if (!quote.isNull()) {
+        while (end < line.size() && line.at(end).category() != QChar::Other_Control
+            && !(line.at(end) == quote && backslashesBefore(line, end) <= depth))
+            ++end;
+        return end;
+    }
+    const auto wordEnd = [line](qsizetype at) {
+        while (at < line.size() && !endsWord(line.at(at)))
+            ++at;
+        return at;
+    };
+    end = wordEnd(from);
+    QStringView authority = line.sliced(from, end - from);
+    for (const QChar stop : { u'/', u'?', u'#' })
+        if (const qsizetype at = authority.indexOf(stop); at >= 0)
+            authority = authority.first(at);
+    const qsizetype colon = authority.indexOf(u':');
+    if (colon < 0 || authority.contains(u'@') || isPort(authority.sliced(colon + 1)))
+        return end;
+    for (qsizetype at = end; at < line.size(); ++at) {
+        const QChar c = line.at(at);
+        if (c == u'@')
+            return wordEnd(at);
+        if (c == u'/' || c == u'?' || c == u'#' || c.category() == QChar::Other_Control)
             break;
     }
     return end;

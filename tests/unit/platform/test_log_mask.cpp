@@ -151,6 +151,16 @@ private slots:
         row("@ in another word", "GET http://127.0.0.2:40571/index.json by ops@radio.example:25",
             "GET http://127.0.0.2:40571/index.json by ops@radio.example:25");
         row("no @", "http://127.0.0.2:40571/index.json", "http://127.0.0.2:40571/index.json");
+        // A blank in a password: the login runs on to its "@"; a port before a blank ends the URL.
+        row("blank in a password", "getDeviceInfo http://admin:my pw@10.0.0.30/index.json - {a: b@c}",
+            "getDeviceInfo http://admin:********@10.0.0.30/index.json - {a: b@c}");
+        row("blanks in a password, / in it", "http://admin:a/b c d@h/x 200",
+            "http://admin:********@h/x 200");
+        row("blank in a password in JSON", "{\"u\":\"icecast://source:p w@h:1724/m\",\"by\":\"a@b\"}",
+            "{\"u\":\"icecast://source:********@h:1724/m\",\"by\":\"a@b\"}");
+        row("a port, then a word with @", "connect http://h:8080 as ops@radio", "connect http://h:8080 as ops@radio");
+        // No port before the "/": it may be one a password holds, so the mask errs towards masking.
+        row("no port before a /, then a word with @", "GET http://u:x/y then a@b", "GET http://u:********@b");
     }
     void masksThePasswordsOfTheUrlsInALine()
     {
