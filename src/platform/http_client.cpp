@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace http {
@@ -92,6 +94,46 @@ std::optional<QString> unsafeHeader(const Headers& headers)
         }
     }
     return std::nullopt;
+}
+
+// The body of a request that changes something. Qt's HTTP stack sends a request again on a new
+// connection when the peer closes one before answering, and rewinds the body for that (and only
+// for that); this body cannot be rewound, so the request ends there with ContentReSendError, which
+// the client reports as the closed connection it is. A POST that may have been taken is never
+// taken twice.
+class SentOnceBody : public QIODevice {
+public:
+    SentOnceBody(QByteArray body, QObject* parent)
+        : QIODevice(parent)
+        , m_body(std::move(body))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_body.size(); }
+    bool seek(qint64 position) override { return position >= pos() && QIODevice::seek(position); }
+    bool reset() override { return false; }
+    bool atEnd() const override { return pos() >= m_body.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, qint64(m_body.size()) - pos());
+        if (count <= 0)
+            return 0;
+        std::memcpy(data, m_body.constData() + pos(), size_t(count));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_body;
+};
+
+// GET and the other methods that only read may go out again; any other method is sent once.
+bool isSafeToResend(const QByteArray& method)
+{
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
 }
 
 // What happened to one reply besides what QNetworkReply itself tells.
@@ -182,8 +224,16 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
         request.setRawHeader(name.toUtf8(), sent.toUtf8());
     }
 
-    QNetworkReply* reply
-        = hasBody ? manager()->sendCustomRequest(request, method, body) : manager()->get(request);
+    QNetworkReply* reply = nullptr;
+    if (!hasBody) {
+        reply = manager()->get(request);
+    } else if (isSafeToResend(method)) {
+        reply = manager()->sendCustomRequest(request, method, body);
+    } else {
+        auto* once = new SentOnceBody(body, nullptr);
+        reply = manager()->sendCustomRequest(request, method, once);
+        once->setParent(reply);
+    }
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) {
         r->disconnect();
         r->deleteLater();
@@ -253,6 +303,9 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
+    // The peer closed the connection before it answered a request that is not sent twice.
+    if (error == QNetworkReply::ContentReSendError)
+        throw HttpFailure("Connection closed");
     // Errors below 200 are transport failures (refused, reset, TLS, proxy); from 200 on Qt
     // only restates the HTTP status, which is an answer like any other.
     const bool transportFailed

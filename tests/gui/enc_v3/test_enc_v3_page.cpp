@@ -257,12 +257,13 @@ private slots:
         QVERIFY(lastBody(*f.device, "/settings.htm").startsWith("slTxType=1&slSim=1&"));
         QTRY_VERIFY(messages.contains(QStringLiteral("fail moved 302")));
 
+        // A form whose connection closes before the answer is its failure, sent once.
         f.device->script("POST", "/settings.htm", FakeHttpReply::closed());
         tap(page, QStringLiteral("Bước 4"));
         QVERIFY(f.device->waitForPath("/settings.htm", 5));
-        QTRY_VERIFY(std::any_of(messages.cbegin(), messages.cend(), [](const QString& m) {
-            return m.startsWith(QStringLiteral("fail ")) && m.endsWith(QLatin1Char('}'));
-        }));
+        QTRY_VERIFY(messages.contains(QStringLiteral("fail Connection closed}")));
+        QTest::qWait(200);
+        QCOMPARE(f.device->requestsTo("/settings.htm").size(), 5);
         // Step 4 forgets the device.
         QCOMPARE(page->state().tarnId, QString());
         QCOMPARE(page->state().model, QStringLiteral("VIREL-ENC"));

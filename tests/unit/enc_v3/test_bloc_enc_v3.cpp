@@ -109,6 +109,8 @@ private slots:
         QTest::newRow("refused") << "ENC30001" << 404 << 200 << true << "thêm thiết bị lỗi 200:{\"id\":1}"
                                  << true;
         QTest::newRow("server down") << "ENC30001" << 0 << 201 << true << "" << true;
+        QTest::newRow("closed without an answer")
+            << "ENC30001" << 404 << 0 << true << "thêm thiết bị lỗi Connection closed" << false;
         QTest::newRow("server down, refused")
             << "ENC30001" << 0 << 409 << true << "thêm thiết bị lỗi 409:{\"id\":1}" << false;
         QTest::newRow("id with / and ?") << "a/b?c" << 404 << 201 << true << "" << true;
@@ -129,7 +131,8 @@ private slots:
         });
         FakeIotPlatform& checked = ownServer ? own : f.platform;
         FakeIotPlatform& other = ownServer ? f.platform : own;
-        f.admin.route("POST", "/admin/devices", FakeHttpReply::json(created, "{\"id\":1}"));
+        f.admin.route("POST", "/admin/devices",
+            created ? FakeHttpReply::json(created, "{\"id\":1}") : FakeHttpReply::closed());
         f.device.setResource("/index.json", identity(tarnId));
         if (bootstrap)
             checked.setBootstrap(tarnId, FakeHttpReply::json(bootstrap, "{}"));
@@ -156,7 +159,7 @@ private slots:
         }
         QList<FakeHttpRequest> posts = f.admin.requests();
         posts.removeIf([](const FakeHttpRequest& r) { return r.path == "/admin/login"; });
-        QCOMPARE(!posts.isEmpty(), posted);
+        QCOMPARE(posts.size(), posted ? 1 : 0); // sent once, also when nothing answered
         if (posted)
             QCOMPARE(posts.first().body, V3DeviceClient::registrationBody(tarnId));
         if (message.isEmpty()) {

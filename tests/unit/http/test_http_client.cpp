@@ -1,5 +1,6 @@
 #include "fakes/await_task.h"
 #include "fakes/fake_http_server.h"
+#include "fakes/test_certificates.h"
 #include "fakes/test_env.h"
 #include "platform/deployment_config.h"
 #include "platform/http_client.h"
@@ -29,6 +30,13 @@ QString failureOf(QCoro::Task<http::Response> task)
     }
     return QString();
 }
+
+// Takes any certificate: for a fake peer's self-signed one.
+class AcceptingPolicy : public http::CertificatePolicy {
+public:
+    Verdict check(const QString&, int, const QSslCertificate&) override { return Verdict::Accept; }
+    void changed(const QString&, int, const QSslCertificate&) override { }
+};
 
 } // namespace
 
@@ -185,6 +193,57 @@ private slots:
 
         // No scheme: the request cannot even start, and that is a failure too.
         QVERIFY(!failureOf(plainClient().get(QStringLiteral("127.0.0.1/index.json"), {})).isEmpty());
+    }
+
+    // A request that changes something goes out once: a connection the peer closes before it
+    // answers is the failure the request reports, never a second request on a new connection.
+    void changesAreSentOnce_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<bool>("afterAnswer"); // the connection answered a request before
+        QTest::newRow("plain") << false << 9 << false;
+        QTest::newRow("plain, empty body") << false << 0 << false;
+        QTest::newRow("tls") << true << 9 << false;
+        QTest::newRow("plain, 2 MiB body") << false << 2 * 1024 * 1024 << false;
+        QTest::newRow("tls, 2 MiB body") << true << 2 * 1024 * 1024 << false;
+        QTest::newRow("on a kept connection") << false << 9 << true;
+        QTest::newRow("tls, on a kept connection") << true << 9 << true;
+    }
+    void changesAreSentOnce()
+    {
+        QFETCH(bool, tls);
+        QFETCH(int, bodyBytes);
+        QFETCH(bool, afterAnswer);
+        FakeHttpServer server;
+        QVERIFY(
+            tls ? server.listenTls(makeSelfSignedCertificate(QStringLiteral("127.0.0.1"))) : server.listen());
+        server.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
+        server.route("POST", "/admin/devices", FakeHttpReply::closed());
+        const HttpClient client(std::make_shared<AcceptingPolicy>(), 5000);
+        if (afterAnswer)
+            QCOMPARE(
+                test_support::awaitTask(client.get(server.baseUrl() + "/index.json", {})).statusCode, 200);
+        QByteArray body(bodyBytes, 'b');
+        body.replace(0, std::min(bodyBytes, 9), QByteArray("ext_id=42").left(bodyBytes));
+
+        QCOMPARE(failureOf(client.post(server.baseUrl() + "/admin/devices", {}, body)),
+            QStringLiteral("Connection closed"));
+        QTest::qWait(300); // time for a second request, were one sent
+        const QList<FakeHttpRequest> posts = [&] {
+            QList<FakeHttpRequest> all = server.requests();
+            all.removeIf([](const FakeHttpRequest& r) { return r.method != "POST"; });
+            return all;
+        }();
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().body, body);
+
+        // The next request goes out as usual.
+        server.route("POST", "/admin/devices", FakeHttpReply::json(201, "{\"id\":1}"));
+        QCOMPARE(
+            test_support::awaitTask(client.post(server.baseUrl() + "/admin/devices", {}, body)).statusCode,
+            201);
+        QCOMPARE(server.requests().last().body, body);
     }
 
     void hugeReplyIsCutOff()

@@ -172,6 +172,8 @@ private slots:
         QTest::newRow("401") << 401 << QByteArray("{\"error\":\"missing or invalid credentials\"}")
                              << QStringLiteral("fail {\"error\":\"missing or invalid credentials\"} 401");
         QTest::newRow("500 empty") << 500 << QByteArray() << QStringLiteral("fail  500");
+        QTest::newRow("closed without an answer")
+            << 0 << QByteArray() << QStringLiteral("fail Connection closed}");
     }
     void replyStatusDecidesTheText()
     {
@@ -179,10 +181,10 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, text);
         SenderFixture f;
-        f.platform.setMessageReply(FakeHttpReply::text(status, body));
+        f.platform.setMessageReply(status ? FakeHttpReply::text(status, body) : FakeHttpReply::closed());
         auto sending = f.iot().sendMessage(iot::streambackCommand(iot::streambackStop(kDevice)));
         QTRY_COMPARE(f.messages, QStringList { text });
-        settle(50);
+        settle(200);
         QCOMPARE(f.platform.messages().size(), 1); // nothing is retried
     }
 

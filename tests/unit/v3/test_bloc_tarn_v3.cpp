@@ -503,12 +503,13 @@ private slots:
         settle();
         QVERIFY(messages.values.isEmpty());
 
+        // Closed before the answer: that is its failure, and it went out once.
         f.admin.route("POST", "/admin/devices", FakeHttpReply::closed());
+        const int before = f.admin.requestCount();
         bloc->getDeviceInfo();
-        QTRY_COMPARE(messages.values.size(), 1);
-        QVERIFY2(messages.values.first().startsWith(QStringLiteral("thêm thiết bị lỗi "))
-                && messages.values.first().size() > QStringLiteral("thêm thiết bị lỗi ").size(),
-            qPrintable(messages.values.first()));
+        QTRY_COMPARE(messages.values, QStringList { QStringLiteral("thêm thiết bị lỗi Connection closed") });
+        settle();
+        QCOMPARE(f.admin.requestCount(), before + 1);
     }
 
     // An identity read answered before the login waits for it, then goes with its token; a
