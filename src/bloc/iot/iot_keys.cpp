@@ -38,7 +38,12 @@ void IotKeys::takeIdentity(
 
 void IotKeys::takeBootstrap(const QString& deviceId, const Bootstrap& reply)
 {
-    if (deviceId.isEmpty() || reply.mainflux_key.isEmpty() || reply.mainflux_channels.isEmpty()
+    // A record without a channel names no target: what is held stays, the key of this device
+    // from an earlier check included. It is held with the device it came for, so it serves no
+    // other one.
+    if (reply.mainflux_channels.isEmpty())
+        return;
+    if (deviceId.isEmpty() || reply.mainflux_key.isEmpty()
         || !usableChannel(reply.mainflux_channels.first().id)) {
         m_target.reset();
         return;

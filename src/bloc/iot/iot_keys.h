@@ -34,7 +34,7 @@ public:
         takeIdentity(record.tarnId, record.thingId, record.thingKey, record.channels);
     }
     // From a bootstrap reply for `deviceId`: a key and at least one channel set the target; a
-    // reply without a channel (or without a key) clears it.
+    // reply without a channel leaves the target as it was, one without a key clears it.
     void takeBootstrap(const QString& deviceId, const Bootstrap& reply);
     void clear() { m_target.reset(); }
 

@@ -20,6 +20,11 @@ const QString kDevice = QStringLiteral("V3TEST0001"); // the sample identity's i
 
 enum Edition { Brask, Obel, Sarn };
 
+const char* editionName(int edition)
+{
+    return edition == Brask ? "brask" : edition == Obel ? "obel" : "sarn";
+}
+
 std::unique_ptr<V3FamilyBlocCore> makeBloc(int edition)
 {
     switch (edition) {
@@ -115,8 +120,9 @@ private slots:
     // After an identity read the bootstrap check on the IoT platform decides. Brask counts any 200
     // as known; Obel and Sarn need the device's bootstrap record, and check once more after a
     // registration. A check without an answer (or with a body that is not JSON) counts as not
-    // known; a record of the wrong shape ends the registration, logged, without a text. Nothing
-    // goes to the settings' own server.
+    // known; a record of the wrong shape ends the registration, logged, without a text. A record
+    // without channels counts as known and leaves the key an earlier check gave. Nothing goes to
+    // the settings' own server.
     void registrationAfterTheBootstrapCheck_data()
     {
         QTest::addColumn<int>("edition");
@@ -127,6 +133,7 @@ private slots:
         QTest::addColumn<bool>("posted");
         QTest::addColumn<QString>("message"); // the one text shown; empty: none
         QTest::addColumn<QString>("isIot"); // the check's log line; empty: none
+        QTest::addColumn<bool>("keyBefore"); // an earlier check gave the device's key
         const QByteArray record = FakeIotPlatform::bootstrapBody(
             QStringLiteral("thing-9"), QStringLiteral("key-9"), { QStringLiteral("c-9") });
         const QString known = QStringLiteral("thiết bị đã được thêm lên hệ thống");
@@ -134,32 +141,49 @@ private slots:
         const QString no = QStringLiteral("isIot false");
         const QString none;
         QTest::newRow("brask 200, any body")
-            << int(Brask) << 200 << QByteArray("not json") << 201 << 1 << false << known << yes;
-        QTest::newRow("obel 200 record") << int(Obel) << 200 << record << 201 << 1 << false << known << yes;
-        QTest::newRow("sarn 200 record") << int(Sarn) << 200 << record << 201 << 1 << false << known << yes;
+            << int(Brask) << 200 << QByteArray("not json") << 201 << 1 << false << known << yes << false;
+        QTest::newRow("obel 200 record")
+            << int(Obel) << 200 << record << 201 << 1 << false << known << yes << false;
+        QTest::newRow("sarn 200 record")
+            << int(Sarn) << 200 << record << 201 << 1 << false << known << yes << false;
         QTest::newRow("obel 200 not json, 201, second check")
-            << int(Obel) << 200 << QByteArray("<html>") << 201 << 2 << true << "" << no;
+            << int(Obel) << 200 << QByteArray("<html>") << 201 << 2 << true << "" << no << false;
         QTest::newRow("sarn 200 key missing")
             << int(Sarn) << 200 << QByteArray("{\"mainflux_id\":\"t\",\"mainflux_channels\":[]}") << 201 << 1
-            << false << none << none;
+            << false << none << none << false;
         QTest::newRow("obel 200 wrong kind")
             << int(Obel) << 200
             << QByteArray("{\"mainflux_id\":\"t\",\"mainflux_key\":5,\"mainflux_channels\":[]}") << 201 << 1
-            << false << none << none;
+            << false << none << none << false;
         QTest::newRow("sarn 200 not an object")
-            << int(Sarn) << 200 << QByteArray("[1]") << 201 << 1 << false << none << none;
-        QTest::newRow("brask 404, 201") << int(Brask) << 404 << QByteArray() << 201 << 1 << true << "" << no;
+            << int(Sarn) << 200 << QByteArray("[1]") << 201 << 1 << false << none << none << false;
+        QTest::newRow("brask 404, 201")
+            << int(Brask) << 404 << QByteArray() << 201 << 1 << true << "" << no << false;
         QTest::newRow("obel 404, 201, second check")
-            << int(Obel) << 404 << QByteArray() << 201 << 2 << true << "" << no;
+            << int(Obel) << 404 << QByteArray() << 201 << 2 << true << "" << no << false;
         QTest::newRow("sarn 404, 201, second check")
-            << int(Sarn) << 404 << QByteArray() << 201 << 2 << true << "" << no;
+            << int(Sarn) << 404 << QByteArray() << 201 << 2 << true << "" << no << false;
         QTest::newRow("obel 404, 409") << int(Obel) << 404 << QByteArray() << 409 << 1 << true
-                                       << "thêm thiết bị lỗi 409:{\"error\":\"exists\"}" << no;
+                                       << "thêm thiết bị lỗi 409:{\"error\":\"exists\"}" << no << false;
         QTest::newRow("brask platform down")
-            << int(Brask) << 0 << QByteArray() << 201 << 0 << true << "" << no;
-        QTest::newRow("sarn platform down") << int(Sarn) << 0 << QByteArray() << 201 << 0 << true << "" << no;
-        QTest::newRow("obel platform down, 409") << int(Obel) << 0 << QByteArray() << 409 << 0 << true
-                                                 << "thêm thiết bị lỗi 409:{\"error\":\"exists\"}" << no;
+            << int(Brask) << 0 << QByteArray() << 201 << 0 << true << "" << no << false;
+        QTest::newRow("sarn platform down")
+            << int(Sarn) << 0 << QByteArray() << 201 << 0 << true << "" << no << false;
+        for (const int edition : { int(Brask), int(Obel), int(Sarn) })
+            QTest::addRow("%s 404, closed without an answer", editionName(edition))
+                << edition << 404 << QByteArray() << 0 << 1 << true
+                << QStringLiteral("thêm thiết bị lỗi Connection closed") << no << false;
+        QTest::newRow("obel platform down, 409")
+            << int(Obel) << 0 << QByteArray() << 409 << 0 << true
+            << "thêm thiết bị lỗi 409:{\"error\":\"exists\"}" << no << false;
+        const QByteArray noChannel
+            = FakeIotPlatform::bootstrapBody(QStringLiteral("thing-9"), QStringLiteral("key-9"), {});
+        QTest::newRow("obel 200 without channels keeps the key")
+            << int(Obel) << 200 << noChannel << 201 << 1 << false << known << yes << true;
+        QTest::newRow("sarn 200 without channels keeps the key")
+            << int(Sarn) << 200 << noChannel << 201 << 1 << false << known << yes << true;
+        QTest::newRow("sarn 200 without channels, none held")
+            << int(Sarn) << 200 << noChannel << 201 << 1 << false << known << yes << false;
     }
     void registrationAfterTheBootstrapCheck()
     {
@@ -171,9 +195,15 @@ private slots:
         QFETCH(bool, posted);
         QFETCH(QString, message);
         QFETCH(QString, isIot);
+        QFETCH(bool, keyBefore);
         Fixture f;
+        const Bootstrap earlier { QStringLiteral("thing-9"), QStringLiteral("key-earlier"),
+            { MainfluxChannel { QStringLiteral("c-earlier"), QStringLiteral("n"), {} } }, {} };
+        if (keyBefore)
+            IotKeys::process().takeBootstrap(kDevice, earlier);
         f.admin.route("POST", "/admin/devices",
-            FakeHttpReply::json(created, created == 201 ? "{\"id\":1}" : "{\"error\":\"exists\"}"));
+            created ? FakeHttpReply::json(created, created == 201 ? "{\"id\":1}" : "{\"error\":\"exists\"}")
+                    : FakeHttpReply::closed());
         f.device.setResource("/index.json", FakeV3Device::sampleInfo());
         if (status)
             f.platform.setBootstrap(kDevice, FakeHttpReply::json(status, body));
@@ -185,7 +215,7 @@ private slots:
         bloc->getDeviceInfo();
         QVERIFY(f.device.waitForPath("/index.json"));
         if (posted)
-            QTRY_VERIFY(log.anyStartsWith(QStringLiteral("createDevice - ")));
+            QTRY_VERIFY(created ? log.anyStartsWith(QStringLiteral("createDevice - ")) : !f.shown.isEmpty());
         if (status)
             QTRY_COMPARE(f.platform.bootstrapRequests().size(), checks);
         settle(900);
@@ -209,12 +239,17 @@ private slots:
         } else {
             QVERIFY(log.contains(isIot));
         }
-        // Brask's check never sets the key; a 200 record sets it for Obel and Sarn.
-        const bool keyed = edition != Brask && status == 200
-            && body
-                == FakeIotPlatform::bootstrapBody(
-                    QStringLiteral("thing-9"), QStringLiteral("key-9"), { QStringLiteral("c-9") });
-        QCOMPARE(IotKeys::process().targetFor(kDevice).has_value(), keyed);
+        // Brask's check never sets the key; a 200 record with a channel sets it for Obel and Sarn,
+        // and one without keeps what was held.
+        const QByteArray record = FakeIotPlatform::bootstrapBody(
+            QStringLiteral("thing-9"), QStringLiteral("key-9"), { QStringLiteral("c-9") });
+        const bool keyed = edition != Brask && status == 200 && body == record;
+        const std::optional<IotTarget> target = IotKeys::process().targetFor(kDevice);
+        QCOMPARE(target.has_value(), keyed || keyBefore);
+        if (keyed)
+            QCOMPARE(target->thingKey, QStringLiteral("key-9"));
+        else if (keyBefore)
+            QCOMPARE(target->thingKey, QStringLiteral("key-earlier"));
     }
 
     // The check goes at once, also while the bloc's login is under way, so Obel's commands have
@@ -261,7 +296,7 @@ private slots:
     }
 
     // Obel: the key and first channel of the bootstrap record carry the next command; another
-    // device, or a later record without a channel, gets nothing sent.
+    // device gets nothing sent, and a later record without a channel keeps them.
     void obelCommandsGoToTheFirstChannel()
     {
         Fixture f;
@@ -288,16 +323,20 @@ private slots:
         bloc->deleteShowFM(QStringLiteral("V3OTHER"));
         QTRY_COMPARE(f.shown.last(), QStringLiteral("fail thingKey, channel empty"));
 
+        // A later record without a channel (and with another key) leaves the device's key and
+        // channel as they were.
         f.platform.setBootstrap(kDevice,
             FakeHttpReply::json(200,
-                FakeIotPlatform::bootstrapBody(QStringLiteral("thing-9"), QStringLiteral("k-obel"), {})));
+                FakeIotPlatform::bootstrapBody(QStringLiteral("thing-9"), QStringLiteral("k-later"), {})));
         bloc->getDeviceInfo();
-        QVERIFY(f.device.waitForPath("/index.json", 2));
-        QTRY_VERIFY(!IotKeys::process().targetFor(kDevice).has_value());
+        QTRY_COMPARE(f.platform.bootstrapRequests().size(), 2);
+        QTRY_COMPARE(f.shown.count(QStringLiteral("thiết bị đã được thêm lên hệ thống")), 2);
+        QCOMPARE(IotKeys::process().targetFor(kDevice)->thingKey, QStringLiteral("k-obel"));
         bloc->deleteShowFM(kDevice);
-        QTRY_COMPARE(f.shown.last(), QStringLiteral("fail thingKey, channel empty"));
-        settle(300);
-        QCOMPARE(f.platform.messages().size(), 1);
+        QVERIFY(f.platform.waitForMessages(2));
+        QCOMPARE(f.platform.messages().last().path, FakeIotPlatform::messagePath(QStringLiteral("c-first")));
+        QCOMPARE(f.platform.messages().last().header("Authorization"), QByteArray("k-obel"));
+        QTRY_COMPARE(f.shown.last(), QStringLiteral("success"));
     }
 
     // The national commands as they reach the platform: their code, "t" the send time and the
@@ -333,7 +372,8 @@ private slots:
         QCOMPARE(text(byId.value(QStringLiteral("test-audio")), "NoiDung"),
             QStringLiteral("http://127.0.0.1/a b.mp3"));
         QCOMPARE(text(byId.value(QStringLiteral("test-fm")), "NoiDung"), QStringLiteral("88300"));
-        QCOMPARE(text(byId.value(QStringLiteral("delete test-fm")), "TenLichPhat"), QStringLiteral("Test Audio"));
+        QCOMPARE(
+            text(byId.value(QStringLiteral("delete test-fm")), "TenLichPhat"), QStringLiteral("Test Audio"));
         f.bloc.reset();
         f.platform.server().clearRequests();
         f.shown.clear();

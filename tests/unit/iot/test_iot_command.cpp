@@ -201,11 +201,17 @@ private slots:
         QCOMPARE(keys.targetFor(QStringLiteral("DEV2"))->messagePath(),
             QStringLiteral("channels/a%2Fb%3Fc%23d%25e%20f/messages/virelv3/d"));
 
-        // A bootstrap reply for a device: its key and first channel, or nothing without a channel.
+        // A bootstrap reply for a device: its key and first channel; one without a channel keeps
+        // what is held, for this device or another; one without a key clears it.
         keys.takeBootstrap(QStringLiteral("DEV3"), bootstrapWith(QStringLiteral("key-3"), channels));
         QCOMPARE(keys.targetFor(QStringLiteral("DEV3"))->thingKey, QStringLiteral("key-3"));
         QVERIFY(!keys.targetFor(QStringLiteral("DEV2")));
-        keys.takeBootstrap(QStringLiteral("DEV3"), bootstrapWith(QStringLiteral("key-3"), {}));
+        keys.takeBootstrap(QStringLiteral("DEV3"), bootstrapWith(QStringLiteral("key-4"), {}));
+        QCOMPARE(keys.targetFor(QStringLiteral("DEV3"))->thingKey, QStringLiteral("key-3"));
+        keys.takeBootstrap(QStringLiteral("DEV4"), bootstrapWith(QStringLiteral("key-4"), {}));
+        QVERIFY(!keys.targetFor(QStringLiteral("DEV4")));
+        QCOMPARE(keys.targetFor(QStringLiteral("DEV3"))->thingKey, QStringLiteral("key-3"));
+        keys.takeBootstrap(QStringLiteral("DEV3"), bootstrapWith(QString(), channels));
         QVERIFY(!keys.targetFor(QStringLiteral("DEV3")));
     }
 };
