@@ -2,6 +2,7 @@
 // Brask's versioned test shows, the Obel and Sarn national commands to the channel of the
 // bootstrap record, the key held for its own device only, and the bulletin button's dialog.
 
+#include "bloc/iot/iot_keys.h"
 #include "htn_page_fixture.h"
 
 #include "fakes/bulletin_steps.h"
@@ -361,7 +362,8 @@ private slots:
     }
 
     // Obel takes its key from the bootstrap record of the device shown: a record without a
-    // channel, or the identity of another device, leaves it none, and nothing goes out.
+    // channel gives none (where no check gave one before: the holder outlives the pages, so the
+    // case starts it empty), the identity of another device leaves it none, and nothing goes out.
     void obelRefusesWithoutItsOwnKey_data()
     {
         QTest::addColumn<bool>("anotherDevice");
@@ -371,6 +373,7 @@ private slots:
     void obelRefusesWithoutItsOwnKey()
     {
         QFETCH(bool, anotherDevice);
+        IotKeys::process().clear();
         QVERIFY(start(HtnEdition::Obel));
         f.knowTheDevice();
         f.platform->acceptMessages(QStringLiteral("chan-1"));
