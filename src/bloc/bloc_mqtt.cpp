@@ -48,18 +48,8 @@ QString buildRecord(const QString& topic, const QByteArray& payload, qint64 time
     return record;
 }
 
-void compactAwayPlainPassword(Box* box)
-{
-    // The replaced or removed frame still holds the old plain password: rewrite the file now
-    // rather than at the next threshold compaction, which may be months away.
-    try {
-        box->compact();
-    } catch (const std::exception& error) {
-        debugLog(QStringLiteral("a replaced plain broker password stays in the box file until its next "
-                                "compaction: ")
-            + QString::fromUtf8(error.what()));
-    }
-}
+const QString kPlainPasswordStays
+    = QStringLiteral("a replaced plain broker password stays in the box file until its next compaction: ");
 
 } // namespace
 
@@ -207,7 +197,7 @@ void BlocMqtt::storeProfile(const MqttClientInfo& profile)
         const bool replacesPlain = mqtt_profile_password::holdsPlainPassword(before);
         box->put(stored.ClientId, jsonText(stored.toJson()));
         if (replacesPlain)
-            compactAwayPlainPassword(box);
+            store::compactAway(box, kPlainPasswordStays);
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("cannot store broker profile ") + profile.Name + QStringLiteral(": ")
             + QString::fromUtf8(error.what()));
@@ -221,7 +211,7 @@ void BlocMqtt::removeProfile(const QString& clientId)
         const bool removesPlain = mqtt_profile_password::holdsPlainPassword(box->get(clientId));
         box->remove(clientId);
         if (removesPlain)
-            compactAwayPlainPassword(box);
+            store::compactAway(box, kPlainPasswordStays);
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("cannot remove broker profile: ") + QString::fromUtf8(error.what()));
     }

@@ -177,24 +177,47 @@ void saveDefault()
         ->put(QString::fromLatin1(kKey), jsonText(AppSetting::defaultJson()));
 }
 
-bool takeTypedSourcePassword(AppSetting& setting)
+bool takeSourcePassword(AppSetting& setting, SourceUrl url)
 {
     // A URL whose password could be read two ways is refused before anything is taken from it.
     if (!streamback::readsOneWay(setting.streamback_url))
         return false;
-    const streamback::TypedUrl typed = streamback::takePassword(setting.streamback_url);
+    const streamback::TypedUrl typed = url == SourceUrl::Typed
+        ? streamback::takePassword(setting.streamback_url)
+        : streamback::takeStoredPassword(setting.streamback_url);
     if (!typed.readable)
         return false;
+    const bool keepsCredential = typed.password.isEmpty() || url == SourceUrl::StoredBesideTypedPassword;
     // Saved only where a device can be given it: the password it will be given put back in and
     // read again gives the same host, port and password.
     const QString password
-        = typed.password.isEmpty() ? setting.credential(Credential::IcecastSourcePassword) : typed.password;
-    if (!streamback::usable(typed.url, password))
+        = keepsCredential ? setting.credential(Credential::IcecastSourcePassword) : typed.password;
+    if ((url == SourceUrl::Typed || typed.password.isEmpty()) && !streamback::usable(typed.url, password))
         return false;
     setting.streamback_url = typed.url;
-    if (!typed.password.isEmpty())
+    if (!keepsCredential)
         setting.setCredential(Credential::IcecastSourcePassword, typed.password);
     return true;
+}
+
+bool mayHoldSourcePassword(const QString& url)
+{
+    const streamback::TypedUrl typed = streamback::takePassword(url);
+    return !typed.readable || !typed.password.isEmpty();
+}
+
+void saveSourceUrl(const AppSetting& setting)
+{
+    Box* box = store::box(QString::fromLatin1(kBoxName));
+    OrderedJson stored = decodeJsonObject(box->get(QString::fromLatin1(kKey)).value_or(QString()).toUtf8());
+    const OrderedJson json = setting.toJson();
+    const char* credential = AppSetting::credentialKey(Credential::IcecastSourcePassword);
+    stored["streamback_url"] = json["streamback_url"];
+    if (json.contains(credential))
+        stored[credential] = json[credential];
+    else
+        stored.erase(credential);
+    box->put(QString::fromLatin1(kKey), jsonText(stored));
 }
 
 } // namespace app_setting

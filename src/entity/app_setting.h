@@ -96,11 +96,29 @@ std::optional<AppSetting> load();
 void save(const AppSetting& setting);
 // Stores the default record (19 members, no credential).
 void saveDefault();
-// A source password typed into streamback_url moves into its credential, the URL keeping the
-// rest as typed without the blanks around it; the settings dialog does this before it saves.
-// False, the record unchanged, when the URL reads two ways (see streamback::readsOneWay), when it
-// may hold a password but cannot be read (see streamback::takePassword), or when a device could
-// not be given it with the password put back (see streamback::usable).
-bool takeTypedSourcePassword(AppSetting& setting);
+// How the streamback URL that a source password is taken from came to the record.
+enum class SourceUrl {
+    Typed, // typed in the settings dialog's current opening
+    Stored, // as stored: the dialog's field left as shown, or the record as an older version stored it
+    // As stored, with a password typed into "icecast password" in the same opening: the typed
+    // one stays the credential, and the URL's password leaves the URL all the same.
+    StoredBesideTypedPassword,
+};
+// A source password in streamback_url moves into its credential, the URL keeping the rest
+// without the blanks around it; the settings dialog does this before it saves, and the settings
+// holder when it first reads a record an older version stored. False, the record unchanged, when
+// the URL reads two ways (see streamback::readsOneWay) or may hold a password but cannot be read
+// (see streamback::takePassword, and takeStoredPassword for a stored one). A typed URL is also
+// refused when a device could not be given it with the password put back (see
+// streamback::usable); a stored one gives up its password anyway, so a typo in the rest of it
+// does not keep the password in the clear.
+bool takeSourcePassword(AppSetting& setting, SourceUrl url);
+// Whether streamback_url may still hold a source password in the clear: one that
+// streamback::takePassword finds, or a user part it cannot read.
+bool mayHoldSourcePassword(const QString& url);
+// Replaces the stored record's streamback_url and source password with the record's, every other
+// member kept as stored, for a take-out that changes nothing else (StoreError, CredentialError,
+// JsonFormatError when the stored text is no JSON object).
+void saveSourceUrl(const AppSetting& setting);
 
 } // namespace app_setting

@@ -87,15 +87,34 @@ QString listenerUrl(const QString& stored)
     return parsed.toString(QUrl::FullyEncoded);
 }
 
+namespace {
+
+TypedUrl takenFrom(const QString& text, const UrlUserPart& user)
+{
+    if (user.password(text).isEmpty())
+        return { text, QString() };
+    return { text.first(user.colon) + text.sliced(user.at), decodedPassword(user.password(text)) };
+}
+
+} // namespace
+
 TypedUrl takePassword(const QString& typed)
 {
     const QString text = typed.trimmed();
     const UrlUserPart user = urlUserPart(text);
     if (user.reading == UrlUserPart::Reading::Unreadable)
         return { typed, QString(), false };
-    if (user.password(text).isEmpty())
-        return { text, QString() };
-    return { text.first(user.colon) + text.sliced(user.at), decodedPassword(user.password(text)) };
+    return takenFrom(text, user);
+}
+
+TypedUrl takeStoredPassword(const QString& stored)
+{
+    const TypedUrl typed = takePassword(stored);
+    if (typed.readable)
+        return typed;
+    const QString text = stored.trimmed();
+    const UrlUserPart user = userPartBeforeAnyHost(text);
+    return user.hasPassword() ? takenFrom(text, user) : typed;
 }
 
 bool readsOneWay(const QString& typed)

@@ -29,6 +29,10 @@ struct TypedUrl {
     bool readable = true;
 };
 TypedUrl takePassword(const QString& typed);
+// As takePassword, for a URL as stored: where no reading finds a host after a password (a port
+// typo, "host:17a4"), the password of the user part as URLs are read is taken all the same when
+// no "@" after the authority could end it elsewhere, the host and port left as they are.
+TypedUrl takeStoredPassword(const QString& stored);
 
 // Whether the URL as typed (the blanks around it aside) reads one way: the reading as URLs are
 // read and every reading of a password that runs to an "@" before a host find the same host, port

@@ -169,6 +169,23 @@ UrlUserPart standardUrlUserPart(QStringView url)
     return at.user < 0 ? UrlUserPart() : asUrlsAreRead(url, at);
 }
 
+UrlUserPart userPartBeforeAnyHost(QStringView url)
+{
+    UrlUserPart part;
+    const Authority at = authorityOf(url);
+    if (at.user < 0 || url.indexOf(u'@', at.end) >= 0)
+        return part;
+    const qsizetype lastAt = url.sliced(at.user, at.end - at.user).lastIndexOf(u'@');
+    if (lastAt < 0)
+        return part;
+    part.reading = UrlUserPart::Reading::UserPart;
+    part.user = at.user;
+    part.at = at.user + lastAt;
+    const qsizetype colon = url.sliced(at.user, lastAt).indexOf(u':');
+    part.colon = colon < 0 ? -1 : at.user + colon;
+    return part;
+}
+
 bool readsOneWay(QStringView url)
 {
     const Authority at = authorityOf(url);

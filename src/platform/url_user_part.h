@@ -45,6 +45,10 @@ struct UrlUserPart {
 UrlUserPart urlUserPart(QStringView url);
 // As URLs are read and nothing else, as a device reads the URL it gets.
 UrlUserPart standardUrlUserPart(QStringView url);
+// The user part as URLs read it whatever follows its last "@", for a URL in which neither reading
+// finds a sound host: nothing (Reading::None) when an "@" stands after the authority, where another
+// reading could end the password. The host is not read.
+UrlUserPart userPartBeforeAnyHost(QStringView url);
 // False when two readings find a host but not the same host, port and password: the reading as
 // URLs are read, and the password running from the user name's first ":" to any "@" followed by
 // a host (the last one is the second reading above). The password a technician meant cannot then

@@ -43,8 +43,11 @@ const AppSetting* SettingRecord::readable()
 
 void SettingRecord::save(const AppSetting& record)
 {
+    const bool replacesPlainPassword = replacesPlainSourcePassword(record);
     app_setting::save(record);
     copyToProcess(record);
+    if (replacesPlainPassword)
+        compactAwaySourcePassword();
 }
 
 void SettingRecord::copyProcessWide()
@@ -80,6 +83,7 @@ void SettingRecord::attach()
         return;
     connect(open, &Box::changed, this, &SettingRecord::boxChanged);
     read();
+    takeOutOlderSourcePassword();
 }
 
 void SettingRecord::boxChanged(const BoxEvent& event)
@@ -120,6 +124,38 @@ void SettingRecord::readGood(AppSetting record)
     m_failed = false;
     if (m_followers > 0)
         copyToProcess(*m_record);
+}
+
+bool SettingRecord::replacesPlainSourcePassword(const AppSetting& record)
+{
+    const std::optional<AppSetting>& stored = current();
+    return stored && app_setting::mayHoldSourcePassword(stored->streamback_url)
+        && stored->streamback_url != record.streamback_url;
+}
+
+void SettingRecord::compactAwaySourcePassword()
+{
+    store::compactAway(m_box,
+        QStringLiteral("settings: the source password taken out of the streamback URL stays in the box file "
+                       "until its next compaction: "));
+}
+
+void SettingRecord::takeOutOlderSourcePassword()
+{
+    // Checked first, so a start with nothing to take writes nothing.
+    if (!m_record || m_failed || !app_setting::mayHoldSourcePassword(m_record->streamback_url))
+        return;
+    AppSetting taken = *m_record;
+    if (!app_setting::takeSourcePassword(taken, app_setting::SourceUrl::Stored))
+        return; // it reads two ways, or not at all: left as stored, as the dialog leaves it
+    try {
+        app_setting::saveSourceUrl(taken);
+    } catch (const std::exception& error) {
+        debugLog(QStringLiteral("settings: the source password stays in the stored streamback URL: ")
+            + QString::fromUtf8(error.what()));
+        return;
+    }
+    compactAwaySourcePassword();
 }
 
 QString settingLogText(const AppSetting& setting)

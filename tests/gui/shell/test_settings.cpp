@@ -51,7 +51,8 @@ private slots:
     void streambackUrlIsSavedOnlyWhereADeviceCanUseIt();
     void olderStreambackUrlIsKeptUntilTyped_data();
     void olderStreambackUrlIsKeptUntilTyped();
-    void olderStreambackPasswordLeavesTheUrl();
+    void olderStreambackPasswordLeavesTheFile_data();
+    void olderStreambackPasswordLeavesTheFile();
     void undecryptableCredentialsStayUntilTypedAgain_data();
     void undecryptableCredentialsStayUntilTypedAgain();
     void pickedMediaIsShownAndStored();
@@ -577,21 +578,96 @@ void TestSettings::olderStreambackUrlIsKeptUntilTyped()
     refusedAsUnreadable(edited, before);
 }
 
-// An older record's URL that holds its source password in the clear and reads one way: an OK
-// that leaves the field as shown still moves the password into the sealed credential.
-void TestSettings::olderStreambackPasswordLeavesTheUrl()
+void TestSettings::olderStreambackPasswordLeavesTheFile_data()
 {
+    QTest::addColumn<QString>("older"); // the URL as an older version stored it
+    QTest::addColumn<QString>("held"); // the source password held before, if any
+    QTest::addColumn<QString>("typedUrl"); // typed into "streamback" when not empty
+    QTest::addColumn<bool>("typePassword");
+    QTest::addColumn<QString>("typedPassword"); // typed into "icecast password"
+    QTest::addColumn<QString>("url"); // the URL stored
+    QTest::addColumn<QString>("password"); // the source password held after
+    const auto row = [](const char* name, const char* older, const char* held, const char* typedUrl,
+                         const char* typedPassword, const char* url, const char* password) {
+        QTest::newRow(name) << QString::fromUtf8(older) << QString::fromUtf8(held)
+                            << QString::fromUtf8(typedUrl) << (typedPassword != nullptr)
+                            << QString::fromUtf8(typedPassword) << QString::fromUtf8(url)
+                            << QString::fromUtf8(password);
+    };
+    const char* const untouched = nullptr;
+    // Both fields left as shown: the URL's password leaves it for the credential.
+    row("blank after", "icecast://source:oldQ7pw@h.lan:1724/m ", "", "", untouched,
+        "icecast://source@h.lan:1724/m", "oldQ7pw");
+    row("address and port", "icecast://source:Cl34rPw@10.0.0.5:8000/live", "", "", untouched,
+        "icecast://source@10.0.0.5:8000/live", "Cl34rPw");
+    row("the URL's over the one held", "icecast://source:Cl34rPw@10.0.0.5:8000/live", "credZpw", "",
+        untouched, "icecast://source@10.0.0.5:8000/live", "Cl34rPw");
+    row("quote and backslash", "icecast://source:Qu\"o\\te7@h.lan:1724/m", "", "", untouched,
+        "icecast://source@h.lan:1724/m", "Qu\"o\\te7");
+    // One way, but no device could be given it: taken out all the same, the rest as stored.
+    row("port typo", "icecast://source:Pw77q@host:17a4/live", "", "", untouched,
+        "icecast://source@host:17a4/live", "Pw77q");
+    // A password typed into "icecast password" wins over the one left in the URL.
+    row("password typed", "icecast://source:OldPw1@10.0.0.5:8000/live", "credZpw", "", "BrandNewPw2",
+        "icecast://source@10.0.0.5:8000/live", "BrandNewPw2");
+    row("password typed, none held", "icecast://source:OldPw1@10.0.0.5:8000/live", "", "", "BrandNewPw2",
+        "icecast://source@10.0.0.5:8000/live", "BrandNewPw2");
+    row("password typed, port typo", "icecast://source:Pw77q@host:17a4/live", "", "", "BrandNewPw2",
+        "icecast://source@host:17a4/live", "BrandNewPw2");
+    row("password field emptied", "icecast://source:OldPw1@10.0.0.5:8000/live", "credZpw", "", "",
+        "icecast://source@10.0.0.5:8000/live", "OldPw1");
+    // A URL typed with its password: that one is the credential, the field typed too or not.
+    row("URL typed", "icecast://source:OldPw1@10.0.0.5:8000/live", "credZpw",
+        "icecast://source:UrlPw3q@10.0.0.6:8000/live", untouched, "icecast://source@10.0.0.6:8000/live",
+        "UrlPw3q");
+    row("URL and password typed", "icecast://source:OldPw1@10.0.0.5:8000/live", "credZpw",
+        "icecast://source:UrlPw3q@10.0.0.6:8000/live", "FieldPw4", "icecast://source@10.0.0.6:8000/live",
+        "UrlPw3q");
+}
+
+// An older record's URL that holds its source password in the clear and reads one way: OK moves
+// the password into the sealed credential (or drops it for one typed), and no frame of the box
+// file keeps it, as it is or JSON-escaped, nor does the log.
+void TestSettings::olderStreambackPasswordLeavesTheFile()
+{
+    QFETCH(QString, older);
+    QFETCH(QString, held);
+    QFETCH(QString, typedUrl);
+    QFETCH(bool, typePassword);
+    QFETCH(QString, typedPassword);
+    QFETCH(QString, url);
+    QFETCH(QString, password);
     AppSetting setting = AppSetting::defaultRecord();
-    setting.streamback_url = QStringLiteral("icecast://source:oldQ7pw@h.lan:1724/m ");
+    setting.streamback_url = older;
+    if (!held.isEmpty())
+        setting.setCredential(Credential::IcecastSourcePassword, held);
     app_setting::save(setting);
+    const QString oldPassword = streamback::takeStoredPassword(older).password;
+    QVERIFY(!oldPassword.isEmpty());
+
+    DebugLogCapture log;
     open();
     type("tester", QStringLiteral("tester 3"));
+    if (!typedUrl.isEmpty())
+        type("streamback", typedUrl);
+    if (typePassword)
+        type("icecast password", typedPassword);
     ok();
     QTRY_VERIFY(!dialogOpen());
     QCOMPARE(record().tester, QStringLiteral("tester 3"));
-    QCOMPARE(record().streamback_url, QStringLiteral("icecast://source@h.lan:1724/m"));
-    QCOMPARE(record().credential(Credential::IcecastSourcePassword), QStringLiteral("oldQ7pw"));
-    QVERIFY(!storedOutsideSealed().contains(QStringLiteral("oldQ7pw")));
+    QCOMPARE(record().streamback_url, url);
+    QCOMPARE(record().credential(Credential::IcecastSourcePassword), password);
+
+    QFile file(store::box(QStringLiteral("hive-setting"))->dataPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString escaped = jsonText(OrderedJson(oldPassword.toStdString())).chopped(1).sliced(1);
+    for (const QString& form : { oldPassword, escaped }) {
+        QVERIFY2(!bytes.contains(form.toUtf8()), qPrintable(form));
+        QVERIFY2(!log.anyContains(form), qPrintable(form));
+    }
+    if (password != oldPassword)
+        QVERIFY(!bytes.contains(password.toUtf8()));
 }
 
 void TestSettings::undecryptableCredentialsStayUntilTypedAgain_data()

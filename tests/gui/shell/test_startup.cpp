@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,6 +48,16 @@ QMap<QString, QString> filesUnder(const QString& root)
     return files;
 }
 
+// A file's bytes and its inode: a compaction leaves the same bytes in a new file.
+std::pair<QByteArray, ino_t> bytesAndInode(const QString& path)
+{
+    QFile file(path);
+    struct stat st { };
+    if (!file.open(QIODevice::ReadOnly) || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return { file.readAll(), st.st_ino };
+}
+
 } // namespace
 
 class TestStartup : public QObject {
@@ -61,6 +72,7 @@ private slots:
     void storeThatCannotOpenStopsStartUp();
     void storedRecordIsKept_data();
     void storedRecordIsKept();
+    void olderSourcePasswordLeavesTheFileAtStart();
     void lostCredentialKeyIsToldOnScreen();
 };
 
@@ -218,6 +230,11 @@ void TestStartup::storedRecordIsKept_data()
     custom.print_url = QStringLiteral("http://127.0.0.1:1/print");
     QTest::newRow("own print url") << jsonText(custom.toJson()) << QStringLiteral("http://127.0.0.1:1/print");
     QTest::newRow("not JSON: left alone") << QStringLiteral("{broken") << QString();
+    // An older record's streamback URL with nothing to take out, or that reads two ways.
+    custom.streamback_url = QStringLiteral("icecast://source@10.0.0.5:8000/live");
+    QTest::newRow("URL without a password") << jsonText(custom.toJson()) << custom.print_url;
+    custom.streamback_url = QStringLiteral("icecast://source:2024/Zq9w@h.lan:1724/m");
+    QTest::newRow("URL that reads two ways") << jsonText(custom.toJson()) << custom.print_url;
 }
 
 void TestStartup::storedRecordIsKept()
@@ -226,12 +243,34 @@ void TestStartup::storedRecordIsKept()
     QFETCH(QString, printUrl);
     TestHome home;
     store::init(home.documents());
-    store::openBox(QStringLiteral("hive-setting"))->put(QStringLiteral("hive-setting"), text);
+    Box* box = store::openBox(QStringLiteral("hive-setting"));
+    box->put(QStringLiteral("hive-setting"), text);
+    const std::pair<QByteArray, ino_t> fileBefore = bytesAndInode(box->dataPath());
     startup::Result started = startup::start();
     QVERIFY(started.app);
     BlocHome* bloc = started.app->findChild<HomePage*>()->bloc();
     QCOMPARE(bloc->printUrl, printUrl);
     QCOMPARE(*store::box(QStringLiteral("hive-setting"))->get(QStringLiteral("hive-setting")), text);
+    QVERIFY(bytesAndInode(box->dataPath()) == fileBefore); // not even compacted
+}
+
+// A record an older version stored with the source password in its streamback URL: by the time
+// the window can be shown, the password has left the URL and every frame of the box file.
+void TestStartup::olderSourcePasswordLeavesTheFileAtStart()
+{
+    TestHome home;
+    store::init(home.documents());
+    Box* box = store::openBox(QStringLiteral("hive-setting"));
+    AppSetting older = AppSetting::defaultRecord();
+    older.streamback_url = QStringLiteral("icecast://source:Cl34rPw@10.0.0.5:8000/live");
+    app_setting::save(older);
+    startup::Result started = startup::start();
+    QVERIFY(started.app);
+    QCOMPARE(app_setting::load()->streamback_url, QStringLiteral("icecast://source@10.0.0.5:8000/live"));
+    QCOMPARE(app_setting::load()->credential(Credential::IcecastSourcePassword), QStringLiteral("Cl34rPw"));
+    QFile file(box->dataPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("Cl34rPw"));
 }
 
 void TestStartup::lostCredentialKeyIsToldOnScreen()

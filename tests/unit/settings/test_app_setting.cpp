@@ -286,7 +286,7 @@ private slots:
         const QString password = QStringLiteral("a/b?c#d@e:f");
         AppSetting record = AppSetting::defaultRecord();
         record.streamback_url = QStringLiteral("icecast://source:a/b?c#d@e:f@stream.test:1724/live");
-        app_setting::takeTypedSourcePassword(record);
+        app_setting::takeSourcePassword(record, app_setting::SourceUrl::Typed);
         SettingRecord::instance().save(record);
 
         const QString stored = GlobalBoxText();

@@ -1,12 +1,13 @@
 // The settings record's holder: the default stored once, one read per store change, the changed
-// signal, an unreadable text after a good one, the process-wide copies, and the store opened
-// afresh between tests.
+// signal, an unreadable text after a good one, the process-wide copies, the store opened afresh
+// between tests, and an older record's source password taken out of its URL and the box file.
 
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
 #include "platform/credential_protection.h"
 #include "platform/debug_log.h"
 #include "platform/store.h"
+#include "platform/streamback_url.h"
 #include "utils/global_variable.h"
 #include "utils/setting_record.h"
 
@@ -16,11 +17,26 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 Box* settingBox()
 {
     return store::box(QStringLiteral("hive-setting"));
+}
+
+QByteArray fileBytes()
+{
+    QFile file(settingBox()->dataPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A compaction leaves the same bytes in a new file.
+ino_t fileInode()
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(settingBox()->dataPath()).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 std::optional<QString> storedText()
@@ -265,6 +281,168 @@ private slots:
         m_store = std::make_unique<TestStore>();
         QCOMPARE(holder().current()->tester, QStringLiteral("dorvik"));
         QCOMPARE(storedText(), jsonText(AppSetting::defaultJson()));
+    }
+
+    // A record an older version stored, its source password still in the streamback URL, as the
+    // box holds it when the holder first reads it (at start-up, the home bloc's start): a URL
+    // that reads one way gives up its password to the credential, even where no device could be
+    // given the rest, and nothing else of the record changes; the file then holds the password
+    // in no form, and the log neither. Any other URL is left as stored and nothing is written.
+    void olderSourcePasswordIsTakenOutAtFirstRead_data()
+    {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<QString>("held"); // the source password held before, if any
+        QTest::addColumn<QString>("url"); // the URL after; empty: left as stored
+        QTest::addColumn<QString>("password"); // its password, now the credential
+        const auto taken = [](const char* name, const char* older, const char* url, const char* password,
+                               const char* held = "") {
+            QTest::newRow(name) << QString::fromUtf8(older) << QString::fromUtf8(held)
+                                << QString::fromUtf8(url) << QString::fromUtf8(password);
+        };
+        const auto kept = [](const char* name, const char* older) {
+            QTest::newRow(name) << QString::fromUtf8(older) << QString() << QString() << QString();
+        };
+        taken("address and port", "icecast://source:Cl34rPw@10.0.0.5:8000/live",
+            "icecast://source@10.0.0.5:8000/live", "Cl34rPw");
+        taken("no device could be given it", "icecast://source:Pw77q@host:17a4/live",
+            "icecast://source@host:17a4/live", "Pw77q");
+        taken("blank after", "icecast://source:oldQ7pw@h.lan:1724/m ", "icecast://source@h.lan:1724/m",
+            "oldQ7pw");
+        taken("the URL's over the one held", "icecast://source:Cl34rPw@10.0.0.5:8000/live",
+            "icecast://source@10.0.0.5:8000/live", "Cl34rPw", "credZpw");
+        taken("escaped and quoted", "icecast://source:Qu\"o\\te%2F7@h.lan:1724/m",
+            "icecast://source@h.lan:1724/m", "Qu\"o\\te/7");
+        kept("reads two ways", "icecast://source:2024/Zq9w@h.lan:1724/m");
+        kept("cannot be read", "icecast://source:a/b@stream example:1724/live");
+        kept("port typo, an @ after it", "icecast://source:Pw77q@host:17a4/live@12 8k");
+        kept("no password", "icecast://source@10.0.0.5:8000/live");
+        kept("no password, no device could be given it", " icecast://source@host:17a4/live ");
+    }
+    void olderSourcePasswordIsTakenOutAtFirstRead()
+    {
+        QFETCH(QString, older);
+        QFETCH(QString, held);
+        QFETCH(QString, url);
+        QFETCH(QString, password);
+        // The shape of an older record: the default's 19 members, and another credential.
+        AppSetting sealed = AppSetting::defaultRecord();
+        sealed.setCredential(Credential::SshPassword, QStringLiteral("root-pw"));
+        if (!held.isEmpty())
+            sealed.setCredential(Credential::IcecastSourcePassword, held);
+        OrderedJson json = AppSetting::defaultJson();
+        json["streamback_url"] = older.toStdString();
+        const OrderedJson credentials = sealed.toJson();
+        for (Credential which : { Credential::SshPassword, Credential::IcecastSourcePassword })
+            if (const char* key = AppSetting::credentialKey(which); credentials.contains(key))
+                json[key] = credentials[key];
+        putText(jsonText(json));
+        const QByteArray before = fileBytes();
+        const ino_t inode = fileInode();
+
+        DebugLogCapture log;
+        QSignalSpy writes(settingBox(), &Box::changed);
+        const AppSetting read = *holder().current();
+        if (url.isEmpty()) {
+            QCOMPARE(read.streamback_url, older);
+            QCOMPARE(writes.size(), 0);
+            QCOMPARE(fileBytes(), before);
+            QCOMPARE(fileInode(), inode);
+            return;
+        }
+        QCOMPARE(read.streamback_url, url);
+        QCOMPARE(read.credential(Credential::IcecastSourcePassword), password);
+        QCOMPARE(read.credential(Credential::SshPassword), QStringLiteral("root-pw"));
+        OrderedJson after = decodeJsonObject(storedText()->toUtf8());
+        QCOMPARE(QString::fromStdString(after["streamback_url"].get<std::string>()), url);
+        // Every other member as stored, in its place.
+        for (OrderedJson* record : { &json, &after }) {
+            record->erase("streamback_url");
+            record->erase(AppSetting::credentialKey(Credential::IcecastSourcePassword));
+        }
+        QCOMPARE(jsonText(after), jsonText(json));
+
+        // As it stood in the URL and as it reads, each also JSON-escaped.
+        const QString trimmed = older.trimmed();
+        const qsizetype from = trimmed.indexOf(QLatin1Char(':'), 8) + 1;
+        const QByteArray file = fileBytes();
+        for (const QString& form :
+            { trimmed.sliced(from, trimmed.lastIndexOf(QLatin1Char('@')) - from), password }) {
+            const QString escaped = jsonText(OrderedJson(form.toStdString())).chopped(1).sliced(1);
+            for (const QString& text : { form, escaped }) {
+                QVERIFY2(!file.contains(text.toUtf8()), qPrintable(text));
+                QVERIFY2(!log.anyContains(text), qPrintable(text));
+            }
+        }
+        // Taken once: the next first read finds nothing to take.
+        store::closeBox(QStringLiteral("hive-setting"));
+        store::openBox(QStringLiteral("hive-setting"));
+        QCOMPARE(holder().current()->streamback_url, url);
+        QCOMPARE(fileBytes(), file);
+    }
+
+    // The take-out's write fails: the record stays as stored and its password in it, and the log
+    // says so without it. Its compaction fails: the take-out stands, the log says the password
+    // stays in the file until the next one.
+    void olderSourcePasswordThatCannotBeTakenOut_data()
+    {
+        QTest::addColumn<int>("failingWrite");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("write") << 1 << QStringLiteral("icecast://source:Cl34rPw@10.0.0.5:8000/live")
+                               << QStringLiteral(
+                                      "settings: the source password stays in the stored streamback URL: ");
+        QTest::newRow("compaction") << 2 << QStringLiteral("icecast://source@10.0.0.5:8000/live")
+                                    << QStringLiteral(
+                                           "settings: the source password taken out of the streamback "
+                                           "URL stays in the box file until its next compaction: ");
+    }
+    void olderSourcePasswordThatCannotBeTakenOut()
+    {
+        QFETCH(int, failingWrite);
+        QFETCH(QString, url);
+        QFETCH(QString, line);
+        AppSetting older = AppSetting::defaultRecord();
+        older.streamback_url = QStringLiteral("icecast://source:Cl34rPw@10.0.0.5:8000/live");
+        app_setting::save(older);
+
+        DebugLogCapture log;
+        store::testing::failWrite(failingWrite);
+        QCOMPARE(holder().current()->streamback_url, url);
+        QVERIFY(log.anyStartsWith(line));
+        QVERIFY(!log.anyContains(QStringLiteral("Cl34rPw")));
+        QVERIFY(fileBytes().contains("Cl34rPw"));
+    }
+
+    // Saving a record whose URL no longer holds the password that the stored one held compacts
+    // the box: no frame of the file keeps it. A failed compaction leaves the save standing.
+    void saveCompactsAwayAReplacedSourcePassword()
+    {
+        holder().current();
+        AppSetting older = AppSetting::defaultRecord();
+        older.streamback_url = QStringLiteral("icecast://source:Cl34rPw@10.0.0.5:8000/live");
+        app_setting::save(older); // read as a change, not at the first read: still in it
+        QCOMPARE(holder().current()->streamback_url, older.streamback_url);
+
+        AppSetting taken = *holder().current();
+        QVERIFY(app_setting::takeSourcePassword(taken, app_setting::SourceUrl::Stored));
+        DebugLogCapture log;
+        store::testing::failWrite(2);
+        holder().save(taken);
+        QCOMPARE(
+            holder().current()->credential(Credential::IcecastSourcePassword), QStringLiteral("Cl34rPw"));
+        QVERIFY(
+            log.anyStartsWith(QStringLiteral("settings: the source password taken out of the streamback URL "
+                                             "stays in the box file until its next compaction: ")));
+        QVERIFY(!log.anyContains(QStringLiteral("Cl34rPw")));
+        QVERIFY(fileBytes().contains("Cl34rPw"));
+
+        app_setting::save(older);
+        holder().save(taken);
+        QVERIFY(!fileBytes().contains("Cl34rPw"));
+        // With no password to leave, a save appends its frame as any write does.
+        const qsizetype size = fileBytes().size();
+        holder().save(taken);
+        QVERIFY(fileBytes().size() > size);
     }
 
     void logTextHoldsNoCredentialNorToken()

@@ -484,6 +484,17 @@ void SettingsContent::showServer(int server)
     m_ownServer->setVisible(own);
 }
 
+bool SettingsContent::sourcePasswordTyped() const
+{
+    const std::vector<FieldRow>& rows = fieldRows();
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const Credential* which = std::get_if<Credential>(&rows[index].target);
+        if (which && *which == Credential::IcecastSourcePassword)
+            return m_fields[index].edited && !m_fields[index].edit->text().isEmpty();
+    }
+    return false;
+}
+
 bool SettingsContent::confirm()
 {
     if (!m_record)
@@ -514,12 +525,20 @@ bool SettingsContent::confirm()
     // Only a streamback URL typed in this opening is refused when it cannot be taken. One left as
     // the dialog showed it (the blanks around it aside, which no reader takes for part of it) is
     // kept exactly as stored where it cannot, so a record from an older version saves whatever its
-    // form; where it can, its password still leaves the URL for the sealed credential.
+    // form; where it can, its password still leaves the URL for the sealed credential, even when
+    // no device could be given the rest.
     const bool streambackTyped = record.streamback_url.trimmed() != m_record->streamback_url.trimmed();
     if (!streambackTyped)
         record.streamback_url = m_record->streamback_url;
+    // A password typed into "icecast password" wins over one still in the URL as stored; one typed
+    // into the URL itself is the credential, as the usability check assumes.
+    app_setting::SourceUrl source = app_setting::SourceUrl::Stored;
+    if (streambackTyped)
+        source = app_setting::SourceUrl::Typed;
+    else if (sourcePasswordTyped())
+        source = app_setting::SourceUrl::StoredBesideTypedPassword;
     // A URL it cannot take is left unchanged in the record.
-    if (!app_setting::takeTypedSourcePassword(record) && streambackTyped) {
+    if (!app_setting::takeSourcePassword(record, source) && streambackTyped) {
         m_bloc->sinkMessage(unreadableStreambackUrl);
         return false;
     }

@@ -52,6 +52,8 @@ private:
     void showUrl(const QString& url);
     void showNumbers();
     void showServer(int server);
+    // A password was typed into "icecast password" in this opening (emptying it types none).
+    bool sourcePasswordTyped() const;
 
     BlocHome* m_bloc;
     std::unique_ptr<AppSetting> m_record; // as read at the last rebuild
