@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 
 namespace log_secrets {
 
@@ -174,6 +175,23 @@ void advance(const SecretUnit& unit, const Text& text, qsizetype at, Positions& 
     }
 }
 
+// The code units a form of the character can start with.
+QVarLengthArray<char16_t, 4> starts(const SecretUnit& unit)
+{
+    QVarLengthArray<char16_t, 4> units { unit.utf16[0] };
+    if (!unit.plain)
+        units << u'%' << u'\\';
+    if (unit.code == u' ')
+        units << u'+';
+    return units;
+}
+
+// Two code units as a key of the pairs table: ASCII pairs each get their own.
+unsigned pairKey(char16_t one, char16_t two)
+{
+    return ((unsigned(one) << 7) ^ two) & 0xFFFF;
+}
+
 qsizetype characters(const QString& value)
 {
     return value.size()
@@ -183,7 +201,7 @@ qsizetype characters(const QString& value)
 } // namespace
 
 Matcher::Matcher(const Secrets& secrets)
-    : m_starts(0x10000 / 64)
+    : m_pairs(0x10000 / 64)
 {
     QStringList values;
     for (const QString& value : secrets.values)
@@ -194,25 +212,40 @@ Matcher::Matcher(const Secrets& secrets)
             values.append(QString::fromLatin1((login.user + u':' + login.password).toUtf8().toBase64()));
     values.removeDuplicates();
 
-    const auto addStart = [this](char16_t unit, std::uint32_t index) {
-        m_starts[unit >> 6] |= std::uint64_t(1) << (unit & 63);
-        std::vector<std::uint32_t>& list = m_byStart[unit & 0xFF];
-        if (list.empty() || list.back() != index)
-            list.push_back(index);
-    };
     for (const QString& value : values) {
         Pattern pattern;
         for (const char32_t code : value.toUcs4())
             pattern.push_back(unitOf(code));
         const auto index = std::uint32_t(m_patterns.size());
         const SecretUnit& first = pattern.front();
-        addStart(first.utf16[0], index);
+        for (const char16_t start : starts(first)) {
+            std::vector<std::uint32_t>& list = m_byStart[start & 0xFF];
+            if (list.empty() || list.back() != index)
+                list.push_back(index);
+        }
+        // Every value has two characters at least, so its forms' first two code units.
+        const auto addPair = [this](char16_t one, char16_t two) {
+            const unsigned key = pairKey(one, two);
+            m_pairs[key >> 6] |= std::uint64_t(1) << (key & 63);
+        };
+        const auto thenSecond = [&](char16_t one) {
+            for (const char16_t two : starts(pattern[1]))
+                addPair(one, two);
+        };
+        if (first.utf16Size == 2)
+            addPair(first.utf16[0], first.utf16[1]);
+        else
+            thenSecond(first.utf16[0]);
         if (!first.plain) {
-            addStart(u'%', index);
-            addStart(u'\\', index);
+            for (const char16_t digit : std::u16string_view(u"0123456789abcdefABCDEF"))
+                addPair(u'%', digit);
+            for (const char16_t escaped : std::u16string_view(u"\\\"/ubfnrt"))
+                addPair(u'\\', escaped);
         }
         if (first.code == u' ')
-            addStart(u'+', index);
+            thenSecond(u'+');
+        if (first.code == u'\'')
+            addPair(u'\'', u'\\');
         m_patterns.push_back(std::move(pattern));
     }
 }
@@ -221,15 +254,26 @@ Matcher::~Matcher() = default;
 
 qsizetype Matcher::matchEnd(QStringView text, qsizetype at, const Pattern& pattern) const
 {
+    // Letters and digits stand only as they are: compared straight, until the first other one.
+    std::size_t unit = 0;
+    for (; unit < pattern.size() && pattern[unit].plain; ++unit, ++at)
+        if (at >= text.size() || text[at].unicode() != pattern[unit].utf16[0])
+            return -1;
+    if (unit == pattern.size())
+        return at;
+    // Every other form starts with one of these.
+    const int c = at < text.size() ? text[at].unicode() : -1;
+    if (c != pattern[unit].utf16[0] && c != u'%' && c != u'\\' && c != u'+')
+        return -1;
     const Text read(text);
     Positions first { at };
     Positions second;
     Positions* now = &first;
     Positions* next = &second;
-    for (const SecretUnit& unit : pattern) {
+    for (; unit < pattern.size(); ++unit) {
         next->clear();
         for (const qsizetype position : *now)
-            advance(unit, read, position, *next);
+            advance(pattern[unit], read, position, *next);
         if (next->isEmpty())
             return -1;
         std::swap(now, next);
@@ -245,12 +289,15 @@ QString Matcher::masked(const QString& text) const
     qsizetype copied = 0; // all before it is in `out`
     qsizetype start = -1; // the stretch being masked, from `start` to `end`
     qsizetype end = -1;
-    for (qsizetype at = 0; at < view.size(); ++at) {
-        const char16_t unit = units[at];
-        if (!(m_starts[unit >> 6] >> (unit & 63) & 1))
+    const std::uint64_t* pairs = m_pairs.data();
+    const qsizetype last = view.size() - 1;
+    for (qsizetype at = 0; at < last; ++at) {
+        // The look most units end at: kept to two loads and a bit.
+        const unsigned key = pairKey(units[at], units[at + 1]);
+        if (!(pairs[key >> 6] >> (key & 63) & 1))
             continue;
         qsizetype longest = -1;
-        for (const std::uint32_t index : m_byStart[unit & 0xFF])
+        for (const std::uint32_t index : m_byStart[units[at] & 0xFF])
             longest = std::max(longest, matchEnd(view, at, m_patterns[index]));
         if (longest < 0)
             continue;

@@ -59,9 +59,10 @@ private:
     qsizetype matchEnd(QStringView text, qsizetype at, const Pattern& pattern) const;
 
     std::vector<Pattern> m_patterns;
-    // The code units a form of some value can start with: one bit each, then the values by the
-    // low byte of those units. A line without any of them is passed over at one look per unit.
-    std::vector<std::uint64_t> m_starts;
+    // The first two code units of every form of every value, a bit each (a pair may share its
+    // bit with others), then the values by the low byte of the unit their forms can start with.
+    // A line is passed over at one look per unit wherever no pair of them stands.
+    std::vector<std::uint64_t> m_pairs;
     std::array<std::vector<std::uint32_t>, 256> m_byStart;
 };
 
