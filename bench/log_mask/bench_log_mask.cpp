@@ -19,15 +19,6 @@ namespace {
 
 constexpr int kRounds = 9;
 
-QString repeated(QStringView piece, qsizetype length)
-{
-    QString text;
-    text.reserve(length + piece.size());
-    while (text.size() < length)
-        text.append(piece);
-    return text;
-}
-
 // The starts of the held values, each cut short: every few characters a candidate that fails.
 QString nearMisses()
 {
@@ -68,7 +59,7 @@ int main(int argc, char** argv)
         qlonglong(length >> 20), held, kRounds);
     qsizetype sink = 0;
     for (const Shape& shape : shapes) {
-        const QString line = repeated(shape.piece, length);
+        const QString line = bench::repeated(shape.piece, length);
         QString shown;
         bench::Side floor { [&] { sink += line.count(u'\x01'); } };
         bench::Side values { [&] { shown = secrets ? secrets->masked(line) : line; }, [&] { shown = {}; } };
