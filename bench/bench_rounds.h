@@ -6,6 +6,8 @@
 // compared.
 
 #include <QElapsedTimer>
+#include <QString>
+#include <QStringView>
 
 #include <algorithm>
 #include <cstdio>
@@ -79,6 +81,16 @@ inline void interleave(int rounds, const std::vector<Side*>& sides)
             side.faults.push_back(minorFaults() - faultsBefore);
         }
     }
+}
+
+// `piece` over and over, up to `length` characters at least: a long text of one shape.
+inline QString repeated(QStringView piece, qsizetype length)
+{
+    QString text;
+    text.reserve(length + piece.size());
+    while (text.size() < length)
+        text.append(piece);
+    return text;
 }
 
 // One line: both medians with their page faults, the ratio, and the target when there is one.

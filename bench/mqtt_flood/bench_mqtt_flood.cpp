@@ -14,6 +14,7 @@
 // Last, the record worker: the JSON check of 7 MB and 64 MB payloads beside decoding them, then of
 // 8 MB payloads of seven shapes beside a decode into fresh memory and one into memory in use, and
 // closing the tool (a process of its own) while it makes a 64 MB record, to the process's end.
+// The log masks the 20 secrets of held_secrets.h by value all through (TARN_BENCH_SECRETS=0: none).
 //
 // Run: bench_mqtt_flood [messages [--flood-only]] 2>/dev/null   (the tool logs every message on
 // stderr; --flood-only stops after the large records)
@@ -28,6 +29,7 @@
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
 #include "fakes/tool_process.h"
+#include "held_secrets.h"
 #include "page/mqtt/message_list.h"
 #include "page/mqtt/mqtt.h"
 #include "platform/store.h"
@@ -447,6 +449,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("%d secrets held\n", bench::holdSecrets());
     int flood = argc > 1 ? std::max(100, QByteArray(argv[1]).toInt()) : kFlood;
     int stored = std::max(flood, kStored);
 

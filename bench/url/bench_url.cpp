@@ -23,28 +23,20 @@ struct Shape {
     QString (*make)(int length);
 };
 
-QString repeated(QStringView piece, int length)
-{
-    QString text;
-    text.reserve(length + piece.size());
-    while (text.size() < length)
-        text.append(piece);
-    return text;
-}
-
 const Shape kShapes[] = {
     // A long password read as URLs are read.
     { "long password",
         [](int n) {
-            return QStringLiteral("icecast://source:") + repeated(u"x", n)
+            return QStringLiteral("icecast://source:") + bench::repeated(u"x", n)
                 + QStringLiteral("@host:1724/live");
         } },
     // A raw "/" then nothing but "@": no "@" is followed by a host, every one a candidate.
-    { "@ after a /", [](int n) { return QStringLiteral("icecast://u:p/") + repeated(u"@", n); } },
+    { "@ after a /", [](int n) { return QStringLiteral("icecast://u:p/") + bench::repeated(u"@", n); } },
     // Raw "/" and "@" all through the password, a host at the end.
     { "/@ in the password",
         [](int n) {
-            return QStringLiteral("icecast://u:") + repeated(u"a/@", n) + QStringLiteral("@host:1724/live");
+            return QStringLiteral("icecast://u:") + bench::repeated(u"a/@", n)
+                + QStringLiteral("@host:1724/live");
         } },
 };
 

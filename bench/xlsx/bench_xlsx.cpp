@@ -2,9 +2,11 @@
 // run: inflating the sheet's XML with QuaZip and nothing else. It also times QXmlStreamReader
 // tokenizing that XML and nothing more, the least any reader built on it can cost. All four run
 // interleaved round by round on a heap touched before the clock (bench_rounds.h); the figures
-// are medians, with each side's page faults.
+// are medians, with each side's page faults. The log masks the 20 secrets of held_secrets.h by value
+// in the import's lines (TARN_BENCH_SECRETS=0: none).
 #include "bench_rounds.h"
 #include "bloc/print/device_excel_import.h"
+#include "held_secrets.h"
 #include "platform/debug_log.h"
 #include "platform/xlsx_reader.h"
 
@@ -50,9 +52,10 @@ int main(int argc, char** argv)
     // "bench_xlsx profile" runs the import alone, over and over, for a profiler to watch.
     const bool profileOnly = argc > 1 && qstrcmp(argv[1], "profile") == 0;
     bench::touchHeap(size_t(256) << 20);
-    // The import logs every device: the lines are still made, but go nowhere.
+    // The import logs every device: the lines are still made and masked, but go nowhere.
     if (!std::freopen("/dev/null", "w", stderr))
         return 1;
+    const int secrets = bench::holdSecrets();
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/bulk.xlsx");
     QProcess writer;
@@ -100,9 +103,9 @@ int main(int argc, char** argv)
     bench::interleave(rounds, { &import, &floor, &tokens, &reading });
 
     std::printf("workbook: %d rows, %lld bytes, sheet XML %lld bytes; %lld rows read, %lld devices "
-                "imported; median of %d interleaved rounds\n",
+                "imported; %d secrets held; median of %d interleaved rounds\n",
         rowCount, qlonglong(bytes.size()), qlonglong(xml.size()), qlonglong(rowsRead),
-        qlonglong(devices.size()), rounds);
+        qlonglong(devices.size()), secrets, rounds);
     bench::report("sheet XML tokens only", tokens, floor, 0);
     bench::report("rows read, none kept", reading, floor, 0);
     bench::report("import", import, floor, 3);

@@ -4,6 +4,7 @@
 #include "entity/json/json_model.h"
 #include "entity/mqtt_message_record.h"
 #include "platform/debug_log.h"
+#include "platform/log_secrets.h"
 #include "platform/store.h"
 #include "utils/global_variable.h"
 
@@ -91,6 +92,8 @@ BlocMqtt::BlocMqtt()
             storeProfile(*profile);
         }
     }
+    handDownPasswords();
+    connect(brokerBox(), &Box::changed, this, &BlocMqtt::handDownPasswords);
 }
 
 BlocMqtt::~BlocMqtt()
@@ -158,6 +161,15 @@ QList<MqttClientInfo> BlocMqtt::storedProfiles() const
         if (std::optional<MqttClientInfo> profile = decodeProfile(value))
             profiles.append(*profile);
     return profiles;
+}
+
+void BlocMqtt::handDownPasswords() const
+{
+    log_secrets::Secrets passwords;
+    const QList<MqttClientInfo> profiles = storedProfiles();
+    for (const MqttClientInfo& profile : profiles)
+        passwords.values.append(profile.Password);
+    log_secrets::hold(log_secrets::Holder::MqttProfiles, passwords);
 }
 
 bool BlocMqtt::passwordUnopened(const QString& clientId) const

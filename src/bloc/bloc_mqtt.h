@@ -96,6 +96,8 @@ private:
     static Box* brokerBox();
     static Box* messageBox();
     std::optional<MqttClientInfo> decodeProfile(const QString& text) const;
+    // The log masks the passwords of every stored profile by value, as they stand now.
+    void handDownPasswords() const;
     void markCurrentProfile(bool connected);
     void replaceClient(MqttClient* client);
     void received(const QString& key, const QString& record);

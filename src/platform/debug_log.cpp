@@ -1,6 +1,7 @@
 #include "platform/debug_log.h"
 
 #include "platform/log_mask.h"
+#include "platform/log_secrets.h"
 
 #include <QLoggingCategory>
 #include <QMutex>
@@ -48,6 +49,13 @@ void writeJoined(const QString& text)
     qt_message_output(QtDebugMsg, context, text);
 }
 
+// A line as it is written: the secrets held masked by value first, so that the URL rule, which
+// reads where a URL ends, never cuts a held password in two and leaves a piece standing.
+QString shown(const QString& text, const log_secrets::Matcher* secrets)
+{
+    return log_mask::withUrlPasswordsMasked(secrets ? secrets->masked(text) : text);
+}
+
 } // namespace
 
 void installDebugLogHandler()
@@ -63,7 +71,8 @@ void installDebugLogHandler()
 void debugLog(const QString& text)
 {
     installDebugLogHandler();
-    const QString line = log_mask::withUrlPasswordsMasked(text);
+    const std::shared_ptr<const log_secrets::Matcher> secrets = log_secrets::held();
+    const QString line = shown(text, secrets.get());
     {
         QMutexLocker lock(&captureMutex);
         for (DebugLogCapture* capture : captures())
@@ -74,16 +83,17 @@ void debugLog(const QString& text)
 
 // A capture masks line by line what stderr gets masked joined: a URL ends at a line break, so
 // both read the same.
-template <class Lines> void DebugLogCapture::addToEach(const Lines& lines)
+template <class Lines>
+void DebugLogCapture::addToEach(const Lines& lines, const log_secrets::Matcher* secrets)
 {
     QMutexLocker lock(&captureMutex);
     if (captures().empty())
         return;
-    QStringList shown = lines();
-    for (QString& line : shown)
-        line = log_mask::withUrlPasswordsMasked(line);
+    QStringList written = lines();
+    for (QString& line : written)
+        line = shown(line, secrets);
     for (DebugLogCapture* capture : captures())
-        capture->m_lines += shown;
+        capture->m_lines += written;
 }
 
 void debugLogLines(const QStringList& lines)
@@ -91,8 +101,9 @@ void debugLogLines(const QStringList& lines)
     if (lines.isEmpty())
         return;
     installDebugLogHandler();
-    DebugLogCapture::addToEach([&lines] { return lines; });
-    writeJoined(log_mask::withUrlPasswordsMasked(lines.join(u'\n')));
+    const std::shared_ptr<const log_secrets::Matcher> secrets = log_secrets::held();
+    DebugLogCapture::addToEach([&lines] { return lines; }, secrets.get());
+    writeJoined(shown(lines.join(u'\n'), secrets.get()));
 }
 
 void DebugLogLines::append(std::initializer_list<QStringView> parts)
@@ -130,8 +141,9 @@ void debugLogLines(const DebugLogLines& lines)
     if (lines.isEmpty())
         return;
     installDebugLogHandler();
-    DebugLogCapture::addToEach([&lines] { return lines.lines(); });
-    writeJoined(log_mask::withUrlPasswordsMasked(lines.m_text));
+    const std::shared_ptr<const log_secrets::Matcher> secrets = log_secrets::held();
+    DebugLogCapture::addToEach([&lines] { return lines.lines(); }, secrets.get());
+    writeJoined(shown(lines.m_text, secrets.get()));
 }
 
 DebugLogCapture::DebugLogCapture()

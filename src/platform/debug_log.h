@@ -9,8 +9,13 @@
 #include <functional>
 #include <initializer_list>
 
+namespace log_secrets {
+class Matcher;
+}
+
 // The tool's debug log: free-text lines, one per call, written to stderr through Qt's
-// message handler. The writer masks the password of every URL in a line
+// message handler. The writer masks every secret the tool holds at the moment, by its value in
+// each of its forms (see log_secrets.h), then the password of every URL in a line
 // ("scheme://user:password@host", see log_mask::withUrlPasswordsMasked), on stderr and in every
 // capture alike; callers mask every other secret (queries, members, fields, headers) before
 // logging.
@@ -63,8 +68,8 @@ private:
     friend void debugLog(const QString&);
     friend void debugLogLines(const QStringList&);
     friend void debugLogLines(const DebugLogLines&);
-    // Adds the lines that `lines()` gives, each masked as debugLog masks it, to every live
-    // capture; without one they are not even made.
-    template <class Lines> static void addToEach(const Lines& lines);
+    // Adds the lines that `lines()` gives, each masked as debugLog masks it (with `secrets`, the
+    // ones held when the write began), to every live capture; without one they are not even made.
+    template <class Lines> static void addToEach(const Lines& lines, const log_secrets::Matcher* secrets);
     QStringList m_lines;
 };

@@ -3,6 +3,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace log_mask {
 
@@ -62,25 +64,26 @@ bool isPort(QStringView text)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
-// Where the URL whose "://" is at `separator` ends. With `quote` standing right before its scheme
-// behind `depth` backslashes (a text of JSON): at the first such quote behind no more of them (one
-// behind more is inside the text, as a password may hold it), or at a line break; a blank is part
-// of the text. Otherwise at a blank or a control character, unless that blank cuts a login short:
-// where the authority read so far holds a ":" that no port's digits follow and no "@", a password
-// with a blank in it runs on to the next "@" of the line that no "/", "?", "#" or control
-// character comes before.
-qsizetype urlEnd(QStringView line, qsizetype separator, QChar quote, qsizetype depth)
+// Where the URL whose authority starts at `from` (after its "://") ends. With `quote` standing
+// right before its scheme behind `depth` backslashes (a text of JSON): at the first such quote
+// behind no more of them (one behind more is inside the text, as a password may hold it), at a
+// double quote within single ones, or at a line break; a blank is part of the text. Otherwise at a
+// blank, a double quote (no URL holds one raw) or a control character, unless that blank cuts a
+// login short: where the authority read so far holds a ":" that no port's digits follow and no
+// "@", a password with a blank in it runs on to the next "@" of the line that no "/", "?", "#",
+// double quote or control character comes before.
+qsizetype urlEnd(QStringView line, qsizetype from, QChar quote, qsizetype depth)
 {
-    const qsizetype from = separator + 3;
     qsizetype end = from;
     if (!quote.isNull()) {
         while (end < line.size() && line.at(end).category() != QChar::Other_Control
-            && !(line.at(end) == quote && backslashesBefore(line, end) <= depth))
+            && !(line.at(end) == quote && backslashesBefore(line, end) <= depth)
+            && !(quote == u'\'' && line.at(end) == u'"'))
             ++end;
         return end;
     }
     const auto wordEnd = [line](qsizetype at) {
-        while (at < line.size() && !endsWord(line.at(at)))
+        while (at < line.size() && !endsWord(line.at(at)) && line.at(at) != u'"')
             ++at;
         return at;
     };
@@ -96,7 +99,7 @@ qsizetype urlEnd(QStringView line, qsizetype separator, QChar quote, qsizetype d
         const QChar c = line.at(at);
         if (c == u'@')
             return wordEnd(at);
-        if (c == u'/' || c == u'?' || c == u'#' || c.category() == QChar::Other_Control)
+        if (c == u'/' || c == u'?' || c == u'#' || c == u'"' || c.category() == QChar::Other_Control)
             break;
     }
     return end;
@@ -140,19 +143,37 @@ QString pairsText(const QList<QPair<QString, QString>>& pairs)
     return QLatin1Char('{') + out.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
-QString maskedUrl(QStringView url, bool maskQuery)
-{
-    // Where a password might be, whatever stands around it: from the first ":" after "://" to
-    // the URL's last "@" after it. That over-masks a port and path with an "@" in them, never the
-    // other way round.
-    const qsizetype scheme = url.indexOf(QStringView(u"://"));
-    qsizetype from = scheme + 3;
-    if (scheme < 0) {
-        // Without "//": "scheme:user:password@host" keeps its scheme; in "user:password@host"
-        // (a device address typed with its login) the first ":" starts the password.
-        const qsizetype first = url.indexOf(u':');
-        from = first > 0 && isWellKnownScheme(url.first(first)) ? first + 1 : 0;
+namespace {
+
+// The next "://" at or after `from`, or ":\/\/" as a JSON text may write it: where it is (-1 when
+// there is none) and how long. Each is looked for again only once the look has passed the last
+// one found, so a line is read once however many URLs it holds.
+class Separators {
+public:
+    explicit Separators(QStringView line)
+        : m_line(line)
+    {
     }
+    std::pair<qsizetype, qsizetype> next(qsizetype from)
+    {
+        if (m_plain != -1 && m_plain < from)
+            m_plain = m_line.indexOf(QStringView(u"://"), from);
+        if (m_escaped != -1 && m_escaped < from)
+            m_escaped = m_line.indexOf(QStringView(u":\\/\\/"), from);
+        if (m_escaped >= 0 && (m_plain < 0 || m_escaped < m_plain))
+            return { m_escaped, 5 };
+        return { m_plain, 3 };
+    }
+
+private:
+    QStringView m_line;
+    qsizetype m_plain = -2; // -2: not looked for yet
+    qsizetype m_escaped = -2;
+};
+
+// maskedUrl's rule, the authority starting at `from`.
+QString maskedFrom(QStringView url, qsizetype from, bool maskQuery)
+{
     const qsizetype colon = url.indexOf(u':', from);
     const qsizetype at = url.lastIndexOf(u'@');
     qsizetype start = colon;
@@ -183,6 +204,24 @@ QString maskedUrl(QStringView url, bool maskQuery)
     return out.append(url.sliced(at, query + 1 - at)).append(kMask);
 }
 
+} // namespace
+
+QString maskedUrl(QStringView url, bool maskQuery)
+{
+    // Where a password might be, whatever stands around it: from the first ":" after "://" to
+    // the URL's last "@" after it. That over-masks a port and path with an "@" in them, never the
+    // other way round.
+    const qsizetype scheme = url.indexOf(QStringView(u"://"));
+    qsizetype from = scheme + 3;
+    if (scheme < 0) {
+        // Without "//": "scheme:user:password@host" keeps its scheme; in "user:password@host"
+        // (a device address typed with its login) the first ":" starts the password.
+        const qsizetype first = url.indexOf(u':');
+        from = first > 0 && isWellKnownScheme(url.first(first)) ? first + 1 : 0;
+    }
+    return maskedFrom(url, from, maskQuery);
+}
+
 QString withUrlPasswordsMasked(const QString& line)
 {
     if (!line.contains(u'@'))
@@ -191,7 +230,9 @@ QString withUrlPasswordsMasked(const QString& line)
     QString out;
     qsizetype copied = 0; // all before it is in `out`, once a URL was masked
     qsizetype from = 0;
-    for (qsizetype separator; (separator = text.indexOf(u"://", from)) >= 0;) {
+    Separators separators(text);
+    for (auto [separator, length] = separators.next(0); separator >= 0;
+         std::tie(separator, length) = separators.next(from)) {
         qsizetype start = separator;
         while (start > from && isSchemeLetter(text.at(start - 1)))
             --start;
@@ -201,12 +242,12 @@ QString withUrlPasswordsMasked(const QString& line)
             quote = text.at(start - 1);
             depth = backslashesBefore(text, start - 1);
         }
-        const qsizetype end = urlEnd(text, separator, quote, depth);
+        const qsizetype end = urlEnd(text, separator + length, quote, depth);
         from = end;
         const QStringView url = text.sliced(start, end - start);
         if (start == separator || !url.contains(u'@'))
             continue;
-        const QString shown = maskedUrl(url, false);
+        const QString shown = maskedFrom(url, separator + length - start, false);
         if (shown == url)
             continue;
         out.append(text.sliced(copied, start - copied)).append(shown);

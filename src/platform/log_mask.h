@@ -41,13 +41,14 @@ inline constexpr QStringView kMask = u"********";
 // secret is ever made.
 QString maskedUrl(QStringView url, bool maskQuery);
 
-// The line with the password of every URL written with "://" in it masked as maskedUrl does
-// (without the query); the rest as it was, and a line without "@" untouched. A URL runs from the
-// scheme's letters before "://" to a blank or a control character (past a blank that cuts a
-// password short, to the next "@": "http://admin:my pw@host"); where a quote stands right before
-// it (a text of JSON, escaped in another text or not), to the first quote of the same kind
-// escaped no deeper than that one, so it never runs into the next member. A masked URL stays as
-// it is.
+// The line with the password of every URL written with "://" (or ":\/\/", as a JSON text may
+// escape its slashes) in it masked as maskedUrl does (without the query); the rest as it was, and
+// a line without "@" untouched. A URL runs from the scheme's letters before "://" to a blank, a
+// double quote or a control character (past a blank that cuts a password short, to the next "@":
+// "http://admin:my pw@host"); where a quote stands right before it (a text of JSON, escaped in
+// another text or not), to the first quote of the same kind escaped no deeper than that one (or,
+// within single quotes, to a double quote), so it never runs into the next member. A masked URL
+// stays as it is.
 QString withUrlPasswordsMasked(const QString& line);
 
 // The JSON with every text in it, at any depth, masked as a URL (maskedUrl without the query, and

@@ -1,5 +1,7 @@
 #include "utils/global_variable.h"
 
+#include "platform/log_mask.h"
+#include "platform/log_secrets.h"
 #include "platform/store.h"
 #include "utils/setting_record.h"
 
@@ -67,6 +69,12 @@ http::Headers httpHeadersVirelAdmin()
 void setHttpHeadersVirelAdmin(const http::Headers& headers)
 {
     adminHeaders() = headers;
+    // The log masks the token of this login, and no longer that of the one before.
+    log_secrets::Secrets token;
+    for (const auto& [name, value] : headers)
+        if (log_mask::isSecretName(name))
+            token.values.append(value);
+    log_secrets::hold(log_secrets::Holder::AdminLogin, token);
 }
 
 QString uuid()

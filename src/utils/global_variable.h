@@ -22,7 +22,8 @@ QString deviceBasicCredential();
 http::Headers httpHeaders();
 http::Headers httpHeadersPost();
 // The administration server's header set: empty until a login succeeds, then replaced whole
-// by each successful login. Callers send it as it stands at the moment of the call.
+// by each successful login. Callers send it as it stands at the moment of the call. Its token is
+// handed down to the log, which masks it by value.
 http::Headers httpHeadersVirelAdmin();
 void setHttpHeadersVirelAdmin(const http::Headers& headers);
 

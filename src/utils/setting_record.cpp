@@ -4,6 +4,7 @@
 #include "platform/log_mask.h"
 #include "platform/store.h"
 #include "utils/global_variable.h"
+#include "utils/setting_log_secrets.h"
 
 namespace {
 
@@ -16,6 +17,13 @@ void copyToProcess(const AppSetting& record)
 {
     GlobalVariable::deviceAddress = record.device_ip;
     GlobalVariable::currentStreambackUrl = record.streamback_url;
+}
+
+// The log masks the secrets of the record held now, and no longer those of one replaced.
+void handDownSecrets(const std::optional<AppSetting>& record)
+{
+    log_secrets::hold(
+        log_secrets::Holder::SettingRecord, record ? settingSecrets(*record) : log_secrets::Secrets());
 }
 
 } // namespace
@@ -45,6 +53,7 @@ void SettingRecord::save(const AppSetting& record)
 {
     const bool replacesPlainPassword = replacesPlainSourcePassword(record);
     app_setting::save(record);
+    handDownSecrets(record);
     copyToProcess(record);
     if (replacesPlainPassword)
         compactAwaySourcePassword();
@@ -79,6 +88,7 @@ void SettingRecord::attach()
     m_box = open;
     m_record.reset();
     m_failed = false;
+    handDownSecrets(m_record);
     if (!open)
         return;
     connect(open, &Box::changed, this, &SettingRecord::boxChanged);
@@ -122,6 +132,7 @@ void SettingRecord::readGood(AppSetting record)
 {
     m_record = std::move(record);
     m_failed = false;
+    handDownSecrets(m_record);
     if (m_followers > 0)
         copyToProcess(*m_record);
 }

@@ -1,6 +1,7 @@
 #include "bloc/iot/iot_keys.h"
 
 #include "platform/http_client.h"
+#include "platform/log_secrets.h"
 
 namespace {
 
@@ -30,10 +31,10 @@ void IotKeys::takeIdentity(
 {
     if (deviceId.isEmpty() || thingId.isEmpty() || thingKey.isEmpty() || channels.isEmpty()
         || !usableChannel(channels.first())) {
-        m_target.reset();
+        setTarget(std::nullopt);
         return;
     }
-    m_target = IotTarget { deviceId, thingKey, channels.first() };
+    setTarget(IotTarget { deviceId, thingKey, channels.first() });
 }
 
 void IotKeys::takeBootstrap(const QString& deviceId, const Bootstrap& reply)
@@ -45,10 +46,21 @@ void IotKeys::takeBootstrap(const QString& deviceId, const Bootstrap& reply)
         return;
     if (deviceId.isEmpty() || reply.mainflux_key.isEmpty()
         || !usableChannel(reply.mainflux_channels.first().id)) {
-        m_target.reset();
+        setTarget(std::nullopt);
         return;
     }
-    m_target = IotTarget { deviceId, reply.mainflux_key, reply.mainflux_channels.first().id };
+    setTarget(IotTarget { deviceId, reply.mainflux_key, reply.mainflux_channels.first().id });
+}
+
+void IotKeys::setTarget(std::optional<IotTarget> target)
+{
+    m_target = std::move(target);
+    if (this != &process())
+        return;
+    log_secrets::Secrets key;
+    if (m_target)
+        key.values.append(m_target->thingKey);
+    log_secrets::hold(log_secrets::Holder::IotKey, key);
 }
 
 std::optional<IotTarget> IotKeys::targetFor(const QString& deviceId) const

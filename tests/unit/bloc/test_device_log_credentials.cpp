@@ -1,18 +1,24 @@
 // Every page's device reads, its settings line and the encoder's streamback command against the
 // fake device and the fake IoT platform, with the device address typed with its login and a
 // source password in the streamback URL: the requests go out with them, no log line shows them.
+// The secrets the tool holds are masked by value in each form a line may carry them, and the
+// set masked follows those who hold them.
 
+#include "bloc/admin_login.h"
 #include "bloc/bloc_enc_v3.h"
+#include "bloc/bloc_mqtt.h"
 #include "bloc/bloc_tarn_enc.h"
 #include "bloc/bloc_tarn_v2.h"
 #include "bloc/bloc_tarn_v3.h"
 #include "bloc/htn/bloc_htn.h"
 #include "bloc/iot/iot_keys.h"
 #include "entity/app_setting.h"
+#include "fakes/await_task.h"
 #include "fakes/fake_iot_platform.h"
 #include "platform/debug_log.h"
 #include "platform/streamback_url.h"
 #include "unit/v3/v3_bloc_fixture.h"
+#include "utils/setting_record.h"
 
 #include <QtTest>
 
@@ -23,10 +29,12 @@ namespace {
 const QString kDevicePassword = QStringLiteral("Dv9pass");
 const QString kSourcePassword = QStringLiteral("Sb7src-pw");
 
-// The fakes on loopback, and the settings record with the login in `device_ip` and the source
-// password held apart from its streamback URL, copied to the process as a page copies it.
+// The fakes on loopback, and the settings record with the login in `device_ip` (and as the
+// device web credential) and the source password held apart from its streamback URL, copied to
+// the process as a page copies it.
 struct Fixture : V3BlocFixture {
-    Fixture()
+    explicit Fixture(
+        const QString& devicePassword = kDevicePassword, const QString& sourcePassword = kSourcePassword)
         : V3BlocFixture(QHostAddress(QStringLiteral("127.0.0.2")))
     {
         admin.route("POST", "/admin/login", FakeHttpReply::json(200, R"({"token":"tok-1"})"));
@@ -36,13 +44,14 @@ struct Fixture : V3BlocFixture {
         AppSetting setting = AppSetting::defaultRecord();
         setting.device_ip = QString(device.baseUrl())
                                 .replace(QStringLiteral("http://"),
-                                    QStringLiteral("http://admin:") + kDevicePassword + u'@');
+                                    QStringLiteral("http://admin:") + devicePassword + u'@');
         setting.streamback_url = QStringLiteral("icecast://source@127.0.0.1:1724/dorvik_test");
-        setting.setCredential(Credential::IcecastSourcePassword, kSourcePassword);
+        setting.setCredential(Credential::DeviceWebPassword, devicePassword);
+        setting.setCredential(Credential::IcecastSourcePassword, sourcePassword);
         app_setting::save(setting);
         IotKeys::process().clear();
         GlobalVariable::deviceAddress = setting.device_ip;
-        sourceUrl = streamback::withSourcePassword(setting.streamback_url, kSourcePassword);
+        sourceUrl = streamback::withSourcePassword(setting.streamback_url, sourcePassword);
     }
 
     ~Fixture() { IotKeys::process().clear(); }
@@ -123,6 +132,42 @@ std::shared_ptr<QObject> start(Page page, Fixture& f)
     return nullptr;
 }
 
+// The v2 about record with a member of the test's own in front, as the device wrote it.
+QByteArray aboutWith(const QString& member)
+{
+    return '{' + member.toUtf8() + ',' + FakeV3Device::sampleV2About().mid(1);
+}
+
+// Who holds a secret, and how each comes to hold another.
+enum Holder { SettingsSave, AdminLogin, IotKey, MqttProfile };
+
+void holdNow(Holder holder, const QString& value, Fixture& f, std::unique_ptr<BlocMqtt>& mqtt)
+{
+    switch (holder) {
+    case SettingsSave: {
+        AppSetting setting = *SettingRecord::instance().readable();
+        setting.setCredential(Credential::AdminPassword, value);
+        SettingRecord::instance().save(setting);
+        break;
+    }
+    case AdminLogin:
+        f.admin.route("POST", "/admin/login",
+            FakeHttpReply::json(200, QStringLiteral("{\"token\":\"%1\"}").arg(value).toUtf8()));
+        test_support::awaitTask(admin_login::loginVirelAdmin([](const QString&) {}));
+        break;
+    case IotKey:
+        IotKeys::process().takeIdentity(
+            QStringLiteral("20240001"), QStringLiteral("thing-1"), value, { QStringLiteral("chan-1") });
+        break;
+    case MqttProfile:
+        if (!mqtt)
+            mqtt = std::make_unique<BlocMqtt>();
+        mqtt->storeProfile({ QStringLiteral("broker"), QStringLiteral("client-1"),
+            QStringLiteral("127.0.0.1"), 1883, QStringLiteral("user"), value });
+        break;
+    }
+}
+
 } // namespace
 
 class TestDeviceLogCredentials : public QObject {
@@ -192,6 +237,140 @@ private slots:
         }
         if (!masked.isEmpty())
             QVERIFY(log.anyStartsWith(masked));
+    }
+
+    // The device address typed with its login (the v3 page's request line) and a v2 device's
+    // about record carrying a held secret in each form: each is masked by its value, beside the
+    // rule for the URLs of passwords the tool does not hold. `shown`: texts a line holds;
+    // `leaked`: texts none holds.
+    void everyFormOfAHeldSecretIsMasked_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("devicePassword");
+        QTest::addColumn<QString>("sourcePassword");
+        QTest::addColumn<QString>("member"); // of the v2 about record
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("leaked");
+        const QString login = QStringLiteral("http://admin:********@127.0.0.2:");
+        const auto v3 = [&login](const char* name, const QString& password, const QStringList& leaked) {
+            QTest::newRow(name) << int(V3) << password << kSourcePassword << QString()
+                                << QStringList { login } << leaked;
+        };
+        v3("device_ip, blank in a password of digits", QStringLiteral("2024 Qspring"),
+            { QStringLiteral("Qspring") });
+        v3("device_ip, blank after a /", QStringLiteral("Qmy /Qpw"),
+            { QStringLiteral("Qmy"), QStringLiteral("Qpw") });
+        v3("device_ip, @ and blank", QStringLiteral("Qpa@Qss Qword"),
+            { QStringLiteral("Qpa"), QStringLiteral("Qss"), QStringLiteral("Qword") });
+        // The URL rule still masks a short one where it stands in a URL.
+        v3("device_ip, under six characters", QStringLiteral("Dv9p1"), { QStringLiteral("Dv9p1") });
+
+        const auto v2 = [](const char* name, const QString& device, const QString& source, const char* member,
+                            const char* shown, const QStringList& leaked) {
+            QTest::newRow(name) << int(V2) << device << source << QString::fromUtf8(member)
+                                << QStringList { QString::fromUtf8(shown) } << leaked;
+        };
+        // (No raw strings here: moc would read their "//" as a comment.)
+        v2("as is", kDevicePassword, kSourcePassword, "\"note\":\"set Dv9pass\"", "\"note\":\"set ********\"",
+            { kDevicePassword });
+        v2("percent-encoded, query style", kDevicePassword, QStringLiteral("Qpa@Qss Qword"),
+            "\"cam\":\"rtsp://cam.lan/live?auth=Qpa%40Qss%20Qword\"", "live?auth=********\"",
+            { QStringLiteral("Qss") });
+        v2("percent-encoded, form style, lower-case hex", kDevicePassword, QStringLiteral("Qmy /Qpw"),
+            "\"cam\":\"rtsp://cam.lan/live?auth=Qmy+%2fQpw\"", "live?auth=********\"",
+            { QStringLiteral("Qpw") });
+        v2("JSON-escaped", kDevicePassword, QStringLiteral("Qmy \"/Qpw"), "\"note\":\"Qmy \\\"\\/Qpw\"",
+            "\"note\":\"********\"", { QStringLiteral("Qpw") });
+        v2("JSON-escaped twice", kDevicePassword, QStringLiteral("Qmy \"/Qpw"),
+            "\"vs\":\"{\\\"p\\\":\\\"Qmy \\\\\\\"/Qpw\\\"}\"", "\"vs\":\"{\\\"p\\\":\\\"********\\\"}\"",
+            { QStringLiteral("Qpw") });
+        v2("shell-quoted source URL", kDevicePassword, QStringLiteral("QXa'QXb"),
+            "\"cmd\":\"tarnp_stream 'icecast://source:QXa'\\\\''QXb@h.lan:1724/live' 600\"",
+            "\"cmd\":\"tarnp_stream 'icecast://source:********@h.lan:1724/live' 600\"",
+            { QStringLiteral("QXb") });
+        v2("base64 of the device login", kDevicePassword, kSourcePassword,
+            "\"auth\":\"Basic YWRtaW46RHY5cGFzcw==\"", "\"auth\":\"Basic ********\"",
+            { QStringLiteral("YWRtaW46RHY5cGFzcw==") });
+        v2("a user name stands", kDevicePassword, kSourcePassword, "\"link\":\"/admin/devices by admin\"",
+            "\"link\":\"/admin/devices by admin\"", {});
+        v2("under six characters", QStringLiteral("Dv9p1"), kSourcePassword, "\"code\":\"Dv9p1\"",
+            "\"code\":\"Dv9p1\"", {});
+        // A device's own password, which the tool does not hold: the URL rule.
+        v2("a device's password in a URL", kDevicePassword, kSourcePassword,
+            "\"wanInfo\":\"icecast://source:Qsb7pw@10.1.2.3:1724/live\"",
+            "\"wanInfo\":\"icecast://source:********@10.1.2.3:1724/live\"", { QStringLiteral("Qsb7pw") });
+        v2("a device's password, escaped slashes", kDevicePassword, kSourcePassword,
+            "\"wanInfo\":\"icecast:\\/\\/source:Qsb7pw@10.1.2.3:1724\\/live\"",
+            "\"wanInfo\":\"icecast:\\/\\/source:********@10.1.2.3:1724\\/live\"",
+            { QStringLiteral("Qsb7pw") });
+        v2("a quote ends a URL", kDevicePassword, kSourcePassword,
+            "\"status\":\"playing http://10.1.2.3:8000/live\",\"contact\":\"ops@radio.example\"",
+            "\"status\":\"playing http://10.1.2.3:8000/live\",\"contact\":\"ops@radio.example\"", {});
+    }
+    void everyFormOfAHeldSecretIsMasked()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, devicePassword);
+        QFETCH(QString, sourcePassword);
+        QFETCH(QString, member);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, leaked);
+        Fixture f(devicePassword, sourcePassword);
+        DebugLogCapture log;
+        std::shared_ptr<QObject> bloc;
+        if (page == V3) {
+            auto v3 = std::make_shared<BlocTarnV3>();
+            v3->getDeviceInfo();
+            bloc = v3;
+        } else {
+            f.device.useV2Samples();
+            f.device.setResource("/about.json", aboutWith(member));
+            auto v2 = std::make_shared<BlocTarnV2>();
+            v2->getDeviceAbout();
+            bloc = v2;
+            QTRY_VERIFY(log.anyStartsWith(QStringLiteral("getDeviceAbout {")));
+        }
+        for (const QString& text : shown)
+            QTRY_VERIFY2(log.anyContains(text), qPrintable(text));
+        for (const QString& line : log.lines())
+            for (const QString& text : leaked)
+                QVERIFY2(!line.contains(text), qPrintable(line));
+    }
+
+    // After a save, a login, a key taken or a profile stored, the log masks the secret held now
+    // and no longer the one before it.
+    void theMaskedSetFollowsItsHolders_data()
+    {
+        QTest::addColumn<int>("holder");
+        QTest::newRow("settings saved") << int(SettingsSave);
+        QTest::newRow("administration login") << int(AdminLogin);
+        QTest::newRow("IoT thing key") << int(IotKey);
+        QTest::newRow("broker profile stored") << int(MqttProfile);
+    }
+    void theMaskedSetFollowsItsHolders()
+    {
+        QFETCH(int, holder);
+        // Values of the row's own: a profile stays stored, and held, once its bloc is gone.
+        const QString first = QStringLiteral("Qfirst-%1").arg(holder);
+        const QString second = QStringLiteral("Qsecond-%1").arg(holder);
+        Fixture f;
+        f.device.useV2Samples();
+        f.device.setResource(
+            "/about.json", aboutWith(QStringLiteral("\"note\":\"%1 %2\"").arg(first, second)));
+        auto bloc = std::make_shared<BlocTarnV2>();
+        std::unique_ptr<BlocMqtt> mqtt;
+        DebugLogCapture log;
+        const auto about = [&](const QString& note) {
+            log.clear();
+            bloc->getDeviceAbout();
+            return QTest::qWaitFor([&] { return log.anyStartsWith(QStringLiteral("getDeviceAbout {")); })
+                && log.anyContains(QStringLiteral("\"note\":\"") + note + u'"');
+        };
+        QVERIFY(about(first + u' ' + second));
+        holdNow(Holder(holder), first, f, mqtt);
+        QVERIFY(about(QStringLiteral("******** ") + second));
+        holdNow(Holder(holder), second, f, mqtt);
+        QVERIFY(about(first + QStringLiteral(" ********")));
     }
 };
 

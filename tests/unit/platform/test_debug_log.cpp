@@ -1,6 +1,7 @@
 #include "fakes/test_env.h"
 #include "platform/app_paths.h"
 #include "platform/debug_log.h"
+#include "platform/log_secrets.h"
 
 #include <QDir>
 #include <QProcess>
@@ -110,6 +111,42 @@ private slots:
             QStringLiteral(">>>https://u:********@h/x"), QStringLiteral("http://h/a by a@b") };
         QCOMPARE(log.lines(), expected);
         QCOMPARE(QString::fromUtf8(written), expected.join(u'\n') + u'\n');
+    }
+
+    // A held value is masked before the URL rule reads the line, so a password that rule would
+    // cut short at a blank or a quote never leaves a piece standing; on stderr as in the captures,
+    // through each call.
+    void masksHeldSecretsBeforeUrls()
+    {
+        const QStringList held { QStringLiteral("2024 Qspring"), QStringLiteral("Qmy /Qpw"),
+            QStringLiteral("Qpa@Qss Qword"), QStringLiteral("QXa'QXb") };
+        const QStringList lines { QStringLiteral(
+                                      "GET http://admin:2024 Qspring@127.0.0.2:8080/index.json 200"),
+            QStringLiteral("GET http://admin:Qmy /Qpw@127.0.0.2:8080/index.json 200"),
+            QStringLiteral("GET http://admin:Qpa@Qss Qword@127.0.0.2:8080/index.json 200"),
+            QStringLiteral("tarnp_stream 'icecast://source:QXa'\\''QXb@h.lan:1724/live' 600") };
+        const QStringList expected { QStringLiteral(
+                                         "GET http://admin:********@127.0.0.2:8080/index.json 200"),
+            QStringLiteral("GET http://admin:********@127.0.0.2:8080/index.json 200"),
+            QStringLiteral("GET http://admin:********@127.0.0.2:8080/index.json 200"),
+            QStringLiteral("tarnp_stream 'icecast://source:********@h.lan:1724/live' 600") };
+        log_secrets::hold(log_secrets::Holder::SettingRecord, { held, {} });
+        StderrToFile output;
+        QVERIFY(output.isOpen());
+        DebugLogCapture log;
+        for (const QString& line : lines)
+            debugLog(line);
+        debugLogLines(lines);
+        DebugLogLines gathered;
+        for (const QString& line : lines)
+            gathered.append({ line });
+        debugLogLines(gathered);
+        const QByteArray written = output.written();
+        log_secrets::hold(log_secrets::Holder::SettingRecord, {});
+
+        const QStringList all = expected + expected + expected;
+        QCOMPARE(log.lines(), all);
+        QCOMPARE(QString::fromUtf8(written), all.join(u'\n') + u'\n');
     }
 
     // The worker that makes large MQTT records logs while a test reads the capture: each reading

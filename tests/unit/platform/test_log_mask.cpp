@@ -154,13 +154,29 @@ private slots:
         // A blank in a password: the login runs on to its "@"; a port before a blank ends the URL.
         row("blank in a password", "getDeviceInfo http://admin:my pw@10.0.0.30/index.json - {a: b@c}",
             "getDeviceInfo http://admin:********@10.0.0.30/index.json - {a: b@c}");
-        row("blanks in a password, / in it", "http://admin:a/b c d@h/x 200",
-            "http://admin:********@h/x 200");
+        row("blanks in a password, / in it", "http://admin:a/b c d@h/x 200", "http://admin:********@h/x 200");
         row("blank in a password in JSON", "{\"u\":\"icecast://source:p w@h:1724/m\",\"by\":\"a@b\"}",
             "{\"u\":\"icecast://source:********@h:1724/m\",\"by\":\"a@b\"}");
-        row("a port, then a word with @", "connect http://h:8080 as ops@radio", "connect http://h:8080 as ops@radio");
+        row("a port, then a word with @", "connect http://h:8080 as ops@radio",
+            "connect http://h:8080 as ops@radio");
         // No port before the "/": it may be one a password holds, so the mask errs towards masking.
         row("no port before a /, then a word with @", "GET http://u:x/y then a@b", "GET http://u:********@b");
+        // Slashes escaped as some JSON writers escape them.
+        row("escaped slashes in JSON", "{\"wanInfo\":\"icecast:\\/\\/source:Qsb7pw@10.1.2.3:1724\\/live\"}",
+            "{\"wanInfo\":\"icecast:\\/\\/source:********@10.1.2.3:1724\\/live\"}");
+        row("escaped slashes, nothing to mask", "{\"a\":\"http:\\/\\/h:80\\/x\",\"by\":\"a@b\"}",
+            "{\"a\":\"http:\\/\\/h:80\\/x\",\"by\":\"a@b\"}");
+        row("escaped slashes in free text", "wan icecast:\\/\\/source:Qsb7pw@10.1.2.3:1724\\/live ok",
+            "wan icecast:\\/\\/source:********@10.1.2.3:1724\\/live ok");
+        // No URL holds a raw double quote: it ends one that no quote stands before.
+        row("a quote ends a URL in a text",
+            "{\"status\":\"playing http://10.1.2.3:8000/live\",\"contact\":\"ops@radio.example\"}",
+            "{\"status\":\"playing http://10.1.2.3:8000/live\",\"contact\":\"ops@radio.example\"}");
+        row("a quote ends a login cut by a blank", "{\"note\":\"try http://u:a b\",\"by\":\"ops@radio\"}",
+            "{\"note\":\"try http://u:a b\",\"by\":\"ops@radio\"}");
+        row("a quote ends a URL in single quotes", "'http://h:80/x\" by a@b'", "'http://h:80/x\" by a@b'");
+        row("a password before the quote", "{\"status\":\"playing http://u:pw@h/live\",\"by\":\"a@b\"}",
+            "{\"status\":\"playing http://u:********@h/live\",\"by\":\"a@b\"}");
     }
     void masksThePasswordsOfTheUrlsInALine()
     {
