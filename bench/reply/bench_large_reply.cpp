@@ -2,7 +2,8 @@
 // window thread while a page's bloc reads its player record of 1, 8 and 32 MiB (the HTTP layer's
 // cap) from a fake device on loopback: on the v2 gateway (whose "getPlayer" line logs the body),
 // the v3 gateway and the legacy encoder, each with a body of plain filler and one full of
-// "http://a:b@h/p" URLs, which the log's writer masks. The fake device serves from a thread of its
+// "http://a:b@h/p" URLs, which the log's writer masks; beside the HTTP layer's GET of the same body
+// alone, the floor. The fake device serves from a thread of its
 // own, so that its sending is not counted. Then the JSON read (decodeJson) of a 32 MiB array of
 // 500,000 small objects beside one string of the same size, rounds interleaved.
 //
@@ -23,6 +24,7 @@
 #include "platform/debug_log.h"
 #include "spin_until.h"
 #include "utils/global_variable.h"
+#include "utils/my_http_overrides.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -130,6 +132,14 @@ template <class Bloc, class Listen> std::shared_ptr<QObject> startRead(bool& don
     return bloc;
 }
 
+QCoro::Task<> getAlone(QString url, bool& done)
+{
+    const http::HttpClient client = MyHttpOverrides::createHttpClient();
+    auto request = client.get(url, {});
+    const http::Response reply = co_await request;
+    done = reply.statusCode == 200;
+}
+
 void measureGaps(int rounds)
 {
     TestHome home;
@@ -149,7 +159,14 @@ void measureGaps(int rounds)
     setting.setCredential(Credential::DeviceWebPassword, QStringLiteral("pw-device"));
     app_setting::save(setting);
 
+    const QString playerUrl = device.url() + QStringLiteral("/player.json");
     const std::vector<Read> reads {
+        // The floor: the HTTP layer's GET of the same body, read by nobody.
+        { "HTTP GET alone", FakeV3Device::sampleV2Player(),
+            [playerUrl](bool& done) {
+                (void)getAlone(playerUrl, done);
+                return std::make_shared<QObject>();
+            } },
         { "v2 getPlayer", FakeV3Device::sampleV2Player(),
             [](bool& done) {
                 return startRead<BlocTarnV2>(done, [](BlocTarnV2& b, auto sink) {
