@@ -34,6 +34,7 @@
 #include "page/mqtt/mqtt.h"
 #include "platform/store.h"
 #include "platform/utf8.h"
+#include "spin_until.h"
 #include "utils/global_variable.h"
 #include "widgets/bloc_provider.h"
 
@@ -61,6 +62,8 @@
 
 namespace {
 
+using bench::spinUntil;
+
 constexpr int kFlood = 20000;
 constexpr int kStored = 100000;
 constexpr double kRateTarget = 0.5;
@@ -76,19 +79,6 @@ constexpr int kLeftBehind = 8; // 8 MB records still being made when the page is
 double nowSeconds()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
-
-// Runs the event loop until `done` holds or `timeoutMs` passes; whether it held.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 // Publishes `count` JSON messages at QoS 1 as fast as the broker acknowledges them, on a thread of its

@@ -37,6 +37,11 @@ http::Headers cloudHeaders(const QString& token)
         { QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token } };
 }
 
+QString loginToken(const OrderedJson& reply)
+{
+    return jsonmodel::Codec<UserLogin>::read(reply).token;
+}
+
 } // namespace
 
 BlocTarnV4::BlocTarnV4()
@@ -72,8 +77,9 @@ void BlocTarnV4::login()
     (void)runLogin();
 }
 
-QCoro::Task<std::optional<OrderedJson>> BlocTarnV4::fetch(
-    QCoro::Task<http::Response> request, QString step, QString failureText)
+template <class T>
+QCoro::Task<std::optional<large_reply::Attempt<T>>> BlocTarnV4::fetch(
+    QCoro::Task<http::Response> request, QString step, QString failureText, T (*make)(const OrderedJson&))
 {
     QPointer<BlocTarnV4> self(this);
     try {
@@ -85,12 +91,21 @@ QCoro::Task<std::optional<OrderedJson>> BlocTarnV4::fetch(
             sinkMessage(failureText);
             co_return std::nullopt;
         }
-        co_return decodeJson(response.body);
+        auto reading = large_reply::decoded(response.body, [make](const QByteArray& body) {
+            const OrderedJson json = decodeJson(body);
+            return large_reply::attempt([&json, make] { return make(json); });
+        });
+        large_reply::Attempt<T> made = co_await reading;
+        if (!self || m_stopped)
+            co_return std::nullopt;
+        co_return made;
     } catch (const http::HttpFailure& failure) {
         if (!self || m_stopped)
             co_return std::nullopt;
         debugLog(step + QStringLiteral(" failed: ") + failure.text());
     } catch (const JsonFormatError& error) {
+        if (!self || m_stopped)
+            co_return std::nullopt;
         debugLog(step + QStringLiteral(": ") + error.message());
     } catch (const std::exception& error) {
         debugLog(step + QStringLiteral(": ") + QString::fromUtf8(error.what()));
@@ -115,13 +130,14 @@ QCoro::Task<> BlocTarnV4::runLogin()
 
     // Named locals only around co_await: GCC 12 mishandles temporaries inside it.
     auto request = client.post(GlobalVariable::apiAuthToken(), headers, body);
-    auto step = fetch(std::move(request), QStringLiteral("Loginpost"), QStringLiteral("get token error"));
-    const std::optional<OrderedJson> reply = co_await step;
+    auto step = fetch<QString>(
+        std::move(request), QStringLiteral("Loginpost"), QStringLiteral("get token error"), &loginToken);
+    std::optional<large_reply::Attempt<QString>> reply = co_await step;
     if (!self || !reply)
         co_return;
     QString token;
     try {
-        token = jsonmodel::Codec<UserLogin>::read(*reply).token;
+        token = std::move(*reply).take();
     } catch (const JsonTypeError& error) {
         debugLog(QStringLiteral("Loginpost: the reply is no login: ") + error.message());
         co_return;
@@ -135,13 +151,14 @@ QCoro::Task<> BlocTarnV4::getPlaylist(http::Headers headers)
     QPointer<BlocTarnV4> self(this);
     const http::HttpClient client = MyHttpOverrides::createHttpClient();
     auto request = client.get(GlobalVariable::apiGetPlaylist(), headers);
-    auto step = fetch(std::move(request), QStringLiteral("getPlaylist"), QStringLiteral("playlist error"));
-    const std::optional<OrderedJson> reply = co_await step;
+    auto step = fetch<QList<playlist::Playlist>>(std::move(request), QStringLiteral("getPlaylist"),
+        QStringLiteral("playlist error"), &jsonmodel::Codec<QList<playlist::Playlist>>::read);
+    std::optional<large_reply::Attempt<QList<playlist::Playlist>>> reply = co_await step;
     if (!self || !reply)
         co_return;
     QList<playlist::Playlist> playlists;
     try {
-        playlists = jsonmodel::Codec<QList<playlist::Playlist>>::read(*reply);
+        playlists = std::move(*reply).take();
     } catch (const JsonFormatError& error) {
         // A "CreatedAt" that does not parse.
         debugLog(QStringLiteral("getPlaylist: ") + error.message());

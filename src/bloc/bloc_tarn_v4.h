@@ -3,6 +3,7 @@
 #include "bloc/bloc_base.h"
 #include "bloc/device_mqtt/device_mqtt_connection.h"
 #include "bloc/device_mqtt/mqtt_device_command.h"
+#include "bloc/large_reply.h"
 #include "bloc/stream.h"
 #include "entity/json/date_time.h"
 #include "entity/playlist.h"
@@ -58,10 +59,12 @@ public:
     static void setBrokerPortForTests(int port);
 
 private:
-    // One REST step of the road: the JSON of a 200 reply. A failed request, another status or a
-    // body that is not JSON shows `failureText`; once the road has ended nothing is shown.
-    QCoro::Task<std::optional<OrderedJson>> fetch(
-        QCoro::Task<http::Response> request, QString step, QString failureText);
+    // One REST step of the road: `make` of the JSON of a 200 reply (both off the window thread
+    // for a body over 64 KiB), or what refused it. A failed request, another status or a body that
+    // is not JSON shows `failureText`; once the road has ended nothing is shown.
+    template <class T>
+    QCoro::Task<std::optional<large_reply::Attempt<T>>> fetch(QCoro::Task<http::Response> request,
+        QString step, QString failureText, T (*make)(const OrderedJson&));
     QCoro::Task<> runLogin();
     QCoro::Task<> getPlaylist(http::Headers headers);
     bool sendShow(const QString& deviceId, const QString& files, mqtt_device_command::ShowAction action,

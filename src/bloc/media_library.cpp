@@ -1,5 +1,6 @@
 #include "bloc/media_library.h"
 
+#include "bloc/large_reply.h"
 #include "platform/debug_log.h"
 #include "platform/deployment_config.h"
 #include "platform/http_client.h"
@@ -62,8 +63,15 @@ QCoro::Task<Outcome> requestMedias(qint64 offset, QString name, int type)
         auto request = MyHttpOverrides::createHttpClient().get(url, GlobalVariable::httpHeadersVirelAdmin());
         const http::Response response = co_await std::move(request);
         debugLog(QStringLiteral("getMedias: ") + QString::number(response.statusCode) + QLatin1Char(' ')
-            + log_mask::bodyWithUrlsMasked(response.body));
-        co_return interpretReply(offset, response.statusCode, response.body);
+            + large_reply::logText(response.body, &log_mask::bodyWithUrlsMasked));
+        // The bloc drops a reply that a newer request overtook, so one read off the window thread
+        // needs no line of its own.
+        auto reading = large_reply::decoded(
+            response.body, [offset, status = response.statusCode](const QByteArray& body) {
+                return interpretReply(offset, status, body);
+            });
+        Outcome outcome = co_await reading;
+        co_return outcome;
     } catch (const http::HttpFailure& failure) {
         Outcome outcome;
         outcome.message = failure.text();

@@ -16,4 +16,15 @@ inline QByteArray arrayOf(const QByteArray& element, qsizetype bytes)
     return out;
 }
 
+// The JSON object `record` with a member "note" added that brings its text to exactly `bytes`:
+// `unit` over and over, then 'x's; a reply as long as a test needs, whose record reads as before.
+inline QByteArray padded(const QByteArray& record, qsizetype bytes, const QByteArray& unit = "x")
+{
+    const QByteArray head = record.chopped(1) + R"(,"note":")";
+    const qsizetype room = bytes - head.size() - 2;
+    QByteArray note = unit.repeated(int(room / unit.size()));
+    note.append(QByteArray(room - note.size(), 'x'));
+    return head + note + "\"}";
+}
+
 } // namespace json_payloads

@@ -9,6 +9,18 @@ namespace {
 
 const QString kIoctFailure = QStringLiteral("lỗi lấy thông tin ioct");
 
+QList<Port> ioPorts(const OrderedJson& json)
+{
+    return DeviceIoct::fromJson(json).devices;
+}
+
+// A switch reply's {"addr", "value"}.
+std::pair<qint64, qint64> switchedPort(const OrderedJson& json)
+{
+    return std::pair(
+        jsonmodel::readRequired<qint64>(json, "addr"), jsonmodel::readRequired<qint64>(json, "value"));
+}
+
 } // namespace
 
 V3DeviceClient::V3DeviceClient(QObject* owner, Stream<QString>& message, V3Links links)
@@ -59,7 +71,7 @@ QString V3DeviceClient::fieldMapText(const http::Fields& fields)
     return log_mask::pairsText(fields);
 }
 
-QCoro::Task<std::optional<OrderedJson>> V3DeviceClient::readJson(Read read)
+QCoro::Task<std::optional<QByteArray>> V3DeviceClient::replyBody(Read read)
 {
     QPointer<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
@@ -78,10 +90,11 @@ QCoro::Task<std::optional<OrderedJson>> V3DeviceClient::readJson(Read read)
                 debugLog(read.logName + QLatin1Char(' ') + status);
                 break;
             case Read::LogForm::Body:
-                debugLog(read.logName + QLatin1Char(' ') + reply.bodyText());
+                debugLog(read.logName + QLatin1Char(' ') + large_reply::logText(reply.body));
                 break;
             case Read::LogForm::StatusAndBody:
-                debugLog(read.logName + QLatin1Char(' ') + status + QStringLiteral(" - ") + reply.bodyText());
+                debugLog(read.logName + QLatin1Char(' ') + status + QStringLiteral(" - ")
+                    + large_reply::logText(reply.body));
                 break;
             }
         }
@@ -103,19 +116,34 @@ QCoro::Task<std::optional<OrderedJson>> V3DeviceClient::readJson(Read read)
             }
             co_return std::nullopt;
         }
-        co_return decodeJsonObject(reply.body);
-    } catch (const JsonTypeError& e) {
-        // JSON of another kind than an object: a reply of the wrong shape, dropped with a log line.
-        if (owner && (!read.quietWhenClosed || !messageStream->isClosed()))
-            debugLog(e.message());
+        co_return reply.body;
     } catch (...) {
         const QString text = failureText(std::current_exception());
-        if (owner && !read.failureText.isEmpty())
-            messageStream->sink(read.failureText + QLatin1Char(' ') + text);
-        else if (owner && (!read.quietWhenClosed || !messageStream->isClosed()))
-            debugLog(text);
+        if (owner)
+            reportFailure(read, text);
     }
     co_return std::nullopt;
+}
+
+void V3DeviceClient::reportFailure(const Read& read, const QString& text)
+{
+    if (!read.failureText.isEmpty())
+        m_message.sink(read.failureText + QLatin1Char(' ') + text);
+    else if (!read.quietWhenClosed || !m_message.isClosed())
+        debugLog(text);
+}
+
+void V3DeviceClient::bodyRefused(const Read& read, const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const JsonTypeError& e) {
+        // JSON of another kind than an object: a reply of the wrong shape, dropped with a log line.
+        if (!read.quietWhenClosed || !m_message.isClosed())
+            debugLog(e.message());
+    } catch (...) {
+        reportFailure(read, failureText(std::current_exception()));
+    }
 }
 
 QCoro::Task<std::optional<bool>> V3DeviceClient::checkInternet()
@@ -138,8 +166,8 @@ QCoro::Task<std::optional<bool>> V3DeviceClient::checkInternet()
     co_return online;
 }
 
-QCoro::Task<std::optional<OrderedJson>> V3DeviceClient::ioctRequest(
-    QString path, std::function<void(const OrderedJson&)> check)
+template <class T>
+QCoro::Task<std::optional<T>> V3DeviceClient::ioctRequest(QString path, T (*take)(const OrderedJson&))
 {
     QPointer<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
@@ -155,9 +183,12 @@ QCoro::Task<std::optional<OrderedJson>> V3DeviceClient::ioctRequest(
             messageStream->sink(kIoctFailure);
             co_return std::nullopt;
         }
-        OrderedJson json = decodeJsonObject(reply.body);
-        check(json);
-        co_return json;
+        auto reading = m_replies.decoded(
+            reply.body, [take](const QByteArray& body) { return take(decodeJsonObject(body)); });
+        std::optional<T> value = co_await reading;
+        if (!owner)
+            co_return std::nullopt;
+        co_return value;
     } catch (const JsonTypeError& e) {
         // A reply of the wrong shape (not an object, or not the record) is dropped with a log line.
         if (owner)
@@ -172,28 +203,16 @@ QCoro::Task<std::optional<OrderedJson>> V3DeviceClient::ioctRequest(
 
 QCoro::Task<std::optional<QList<Port>>> V3DeviceClient::getIoct()
 {
-    std::optional<QList<Port>> ports;
-    std::function<void(const OrderedJson&)> check
-        = [&ports](const OrderedJson& json) { ports = DeviceIoct::fromJson(json).devices; };
-    auto request = ioctRequest(QStringLiteral("/io.json"), std::move(check));
-    const std::optional<OrderedJson> json = co_await request;
-    if (!json)
-        co_return std::nullopt;
+    auto request = ioctRequest<QList<Port>>(QStringLiteral("/io.json"), &ioPorts);
+    std::optional<QList<Port>> ports = co_await request;
     co_return ports;
 }
 
 QCoro::Task<std::optional<std::pair<qint64, qint64>>> V3DeviceClient::ioctControl(int address, int command)
 {
-    std::optional<std::pair<qint64, qint64>> state;
-    std::function<void(const OrderedJson&)> check = [&state](const OrderedJson& json) {
-        state = std::pair(
-            jsonmodel::readRequired<qint64>(json, "addr"), jsonmodel::readRequired<qint64>(json, "value"));
-    };
-    auto request = ioctRequest(
-        QStringLiteral("/io-ct.json?addr=%1&cmd=%2").arg(address).arg(command), std::move(check));
-    const std::optional<OrderedJson> json = co_await request;
-    if (!json)
-        co_return std::nullopt;
+    auto request = ioctRequest<std::pair<qint64, qint64>>(
+        QStringLiteral("/io-ct.json?addr=%1&cmd=%2").arg(address).arg(command), &switchedPort);
+    std::optional<std::pair<qint64, qint64>> state = co_await request;
     co_return state;
 }
 

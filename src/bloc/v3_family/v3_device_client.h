@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bloc/large_reply.h"
 #include "bloc/stream.h"
 #include "bloc/v3_family/v3_links.h"
 #include "entity/json/json_model.h"
@@ -23,7 +24,8 @@
 //
 // The client lives inside its bloc. Every operation checks after each wait that the bloc is
 // still there and gives nothing back when it is not, so a reply that arrives after the page has
-// gone touches nothing.
+// gone touches nothing. The device's replies are read in the order they arrive, a body longer than
+// 64 KiB off the window thread (see large_reply::Line).
 class V3DeviceClient {
 public:
     V3DeviceClient(QObject* owner, Stream<QString>& message, V3Links links);
@@ -44,10 +46,10 @@ public:
     Stream<QString>& messageStream() { return m_message; }
 
     // One JSON resource. The reply's status goes to the log as logName + " " + status (no line
-    // when logName is empty). Only a 200 whose body is a JSON object of the record's shape gives
-    // a record; a failed request or a body that is not JSON is logged (or shows the family's
-    // failure text) and gives nothing; JSON of another kind, or not of the record's shape, is
-    // logged and dropped without a text.
+    // when logName is empty); a body in the log is cut past 64 KiB (large_reply::logText). Only a 200 whose
+    // body is a JSON object of the record's shape gives a record; a failed request or a body that is not JSON
+    // is logged (or shows the family's failure text) and gives nothing; JSON of another kind, or not of the
+    // record's shape, is logged and dropped without a text.
     struct Read {
         QString path;
         QString logName;
@@ -67,7 +69,6 @@ public:
         static Read of(const char* path, const char* logName, QString failureText, OtherStatus otherStatus,
             LogForm logForm = LogForm::Status);
     };
-    QCoro::Task<std::optional<OrderedJson>> readJson(Read read);
     template <class Record> QCoro::Task<std::optional<Record>> read(Read what);
     // The record of a read handed to `sink`, unless the bloc went meanwhile.
     template <class Record> QCoro::Task<> readInto(Read what, std::function<void(const Record&)> sink);
@@ -166,29 +167,55 @@ public:
     static QString failureText(const std::exception_ptr& failure);
 
 private:
-    // GET of an io resource: a non-200 status, a failed request or a reply that `check` refuses
-    // shows the io failure text; gives the reply's object otherwise.
-    QCoro::Task<std::optional<OrderedJson>> ioctRequest(
-        QString path, std::function<void(const OrderedJson&)> check);
+    // The GET of a read, its log line and its texts for a failed request or another status: the
+    // body of a 200, else nothing (also when the bloc went meanwhile).
+    QCoro::Task<std::optional<QByteArray>> replyBody(Read read);
+    // A read's failure: the family's text + " " + `text`, else (as `read` says) the log line.
+    void reportFailure(const Read& read, const QString& text);
+    // A 200 body a read could not decode: JSON of another kind is logged, the decoder's failure
+    // reported as the read's failure.
+    void bodyRefused(const Read& read, const std::exception_ptr& failure);
+    // GET of an io resource, `take` of its object: a non-200 status, a failed request or a body
+    // that is not JSON shows the io failure text; JSON of the wrong shape is logged.
+    template <class T> QCoro::Task<std::optional<T>> ioctRequest(QString path, T (*take)(const OrderedJson&));
 
     QPointer<QObject> m_owner;
     Stream<QString>& m_message;
     V3Links m_links;
+    large_reply::Line m_replies;
 };
 
 template <class Record> QCoro::Task<std::optional<Record>> V3DeviceClient::read(Read what)
 {
-    const bool quiet = what.quietWhenClosed;
     QPointer<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
-    auto request = readJson(std::move(what));
-    const std::optional<OrderedJson> json = co_await request;
-    if (!json || !owner)
+    auto request = replyBody(what);
+    const std::optional<QByteArray> body = co_await request;
+    if (!body || !owner)
         co_return std::nullopt;
+    // The record's own refusal (a member of the wrong kind, a date-time that does not parse) is
+    // only logged; the body's (not JSON, not an object) is the read's failure.
+    std::optional<large_reply::Attempt<Record>> made;
+    std::exception_ptr failure;
     try {
-        co_return Record::fromJson(*json);
+        auto reading = m_replies.decoded(*body, [](const QByteArray& utf8) {
+            const OrderedJson json = decodeJsonObject(utf8);
+            return large_reply::attempt([&json] { return Record::fromJson(json); });
+        });
+        made = co_await reading;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!owner)
+        co_return std::nullopt;
+    if (failure) {
+        bodyRefused(what, failure);
+        co_return std::nullopt;
+    }
+    try {
+        co_return std::move(*made).take();
     } catch (const std::exception& e) {
-        if (!quiet || !messageStream->isClosed())
+        if (!what.quietWhenClosed || !messageStream->isClosed())
             debugLog(QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;

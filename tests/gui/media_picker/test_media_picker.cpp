@@ -57,6 +57,7 @@ private slots:
     void requestsCarryTheAdministrationHeaderSet();
     void aStaleReplyIsDropped();
     void closingWhileARequestRunsIsHarmless();
+    void aLongPageIsShownAndItsLineCut();
 
 private:
     // Opens the picker and waits for the first page.
@@ -438,6 +439,22 @@ void TestMediaPicker::closingWhileARequestRunsIsHarmless()
     QTRY_VERIFY(!browser());
     QTRY_VERIFY_WITH_TIMEOUT(log->lines().filter(QStringLiteral("getMedias: 200")).size() == 1, 3000);
     QTest::qWait(50);
+}
+
+// A page over 64 KiB (long names) is shown as any page, read off the window thread, and its log
+// line is cut to its first 64 KiB with its size.
+void TestMediaPicker::aLongPageIsShownAndItsLineCut()
+{
+    for (int i = 0; i < 10; ++i)
+        library->items[i].name += QLatin1Char(' ') + QString(8000, u'x');
+    const QByteArray page = library->page(0, QString(), -1);
+    QVERIFY(page.size() > 64 * 1024);
+    QVERIFY(openPicker());
+    QTRY_COMPARE(shownNames().size(), 10);
+    QCOMPARE(shownNames().first(), library->items[0].name);
+    QTRY_VERIFY(gui_find::label(app.get(), QStringLiteral("25 kết quả")));
+    QVERIFY(log->lines().contains(QStringLiteral("getMedias: 200 ") + QString::fromUtf8(page.first(64 * 1024))
+        + QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(page.size())));
 }
 
 QTEST_MAIN(TestMediaPicker)

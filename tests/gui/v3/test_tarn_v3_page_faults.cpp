@@ -1,6 +1,8 @@
 // The v3 gateway page against a device that misbehaves: one that hangs, and replies that are
 // not the records they should be. The window keeps running and the panels keep what they drew.
 
+#include "fakes/held_reply_worker.h"
+#include "fakes/json_payloads.h"
 #include "platform/debug_log.h"
 #include "tarn_v3_page_fixture.h"
 
@@ -24,6 +26,24 @@ const QString kPlayer = QStringLiteral("đang phát bản tin: playing fm: off s
 
 const QList<QByteArray> kReads { "/index.json", "/status.json", "/about.json", "/gsm.json", "/settings.json",
     "/classd.json", "/player.json", "/io.json", "/api/health" };
+
+// `record` grown past the 64 KiB that are read on the window thread.
+QByteArray padded(const QByteArray& record)
+{
+    return json_payloads::padded(record, 200000);
+}
+
+// An object of each resource whose member has the wrong kind: refused, with a log line.
+const QList<std::pair<QByteArray, QByteArray>> kWrongMembers {
+    { "/index.json", R"({"tarnId":7,"vCode":"1","version":"3"})" },
+    { "/status.json", R"({"sd":5})" },
+    { "/about.json", R"({"systemInfo":[]})" },
+    { "/gsm.json", R"({"imei":861234})" },
+    { "/settings.json", R"({"txtype":"0","sim":1})" },
+    { "/classd.json", R"({"threshold":5.5})" },
+    { "/player.json", R"({"playlist":{}})" },
+    { "/io.json", R"({"devices":1})" },
+};
 
 // Reads one resource through the page's bloc, as the first reads and the polls do.
 void read(BlocTarnV3& bloc, const QByteArray& path)
@@ -52,6 +72,8 @@ private slots:
     void aHangingDeviceKeepsTheWindowResponsive();
     void badRepliesLeaveThePanelOnItsLastValue_data();
     void badRepliesLeaveThePanelOnItsLastValue();
+    void largeRepliesReachThePanels();
+    void leavingWhileLargeRepliesAreReadTouchesNothing();
 
 private:
     Fixture f;
@@ -115,16 +137,15 @@ void TestTarnV3PageFaults::badRepliesLeaveThePanelOnItsLastValue_data()
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("wrongMember");
-    QTest::newRow("identity") << QByteArray("/index.json") << kIdentity
-                              << QByteArray(R"({"tarnId":7,"vCode":"1","version":"3"})");
-    QTest::newRow("status") << QByteArray("/status.json") << kStatus << QByteArray(R"({"sd":5})");
-    QTest::newRow("about") << QByteArray("/about.json") << kAbout << QByteArray(R"({"systemInfo":[]})");
-    QTest::newRow("gsm") << QByteArray("/gsm.json") << kGsm << QByteArray(R"({"imei":861234})");
-    QTest::newRow("settings") << QByteArray("/settings.json") << kSettings
-                              << QByteArray(R"({"txtype":"0","sim":1})");
-    QTest::newRow("class-D") << QByteArray("/classd.json") << kClassD << QByteArray(R"({"threshold":5.5})");
-    QTest::newRow("player") << QByteArray("/player.json") << kPlayer << QByteArray(R"({"playlist":{}})");
-    QTest::newRow("io") << QByteArray("/io.json") << QStringLiteral("IO1") << QByteArray(R"({"devices":1})");
+    const QList<QString> shown { kIdentity, kStatus, kAbout, kGsm, kSettings, kClassD, kPlayer,
+        QStringLiteral("IO1") };
+    const char* names[] { "identity", "status", "about", "gsm", "settings", "class-D", "player", "io" };
+    for (int i = 0; i < kWrongMembers.size(); ++i) {
+        const auto& [path, wrongMember] = kWrongMembers[i];
+        QTest::newRow(names[i]) << path << shown[i] << wrongMember;
+        // The same faults in bodies over 64 KiB, which are read off the window thread.
+        QTest::addRow("%s, over 64 KiB", names[i]) << path << shown[i] << padded(wrongMember);
+    }
 }
 
 void TestTarnV3PageFaults::badRepliesLeaveThePanelOnItsLastValue()
@@ -139,7 +160,10 @@ void TestTarnV3PageFaults::badRepliesLeaveThePanelOnItsLastValue()
     QTRY_VERIFY2(shows(page, shown), qPrintable(shown));
 
     int sent = int(f.device->requestsTo(path).size());
-    for (const QByteArray& body : { QByteArray("{\"sd\":"), QByteArray("[1,2]"), wrongMember }) {
+    const bool large = wrongMember.size() > 64 * 1024;
+    const QList<QByteArray> bodies { large ? padded(R"({"sd":1})").chopped(1) : QByteArray("{\"sd\":"),
+        large ? "[" + padded(R"({"a":1})") + "]" : QByteArray("[1,2]"), wrongMember };
+    for (const QByteArray& body : bodies) {
         f.device->script("GET", path, FakeHttpReply::json(200, body));
         read(bloc, path);
         QVERIFY(f.device->waitForPath(path, ++sent));
@@ -147,6 +171,46 @@ void TestTarnV3PageFaults::badRepliesLeaveThePanelOnItsLastValue()
         QVERIFY2(page, body.constData());
         QVERIFY2(shows(page, shown), body.constData());
     }
+}
+
+// Every resource answers with its sample record grown past 64 KiB: each reaches its panel.
+void TestTarnV3PageFaults::largeRepliesReachThePanels()
+{
+    for (const auto& [path, wrongMember] : kWrongMembers)
+        f.device->setResource(path, padded(f.device->resource(path)));
+    DebugLogCapture log;
+    QPointer<TarnV3Page> page = f.open<TarnV3Page>(QStringLiteral("v3"));
+    QVERIFY(page);
+    for (const QString& text :
+        { kIdentity, kStatus, kAbout, kGsm, kSettings, kClassD, kPlayer, QStringLiteral("IO1") })
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(page, text), qPrintable(text), 10000);
+    QVERIFY(log.contains(QStringLiteral("getDeviceInfo 200")));
+    QVERIFY(log.contains(QStringLiteral("getPlayer 200")));
+}
+
+// The page is left, the way the technician leaves it, while large replies of every resource are
+// still being read (the reading held until the page has gone): they touch nothing, though each
+// would be refused with a log line.
+void TestTarnV3PageFaults::leavingWhileLargeRepliesAreReadTouchesNothing()
+{
+    QPointer<TarnV3Page> page = f.open<TarnV3Page>(QStringLiteral("v3"));
+    QVERIFY(page);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(page, kPlayer), 8000);
+    DebugLogCapture log;
+    HeldReplyWorker held;
+    for (const auto& [path, wrongMember] : kWrongMembers) {
+        f.device->setResource(path, padded(wrongMember));
+        const int sent = int(f.device->requestsTo(path).size());
+        read(*page->bloc(), path);
+        QVERIFY(f.device->waitForPath(path, sent + 1));
+    }
+    QTRY_VERIFY(log.anyStartsWith(QStringLiteral("getPlayer 200")));
+    QTRY_VERIFY(log.anyStartsWith(QStringLiteral("getDeviceInfo 200")));
+    QVERIFY(f.leave());
+    QTRY_VERIFY(!page);
+    held.release();
+    QTest::qWait(500);
+    QVERIFY2(!log.anyContains(QStringLiteral("expected ")), qPrintable(log.lines().join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestTarnV3PageFaults)

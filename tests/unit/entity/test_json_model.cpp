@@ -104,6 +104,70 @@ private slots:
         QCOMPARE(outcomeOf([&] { decodeJsonObject(body); }), asObject);
     }
 
+    // The limit counts the arrays and objects around each value or member name, outside texts;
+    // past it the text is still read through, so a syntax error is what it reports first.
+    void depthLimit_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error"); // empty: decoded
+        const auto nested = [](int levels, const QByteArray& inside, bool objects = false) {
+            return (objects ? QByteArray("{\"a\":") : QByteArray("[")).repeated(levels) + inside
+                + QByteArray(objects ? "}" : "]").repeated(levels);
+        };
+        const QString tooDeep = QStringLiteral("JSON nested deeper than 256 levels");
+        QTest::newRow("256 arrays around a value") << nested(256, "1") << QString();
+        QTest::newRow("257 arrays around a value") << nested(257, "1") << tooDeep;
+        QTest::newRow("256 objects around a value") << nested(256, "true", true) << QString();
+        QTest::newRow("257 objects around a value") << nested(257, "true", true) << tooDeep;
+        QTest::newRow("257 objects around a name") << nested(256, "{\"b\":null}", true) << tooDeep;
+        QTest::newRow("an empty array inside 256") << nested(257, "") << QString();
+        QTest::newRow("an empty array inside 257") << nested(258, "") << tooDeep;
+        QTest::newRow("deep only further on") << "[1,{\"a\":" + nested(257, "2") + "}]" << tooDeep;
+        QTest::newRow("brackets and quotes inside a text") << nested(256, "\"[[{\\\"[{\\\\\"") << QString();
+        QTest::newRow("too deep, then not JSON")
+            << nested(300, "1").chopped(1) + "}" << QStringLiteral("invalid JSON at byte 601");
+        QTest::newRow("too deep, then a number beyond a double")
+            << "[" + nested(300, "1") + ",1e400]" << QStringLiteral("JSON number out of range");
+    }
+
+    void depthLimit()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        QString message;
+        QCOMPARE(outcomeOf([&] { decodeJson(body); }, &message),
+            error.isEmpty() ? Outcome::Ok : Outcome::FormatError);
+        QCOMPARE(message, error);
+    }
+
+    // Wide shapes read as nlohmann's own parser reads them: every element in order, a member name
+    // that comes again in its first place with its last value, in small objects and large ones.
+    void wideShapesReadAsTheLibraryReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray item = R"({"mid":33333,"cycle":1,"file":"test.mp3","t_now":5,"t_end":29})";
+        QTest::newRow("100,000 small objects") << "[" + (item + ",").repeated(99999) + item + "]";
+        const auto object = [](int members, int names) {
+            QByteArray out = "{";
+            for (int i = 0; i < members; ++i)
+                out += (i ? "," : "") + QByteArray("\"k") + QByteArray::number((i * 7) % names) + "\":"
+                    + (i % 3 ? QByteArray::number(i) : QByteArray("[{\"i\":") + QByteArray::number(i) + "}]");
+            return out + "}";
+        };
+        QTest::newRow("a name again in a small object") << object(9, 5);
+        QTest::newRow("names again in a large object") << object(3000, 1100);
+        QTest::newRow("large objects in an array") << "[" + object(200, 150) + "," + object(40, 17) + "]";
+    }
+
+    void wideShapesReadAsTheLibraryReadsThem()
+    {
+        QFETCH(QByteArray, body);
+        const OrderedJson value = decodeJson(body);
+        QCOMPARE(encodeJson(value), encodeJson(OrderedJson::parse(body.cbegin(), body.cend())));
+        if (value.is_array() && value.size() == 100000)
+            QCOMPARE(value[99999]["t_end"].get<int>(), 29);
+    }
+
     void keepsMemberOrderAndNumberKinds()
     {
         const QByteArray body = R"({"z":1,"a":106.0,"m":5e1,"t":"thêm thiết bị","n":null})";

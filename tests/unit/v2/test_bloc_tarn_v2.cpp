@@ -1,4 +1,6 @@
 #include "bloc/bloc_tarn_v2.h"
+#include "fakes/held_reply_worker.h"
+#include "fakes/json_payloads.h"
 #include "fakes/mosquitto_fixture.h"
 #include "platform/debug_log.h"
 #include "platform/mqtt_client.h"
@@ -23,6 +25,14 @@ template <class T> struct Collect {
 };
 
 using Operation = std::function<void(BlocTarnV2&)>;
+
+using json_payloads::padded;
+
+QString cutTo64KiB(const QByteArray& body)
+{
+    return QString::fromUtf8(body.first(64 * 1024))
+        + QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(body.size());
+}
 
 QByteArray lastBody(FakeV3Device& device, const QByteArray& path)
 {
@@ -141,6 +151,17 @@ private slots:
             << QStringLiteral("get player error ");
         QTest::newRow("io 500") << ioct << QByteArray("/io.json") << FakeHttpReply::text(500, "x")
                                 << QStringLiteral("lỗi lấy thông tin ioct");
+        // Read off the window thread, with the same texts.
+        const QByteArray longNotJson = padded(FakeV3Device::sampleV2Player(), 100000).chopped(1);
+        QTest::newRow("player malformed, over 64 KiB")
+            << player << QByteArray("/player.json") << FakeHttpReply::json(200, longNotJson)
+            << QStringLiteral("get player error invalid JSON at byte 100000");
+        QTest::newRow("info malformed, over 64 KiB")
+            << info << QByteArray("/index.json") << FakeHttpReply::json(200, longNotJson)
+            << QStringLiteral("get info error invalid JSON at byte 100000");
+        QTest::newRow("io malformed, over 64 KiB")
+            << ioct << QByteArray("/io.json") << FakeHttpReply::json(200, longNotJson)
+            << QStringLiteral("lỗi lấy thông tin ioct invalid JSON at byte 100000");
     }
 
     // A failed read shows its text once and pushes no record; a failed player read gives 0.
@@ -311,6 +332,79 @@ private slots:
         bloc->getIoct();
         QTRY_COMPARE(ports.values.size(), 3);
         QVERIFY(ports.values[2].isEmpty());
+    }
+
+    // A body over 64 KiB is logged cut, with its size, and read as a small one is; one of
+    // exactly 64 KiB is logged whole.
+    void largeRepliesAreLoggedCutAndRead()
+    {
+        DebugLogCapture log;
+        Collect<qint64> mid(bloc->streamMidPlaying());
+        Collect<DeviceAbout> about(bloc->streamDeviceAbout());
+        Collect<QList<Port>> ports(bloc->streamIoct());
+        const QByteArray whole = padded(FakeV3Device::sampleV2Player(), 64 * 1024);
+        f->device.setResource("/player.json", whole);
+        bloc->getPlayer();
+        QTRY_COMPARE(mid.values, QList<qint64> { 22222 });
+        QVERIFY(log.contains(QStringLiteral("getPlayer 200 - ") + QString::fromUtf8(whole)));
+
+        const QByteArray cut = padded(FakeV3Device::sampleV2Player(), 64 * 1024 + 1);
+        f->device.setResource("/player.json", cut);
+        bloc->getPlayer();
+        QTRY_COMPARE(mid.values, QList<qint64>({ 22222, 22222 }));
+        QVERIFY(log.contains(QStringLiteral("getPlayer 200 - ") + cutTo64KiB(cut)));
+
+        const QByteArray longAbout = padded(FakeV3Device::sampleV2About(), 3 << 20);
+        f->device.setResource("/about.json", longAbout);
+        bloc->getDeviceAbout();
+        QTRY_COMPARE(about.values.size(), 1);
+        QCOMPARE(about.values[0].systemInfo.ip, QStringLiteral("127.0.0.2"));
+        QVERIFY(log.contains(QStringLiteral("getDeviceAbout ") + cutTo64KiB(longAbout)));
+
+        f->device.setResource("/io.json", padded(FakeV3Device::sampleIo(), 200000));
+        bloc->getIoct();
+        QTRY_COMPARE(ports.values.size(), 1);
+        QCOMPARE(ports.values[0].size(), 2);
+        QCOMPARE(ports.values[0][1].name, QStringLiteral("IO2"));
+    }
+
+    // The replies keep the order they arrived in: a small one that arrives while a large one is
+    // being read comes after it, so the last to arrive is what stays.
+    void aLargeReplyIsNotOvertaken()
+    {
+        DebugLogCapture log;
+        Collect<qint64> mid(bloc->streamMidPlaying());
+        HeldReplyWorker held;
+        f->device.setResource("/player.json",
+            padded(QByteArray(FakeV3Device::sampleV2Player()).replace("22222", "11111"), 200000));
+        bloc->getPlayer();
+        QTRY_COMPARE(log.lines().filter(QStringLiteral("getPlayer 200 - ")).size(), 1);
+        f->device.setResource("/player.json", FakeV3Device::sampleV2Player());
+        bloc->getPlayer();
+        QTRY_COMPARE(log.lines().filter(QStringLiteral("getPlayer 200 - ")).size(), 2);
+        QTest::qWait(100);
+        QVERIFY(mid.values.isEmpty());
+        held.release();
+        QTRY_COMPARE(mid.values, QList<qint64>({ 11111, 22222 }));
+    }
+
+    // A bloc that goes while its large replies are being read: they touch nothing.
+    void blocGoneWhileALargeReplyIsRead()
+    {
+        DebugLogCapture log;
+        HeldReplyWorker held;
+        f->device.setResource("/player.json", padded("{\"playing\":5}", 200000));
+        f->device.setResource("/about.json", padded(FakeV3Device::sampleV2About(), 200000) + "x");
+        bloc->getPlayer();
+        bloc->getDeviceAbout();
+        QTRY_COMPARE(log.lines().filter(QStringLiteral("getPlayer 200 - ")).size(), 1);
+        QTRY_COMPARE(log.lines().filter(QStringLiteral("getDeviceAbout ")).size(), 1);
+        bloc->dispose();
+        bloc.reset();
+        log.clear();
+        held.release();
+        QTest::qWait(300);
+        QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join(QLatin1Char('\n'))));
     }
 
     // After dispose nothing more reaches the message stream.

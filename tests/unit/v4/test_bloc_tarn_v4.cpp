@@ -2,6 +2,7 @@
 #include "bloc/device_mqtt/mqtt_device_command.h"
 #include "entity/app_setting.h"
 #include "fakes/fake_cloud.h"
+#include "fakes/held_reply_worker.h"
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
 #include "platform/debug_log.h"
@@ -26,7 +27,29 @@ struct Messages {
     }
 };
 
+// A bloc with its messages and the playlist lists it pushes.
+struct Road {
+    BlocTarnV4 bloc;
+    Messages messages { bloc };
+    QList<QList<playlist::Playlist>> lists;
+    QObject context;
+    Road()
+    {
+        bloc.streamPlaylist().listen(&context, [this](const QList<playlist::Playlist>& l) { lists << l; });
+    }
+};
+
 const QString kFiles = QStringLiteral("[{\"id\":501,\"index\":0}]");
+
+// The two sample playlists `times` over in one list: 300 times are past 64 KiB.
+QByteArray manyPlaylists(int times)
+{
+    const QByteArray sample = FakeCloud::samplePlaylists();
+    QByteArrayList copies;
+    for (int i = 0; i < times; ++i)
+        copies << sample.sliced(1, sample.size() - 2);
+    return "[" + copies.join(',') + "]";
+}
 
 DateTime at(int millisecond, int microsecond)
 {
@@ -102,11 +125,8 @@ private slots:
     {
         DebugLogCapture log;
         const int connectsBefore = cloudConnects(*broker);
-        BlocTarnV4 bloc;
-        Messages messages(bloc);
-        QList<QList<playlist::Playlist>> lists;
-        QObject context;
-        bloc.streamPlaylist().listen(&context, [&](const QList<playlist::Playlist>& l) { lists << l; });
+        Road road;
+        auto& [bloc, messages, lists, context] = road;
         bloc.login();
         QTRY_COMPARE_WITH_TIMEOUT(messages.texts, QStringList { QStringLiteral("connected") }, 10000);
 
@@ -175,6 +195,20 @@ private slots:
             << okLogin << FakeHttpReply::json(200, "{\"items\":[]}") << 1 << QString();
         QTest::newRow("a playlist without Medias")
             << okLogin << FakeHttpReply::json(200, "[{\"ID\":1}]") << 1 << QString();
+        // Over 64 KiB, read off the window thread, with the same outcomes.
+        const QByteArray many = manyPlaylists(300);
+        QTest::newRow("login not JSON, over 64 KiB")
+            << FakeHttpReply::json(200, FakeCloud::loginReply(QByteArray(70000, 't')).chopped(1)) << okLists
+            << 0 << "get token error";
+        QTest::newRow("playlists not JSON, over 64 KiB")
+            << okLogin << FakeHttpReply::json(200, many.chopped(1)) << 1 << "playlist error";
+        QTest::newRow("CreatedAt does not parse, over 64 KiB")
+            << okLogin
+            << FakeHttpReply::json(
+                   200, QByteArray(many).replace(many.lastIndexOf("2024-05-01T10:20:30Z"), 20, "yesterday"))
+            << 1 << "playlist error";
+        QTest::newRow("playlists of another shape, over 64 KiB")
+            << okLogin << FakeHttpReply::json(200, "{\"items\":" + many + "}") << 1 << QString();
     }
 
     void roadStops()
@@ -296,6 +330,37 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(watcher.messages.size(), received);
         QCOMPARE(messages->texts.last(), QStringLiteral("disconnect"));
+    }
+
+    // A list over 64 KiB reaches the stream whole, and the road goes on to the broker.
+    void aLongListIsRead()
+    {
+        cloud->setPlaylists(FakeHttpReply::json(200, manyPlaylists(300)));
+        Road road;
+        road.bloc.login();
+        QTRY_COMPARE_WITH_TIMEOUT(road.messages.texts, QStringList { QStringLiteral("connected") }, 10000);
+        QCOMPARE(road.lists.size(), 1);
+        QCOMPARE(road.lists[0].size(), 600);
+        QCOMPARE(road.lists[0][599].Name, QStringLiteral("Tin tối"));
+        road.bloc.disconnectMqtt();
+    }
+
+    // Disconnecting while a list over 64 KiB is being read ends the road too.
+    void disconnectWhileALongListIsRead()
+    {
+        cloud->setPlaylists(FakeHttpReply::json(200, manyPlaylists(300)));
+        const int connectsBefore = cloudConnects(*broker);
+        HeldReplyWorker held;
+        BlocTarnV4 bloc;
+        Messages messages(bloc);
+        bloc.login();
+        QVERIFY(cloud->server().waitForRequests(2));
+        QTest::qWait(300);
+        bloc.disconnectMqtt();
+        held.release();
+        QTest::qWait(1000);
+        QCOMPARE(cloudConnects(*broker), connectsBefore);
+        QVERIFY(messages.texts.isEmpty());
     }
 
     // Disconnecting while the playlist reply is delayed ends the road: the reply starts no

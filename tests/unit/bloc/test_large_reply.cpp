@@ -1,0 +1,156 @@
+// Large reply bodies: how the log shows them, and the order their reading keeps.
+
+#include "bloc/large_reply.h"
+#include "fakes/held_reply_worker.h"
+#include "platform/log_mask.h"
+
+#include <QThread>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr qsizetype kWhole = large_reply::kWholeBytes;
+
+// The body of `head`, then `tail`, with 'a's between them up to `bytes`.
+QByteArray bodyOf(qsizetype bytes, const QByteArray& head = {}, const QByteArray& tail = {})
+{
+    return head + QByteArray(bytes - head.size() - tail.size(), 'a') + tail;
+}
+
+// A body whose first 64 KiB end with `beforeCut` ('a's before it), and `afterCut` after them.
+QByteArray cutAt(const QByteArray& beforeCut, const QByteArray& afterCut)
+{
+    return QByteArray(kWhole - beforeCut.size(), 'a') + beforeCut + afterCut;
+}
+
+QString cutNote(qsizetype bytes)
+{
+    return QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(bytes);
+}
+
+// Runs the reading of `body` through `line`, adding what it gives (or "threw: " + the text) to
+// `seen` once it is back.
+QCoro::Task<> readInto(large_reply::Line& line, QByteArray body, QStringList& seen)
+{
+    try {
+        auto reading = line.decoded(std::move(body), [](const QByteArray& bytes) {
+            if (bytes.startsWith("throw"))
+                throw std::runtime_error("refused on the worker");
+            return QString::number(bytes.size());
+        });
+        const QString made = co_await reading;
+        seen << made;
+    } catch (const std::runtime_error& e) {
+        seen << QStringLiteral("threw: ") + QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace
+
+class TestLargeReply : public QObject {
+    Q_OBJECT
+private slots:
+    void logText_data();
+    void logText();
+    void logTextShowsThePartItWasGiven();
+    void smallBodiesAreReadAtOnce();
+    void laterBodiesFollowALargeOneInOrder();
+};
+
+void TestLargeReply::logText_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("logged");
+    const QByteArray whole = bodyOf(kWhole, "{\"x\":\"", "\"}");
+    QTest::newRow("64 KiB is whole") << whole << QString::fromUtf8(whole);
+    QTest::newRow("one byte more is cut")
+        << bodyOf(kWhole + 1) << QString(kWhole, u'a') + cutNote(kWhole + 1);
+    QTest::newRow("32 MiB") << bodyOf(32 << 20) << QString(kWhole, u'a') + cutNote(32 << 20);
+    // "é" is two bytes; "€" is three: the cut goes before a character it would split.
+    QTest::newRow("before a character it would split") << bodyOf(
+        kWhole + 10, QByteArray(kWhole - 1, 'a') + "é") << QString(kWhole - 1, u'a') + cutNote(kWhole + 10);
+    QTest::newRow("after a whole character")
+        << bodyOf(kWhole + 10, QByteArray(kWhole - 3, 'a') + "€")
+        << QString(kWhole - 3, u'a') + QStringLiteral("€") + cutNote(kWhole + 10);
+    // A password cut short shows none of itself; one before the cut is masked as always.
+    QTest::newRow("password cut short")
+        << cutAt(" http://ops:Pw1@h/x http://admin:Se", "cret9@10.0.0.1/live and more")
+        << QString(kWhole - 35, u'a') + QStringLiteral(" http://ops:********@h/x http://admin:********")
+            + cutNote(kWhole + 28);
+    QTest::newRow("password in a JSON text cut short")
+        << cutAt("\",\"url\":\"icecast://source:Sec", "ret9@10.0.0.1/live\"}")
+        << QString(kWhole - 29, u'a') + QStringLiteral("\",\"url\":\"icecast://source:********")
+            + cutNote(kWhole + 20);
+    QTest::newRow("URL without a password cut short")
+        << cutAt(" see http://10.0.0.1:80/li", "ve now")
+        << QString(kWhole - 26, u'a') + QStringLiteral(" see http://10.0.0.1:********") + cutNote(kWhole + 6);
+}
+
+void TestLargeReply::logText()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, logged);
+    QCOMPARE(large_reply::logText(body), logged);
+}
+
+// The cut part goes through the mask it is given, and only the cut part.
+void TestLargeReply::logTextShowsThePartItWasGiven()
+{
+    static qsizetype given = 0;
+    const large_reply::Shown counted = [](const QByteArray& part) {
+        given = part.size();
+        return QStringLiteral("masked");
+    };
+    QCOMPARE(large_reply::logText(bodyOf(kWhole), counted), QStringLiteral("masked"));
+    QCOMPARE(given, kWhole);
+    QCOMPARE(large_reply::logText(bodyOf(8 << 20), counted), QStringLiteral("masked") + cutNote(8 << 20));
+    QCOMPARE(given, kWhole);
+    // The media library's: a small page of JSON is masked as JSON, as before.
+    const QByteArray page = R"({"items":[{"url":"ftp:user:pw@files.example/a.mp3"}]})";
+    QCOMPARE(large_reply::logText(page, &log_mask::bodyWithUrlsMasked), log_mask::bodyWithUrlsMasked(page));
+}
+
+// A small body with nothing away is read where it arrives, before the call returns.
+void TestLargeReply::smallBodiesAreReadAtOnce()
+{
+    large_reply::Line line;
+    QStringList seen;
+    auto reading = readInto(line, bodyOf(kWhole), seen);
+    QCOMPARE(seen, QStringList { QString::number(kWhole) });
+    auto refused = readInto(line, "throw", seen);
+    QCOMPARE(seen.last(), QStringLiteral("threw: refused on the worker"));
+}
+
+// A small body after a large one of the same line waits for it, also when the worker is through
+// with both before either is back; the refusal of a large one comes back as its exception. Another
+// line's small body does not wait.
+void TestLargeReply::laterBodiesFollowALargeOneInOrder()
+{
+    large_reply::Line line;
+    large_reply::Line other;
+    QStringList seen;
+    QStringList otherSeen;
+    HeldReplyWorker held;
+    auto large = readInto(line, bodyOf(kWhole + 1), seen);
+    auto small = readInto(line, bodyOf(10), seen);
+    auto refused = readInto(line, bodyOf(kWhole + 1, "throw"), seen);
+    auto last = readInto(line, bodyOf(20), seen);
+    auto elsewhere = readInto(other, bodyOf(30), otherSeen);
+    QCOMPARE(otherSeen, QStringList { QStringLiteral("30") });
+    QVERIFY(seen.isEmpty());
+    held.release();
+    // Let the worker finish all four before the window thread hears of any.
+    QThread::msleep(200);
+    QTRY_COMPARE(seen.size(), 4);
+    QCOMPARE(seen,
+        QStringList({ QString::number(kWhole + 1), QStringLiteral("10"),
+            QStringLiteral("threw: refused on the worker"), QStringLiteral("20") }));
+    // Once the line is through, a small body is read at once again.
+    auto after = readInto(line, bodyOf(40), seen);
+    QCOMPARE(seen.last(), QStringLiteral("40"));
+}
+
+QTEST_GUILESS_MAIN(TestLargeReply)
+#include "test_large_reply.moc"
