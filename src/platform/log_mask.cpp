@@ -1,5 +1,7 @@
 #include "platform/log_mask.h"
 
+#include "platform/json_reader.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -287,9 +289,11 @@ nlohmann::ordered_json withUrlsMasked(
 
 QString bodyWithUrlsMasked(const QByteArray& body)
 {
-    const nlohmann::ordered_json json
-        = nlohmann::ordered_json::parse(body.begin(), body.end(), nullptr, false);
-    if (!json.is_discarded()) {
+    // Read as records are: in linear time, and no deeper than the masking and writing back below
+    // may recurse (a deeper body is logged as it came, under the writer's URL rule).
+    const json_reader::Result read = json_reader::read(body, json_reader::kMaxDepth);
+    if (read.failure == json_reader::Result::Failure::None) {
+        const nlohmann::ordered_json& json = read.value;
         nlohmann::ordered_json masked = withUrlsMasked(json);
         if (masked != json)
             return QString::fromStdString(

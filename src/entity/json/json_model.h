@@ -55,6 +55,7 @@
 // value, so they may go to the debug log even when the value is a secret.
 
 #include "entity/json/date_time.h"
+#include "platform/json_reader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -125,7 +126,7 @@ QByteArray encodeJson(const OrderedJson& value);
 QString jsonText(const OrderedJson& value);
 
 // Deeper documents are refused so that copying and writing them back cannot exhaust the stack.
-inline constexpr int kMaxJsonDepth = 256;
+inline constexpr int kMaxJsonDepth = json_reader::kMaxDepth;
 
 // Lets a QString go straight into a JSON value (OrderedJson j = text;) and out of one strictly.
 namespace nlohmann {

@@ -216,6 +216,10 @@ private slots:
         QTest::newRow("URL without //")
             << QByteArray("[\"icecast:source:pw-x@h\"]") << QStringLiteral("[\"icecast:source:********@h\"]");
         QTest::newRow("not JSON") << QByteArray("503 x") << QStringLiteral("503 x");
+        // Deeper than any record: as it came (the writer's URL rule still masks the line), never
+        // masked and written back through a recursion as deep as the text.
+        const QByteArray deep = QByteArray(100000, '[') + "\"http://h/\"" + QByteArray(100000, ']');
+        QTest::newRow("100,000 deep") << deep << QString::fromLatin1(deep);
     }
     void bodiesMaskTheirUrls()
     {
