@@ -3,6 +3,7 @@
 #include "bloc/large_reply.h"
 #include "fakes/held_reply_worker.h"
 #include "platform/log_mask.h"
+#include "platform/log_secrets.h"
 
 #include <QThread>
 #include <QtTest>
@@ -55,6 +56,8 @@ private slots:
     void logText_data();
     void logText();
     void logTextShowsThePartItWasGiven();
+    void aHeldValueTheCutSplitsShowsNoneOfIt_data();
+    void aHeldValueTheCutSplitsShowsNoneOfIt();
     void smallBodiesAreReadAtOnce();
     void laterBodiesFollowALargeOneInOrder();
 };
@@ -93,6 +96,36 @@ void TestLargeReply::logText()
     QFETCH(QByteArray, body);
     QFETCH(QString, logged);
     QCOMPARE(large_reply::logText(body), logged);
+}
+
+// A value the tool holds that the cut would split is masked whole, with the little after the cut
+// it takes; one before the cut, or after it, is as the writer shows it.
+void TestLargeReply::aHeldValueTheCutSplitsShowsNoneOfIt_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("split") << cutAt(" pw=Qspr",
+        "ing2024 rest") << QString(kWhole - 8, u'a') + QStringLiteral(" pw=********") + cutNote(kWhole + 12);
+    QTest::newRow("split, percent-encoded") << cutAt(" pw=Qspring%2",
+        "0Qw rest") << QString(kWhole - 13, u'a') + QStringLiteral(" pw=********") + cutNote(kWhole + 8);
+    QTest::newRow("before the cut") << cutAt(" pw=Qspring2024",
+        " rest") << QString(kWhole - 15, u'a') + QStringLiteral(" pw=Qspring2024") + cutNote(kWhole + 5);
+    QTest::newRow("after the cut") << cutAt(" pw=",
+        "Qspring2024 rest") << QString(kWhole - 4, u'a') + QStringLiteral(" pw=") + cutNote(kWhole + 16);
+}
+
+void TestLargeReply::aHeldValueTheCutSplitsShowsNoneOfIt()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, logged);
+    log_secrets::Secrets held;
+    held.values = QStringList { QStringLiteral("Qspring2024"), QStringLiteral("Qspring Qw") };
+    log_secrets::hold(log_secrets::Holder::SettingRecord, held);
+    const QString text = large_reply::logText(body);
+    log_secrets::hold(log_secrets::Holder::SettingRecord, {});
+    // The part as logText gives it: the writer masks a whole value before the cut when it writes
+    // the line.
+    QCOMPARE(text, logged);
 }
 
 // The cut part goes through the mask it is given, and only the cut part.
