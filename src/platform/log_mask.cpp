@@ -84,9 +84,30 @@ qsizetype urlEnd(QStringView line, qsizetype from, QChar quote, qsizetype depth)
             ++end;
         return end;
     }
-    const auto wordEnd = [line](qsizetype at) {
-        while (at < line.size() && !endsWord(line.at(at)) && line.at(at) != u'"')
-            ++at;
+    // A raw '"' ends a URL (no URL holds one, and JSON around a URL in free text closes with
+    // one), but for one inside the authority that only a password's text and its "@" follow, as
+    // in "http://admin:pa"ss@host": that one a password holds.
+    const auto quotedPassword = [line](qsizetype at) {
+        while (++at < line.size()) {
+            const QChar c = line.at(at);
+            if (c == u'@')
+                return true;
+            if (c == u'"' || c == u'/' || c == u'?' || c == u'#' || endsWord(c))
+                return false;
+        }
+        return false;
+    };
+    const auto wordEnd = [line, from, &quotedPassword](qsizetype at) {
+        bool authority = true;
+        for (qsizetype i = from; i < at && authority; ++i)
+            authority = line.at(i) != u'/' && line.at(i) != u'?' && line.at(i) != u'#';
+        for (; at < line.size() && !endsWord(line.at(at)); ++at) {
+            const QChar c = line.at(at);
+            if (c == u'/' || c == u'?' || c == u'#')
+                authority = false;
+            else if (c == u'"' && !(authority && quotedPassword(at)))
+                break;
+        }
         return at;
     };
     end = wordEnd(from);
@@ -238,6 +259,11 @@ QString withUrlPasswordsMasked(const QString& line)
         qsizetype start = separator;
         while (start > from && isSchemeLetter(text.at(start - 1)))
             --start;
+        // No scheme: no URL starts here, and none is skipped over ("reply :\/\/icecast://...").
+        if (start == separator) {
+            from = separator + length;
+            continue;
+        }
         QChar quote;
         qsizetype depth = 0;
         if (start > 0 && (text.at(start - 1) == u'"' || text.at(start - 1) == u'\'')) {
@@ -245,9 +271,12 @@ QString withUrlPasswordsMasked(const QString& line)
             depth = backslashesBefore(text, start - 1);
         }
         const qsizetype end = urlEnd(text, separator + length, quote, depth);
-        from = end;
         const QStringView url = text.sliced(start, end - start);
-        if (start == separator || !url.contains(u'@'))
+        // A quoted text without a login may end before a URL that starts inside it ("'1:\/\/h'"
+        // and "http://u:pw@h" after it): that one is read on its own. Elsewhere what follows in
+        // the same word is part of this URL.
+        from = quote.isNull() || url.contains(u'@') ? end : separator + length;
+        if (!url.contains(u'@'))
             continue;
         const QString shown = maskedFrom(url, separator + length - start, false);
         if (shown == url)

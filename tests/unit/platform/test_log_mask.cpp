@@ -177,6 +177,19 @@ private slots:
         row("a quote ends a URL in single quotes", "'http://h:80/x\" by a@b'", "'http://h:80/x\" by a@b'");
         row("a password before the quote", "{\"status\":\"playing http://u:pw@h/live\",\"by\":\"a@b\"}",
             "{\"status\":\"playing http://u:********@h/live\",\"by\":\"a@b\"}");
+        // A quote inside the authority that only a password's text and its "@" follow is one a
+        // password holds.
+        row("a quote in a password", "GET http://admin:p\"w1@10.0.0.30/index.json",
+            "GET http://admin:********@10.0.0.30/index.json");
+        row("quotes of both kinds in a password",
+            "tarnp_stream icecast://source:Pw\"7q'X@h.lan:1724/live 600",
+            "tarnp_stream icecast://source:********@h.lan:1724/live 600");
+        row("a quote after the host and port", "{\"a\":\"see http://h:8000\",\"b\":\"ops@x\"}",
+            "{\"a\":\"see http://h:8000\",\"b\":\"ops@x\"}");
+        // A separator without a scheme starts no URL and hides none after it.
+        row("escaped separator without a scheme", "reply :\\/\\/icecast://source:ZZmark@h:1724/live",
+            "reply :\\/\\/icecast://source:********@h:1724/live");
+        row("separator without a scheme", "://icecast://u:ZZmark@host", "://icecast://u:********@host");
     }
     void masksThePasswordsOfTheUrlsInALine()
     {
