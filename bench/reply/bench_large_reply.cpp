@@ -11,9 +11,11 @@
 //      bench_large_reply --decode [decode-rounds]             (the JSON read alone)
 
 #include "bench_rounds.h"
+#include "bloc/bloc_enc_v3.h"
 #include "bloc/bloc_tarn_enc.h"
 #include "bloc/bloc_tarn_v2.h"
 #include "bloc/bloc_tarn_v3.h"
+#include "bloc/htn/bloc_htn.h"
 #include "entity/app_setting.h"
 #include "entity/json/json_model.h"
 #include "fakes/fake_http_server.h"
@@ -132,6 +134,13 @@ template <class Bloc, class Listen> std::shared_ptr<QObject> startRead(bool& don
     return bloc;
 }
 
+// A v3-family bloc's player read, whichever record its family reads.
+template <class Bloc> std::shared_ptr<QObject> startPlayerRead(bool& done)
+{
+    return startRead<Bloc>(
+        done, [](Bloc& b, auto sink) { b.streamPlayer().listen(&b, [sink](const auto& p) { sink(p); }); });
+}
+
 QCoro::Task<> getAlone(QString url, bool& done)
 {
     const http::HttpClient client = MyHttpOverrides::createHttpClient();
@@ -185,6 +194,14 @@ void measureGaps(int rounds)
                     b.streamMidPlaying().listen(&b, [sink](const DevicePlayerEnc& p) { sink(p); });
                 });
             } },
+        { "enc v3 getPlayer", FakeV3Device::samplePlayer(),
+            [](bool& done) { return startPlayerRead<BlocEncV3>(done); } },
+        { "Brask getPlayer", FakeV3Device::samplePlayer(),
+            [](bool& done) { return startPlayerRead<BlocHtnBrask>(done); } },
+        { "Obel getPlayer", FakeV3Device::samplePlayerString(),
+            [](bool& done) { return startPlayerRead<BlocHtnObel>(done); } },
+        { "Sarn getPlayer", FakeV3Device::samplePlayerString(),
+            [](bool& done) { return startPlayerRead<BlocHtnSarn>(done); } },
     };
     GapWatch watch;
     std::printf("longest gap of a 5 ms timer on the window thread, %d rounds: median (max)\n", rounds);
