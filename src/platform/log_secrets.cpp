@@ -192,6 +192,25 @@ unsigned pairKey(char16_t one, char16_t two)
     return ((unsigned(one) << 7) ^ two) & 0xFFFF;
 }
 
+// The first place from `at` on (before `last`) where a pair of the table starts, else `last`: the
+// look most units end at, a load and a bit each, in a loop of its own so that all it uses stays in
+// registers.
+[[gnu::noinline]] qsizetype nextCandidate(
+    const char16_t* units, qsizetype at, qsizetype last, const std::uint64_t* pairs)
+{
+    if (at >= last)
+        return last;
+    char16_t one = units[at];
+    for (; at < last; ++at) {
+        const char16_t two = units[at + 1];
+        const unsigned key = pairKey(one, two);
+        if (pairs[key >> 6] >> (key & 63) & 1)
+            return at;
+        one = two;
+    }
+    return last;
+}
+
 qsizetype characters(const QString& value)
 {
     return value.size()
@@ -291,11 +310,7 @@ QString Matcher::masked(const QString& text) const
     qsizetype end = -1;
     const std::uint64_t* pairs = m_pairs.data();
     const qsizetype last = view.size() - 1;
-    for (qsizetype at = 0; at < last; ++at) {
-        // The look most units end at: kept to two loads and a bit.
-        const unsigned key = pairKey(units[at], units[at + 1]);
-        if (!(pairs[key >> 6] >> (key & 63) & 1))
-            continue;
+    for (qsizetype at = 0; (at = nextCandidate(units, at, last, pairs)) < last; ++at) {
         qsizetype longest = -1;
         for (const std::uint32_t index : m_byStart[units[at] & 0xFF])
             longest = std::max(longest, matchEnd(view, at, m_patterns[index]));
