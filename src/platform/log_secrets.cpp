@@ -268,6 +268,7 @@ Matcher::Matcher(const Secrets& secrets)
             thenSecond(u'+');
         if (first.code == u'\'')
             addPair(u'\'', u'\\');
+        m_backslashFirst = m_backslashFirst || first.code == u'\\';
         m_patterns.push_back(std::move(pattern));
     }
 }
@@ -314,6 +315,17 @@ QString Matcher::masked(const QString& text) const
     const std::uint64_t* pairs = m_pairs.data();
     const qsizetype last = view.size() - 1;
     for (qsizetype at = 0; (at = nextCandidate(units, at, last, pairs)) < last; ++at) {
+        // In a run of backslashes, only a backslash's own forms start where four or more follow
+        // (a quote or "u" stands behind three at most): the run is passed over to its last three.
+        if (units[at] == u'\\' && !m_backslashFirst) {
+            qsizetype run = at;
+            while (run < view.size() && units[run] == u'\\')
+                ++run;
+            if (run - at > 3) {
+                at = run - 4;
+                continue;
+            }
+        }
         qsizetype longest = -1;
         for (const std::uint32_t index : m_byStart[units[at] & 0xFF])
             longest = std::max(longest, matchEnd(view, at, m_patterns[index]));

@@ -166,6 +166,9 @@ private slots:
         QTest::newRow("a run of backslashes, a blank first, percent-encoded")
             << QStringList { blank } << none << run + QStringLiteral("%20Qspring%202024") + run
             << run + mask + run;
+        QTest::newRow("a run of backslashes before a quote, JSON twice")
+            << QStringList { QStringLiteral("\"Qs3cret") } << none << run + QStringLiteral("\"Qs3cret")
+            << QString(run.size() - 3, u'\\') + mask;
         // The longest form stands behind four backslashes.
         QTest::newRow("a run of backslashes before a value that starts with one")
             << QStringList { QStringLiteral("\\Qs3cret") } << none << run + QStringLiteral("Qs3cret")
