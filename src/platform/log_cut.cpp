@@ -4,6 +4,7 @@
 #include "platform/log_secrets.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace log_cut {
@@ -86,19 +87,31 @@ QString cut(const QString& part, QStringView following, qsizetype bytes, const l
 
 qsizetype utf8Size(QStringView text)
 {
-    // A loop the compiler can vectorise, a surrogate counted as 2 bytes (right for those of a
-    // pair); where there are any, each unpaired one is counted again.
-    std::size_t bytes = 0;
-    std::size_t surrogates = 0;
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
+    // Blocks of a fixed length, which the compiler makes vector code of: a surrogate counted as 2
+    // bytes (right for those of a pair); where there are any, each unpaired one is counted again.
+    const char16_t* units = text.utf16();
+    const auto count = [](char16_t unit, auto& bytes, auto& surrogates) {
         const bool surrogate = (unit & 0xF800) == 0xD800;
         bytes += 1 + (unit >= 0x80) + (unit >= 0x800) - surrogate;
         surrogates += surrogate;
+    };
+    constexpr qsizetype kBlock = 64;
+    std::size_t bytes = 0;
+    std::size_t surrogates = 0;
+    qsizetype at = 0;
+    for (; at + kBlock <= text.size(); at += kBlock) {
+        std::uint16_t blockBytes = 0; // 3 bytes a unit at most
+        std::uint16_t blockSurrogates = 0;
+        for (qsizetype i = 0; i < kBlock; ++i)
+            count(units[at + i], blockBytes, blockSurrogates);
+        bytes += blockBytes;
+        surrogates += blockSurrogates;
     }
+    for (; at < text.size(); ++at)
+        count(units[at], bytes, surrogates);
     if (surrogates == 0)
         return qsizetype(bytes);
-    for (qsizetype at = 0; at < text.size(); ++at) {
+    for (at = 0; at < text.size(); ++at) {
         if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
             ++at;
         else if (text[at].isSurrogate())
