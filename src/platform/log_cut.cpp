@@ -74,9 +74,10 @@ QString cut(const QString& part, QStringView following, qsizetype bytes, const l
         }
     }
     // The cut may fall inside a URL before its "@": the part is masked as if an "@" followed it,
-    // so that what shows of a password cut short is masked too. It reads the part with the held
-    // values masked, so that it never cuts one in two. Where neither masks anything, the part
-    // stays as it came (the writer masks the whole line).
+    // so that what shows of a password cut short is masked too. That rule reads the part with the
+    // held values masked, so that it never cuts one in two. Where it masks nothing and no value
+    // was split, the part is handed back as it came: the writer masks the held values in the
+    // whole line.
     QString guarded = log_mask::withUrlPasswordsMasked(masked + QLatin1Char('@'));
     guarded.chop(1);
     const QString& shown = split || guarded != masked ? guarded : part;
