@@ -241,7 +241,9 @@ int main(int argc, char** argv)
         "separators \"a://\" over and over, then a login", sizes,
         [](qsizetype size) { return bench::repeated(u"a://", size) + QStringLiteral("u:pw@h"); },
         maskSides(false));
-    table("\"://\" with blanks between, an \"@\" after", sizes, run(u"x://u:a b "), maskSides(false));
+    table(
+        "\"://\" with blanks between, an \"@\" after", sizes,
+        [](qsizetype size) { return bench::repeated(u"x://u:a b ", size) + u'@'; }, maskSides(false));
     table(
         "\"http://u\" then colons", sizes,
         [](qsizetype size) { return QStringLiteral("http://u") + QString(size, u':') + u'@'; },
