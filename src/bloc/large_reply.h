@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/log_cut.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -20,7 +22,7 @@
 // are logged whole and read where they arrive, in the same turn of the event loop, as always.
 namespace large_reply {
 
-inline constexpr qsizetype kWholeBytes = 64 * 1024;
+inline constexpr qsizetype kWholeBytes = log_cut::kWholeBytes;
 
 inline bool isLarge(const QByteArray& body)
 {
@@ -29,8 +31,8 @@ inline bool isLarge(const QByteArray& body)
 
 // The body as a log line shows it: `shown` of the whole body up to 64 KiB; of a longer one, `shown`
 // of its first 64 KiB (to the last whole UTF-8 character) followed by " [cut to 64 KiB of N
-// bytes]". A password that the cut shortens before its "@" is masked all the same.
-using Shown = QString (*)(const QByteArray&);
+// bytes]", cut as the log's writer cuts a long line (log_cut::cutBody), before it is decoded.
+using Shown = log_cut::Shown;
 QString logText(const QByteArray& body, Shown shown = nullptr);
 
 // What a read made of decoded JSON, or the exception that refused it, kept apart from the decode's

@@ -1,5 +1,6 @@
 #include "platform/debug_log.h"
 
+#include "platform/log_cut.h"
 #include "platform/log_mask.h"
 #include "platform/log_secrets.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -56,6 +58,14 @@ QString shown(const QString& text, const log_secrets::Matcher* secrets)
     return log_mask::withUrlPasswordsMasked(secrets ? secrets->masked(text) : text);
 }
 
+// A line as the writer takes it: over 64 KiB, cut before anything else reads it, so that a line of
+// megabytes costs what one of 64 KiB does.
+QString taken(const QString& line, const log_secrets::Matcher* secrets)
+{
+    std::optional<QString> cut = log_cut::cutLine(line, secrets);
+    return cut ? *std::move(cut) : line;
+}
+
 } // namespace
 
 void installDebugLogHandler()
@@ -72,7 +82,7 @@ void debugLog(const QString& text)
 {
     installDebugLogHandler();
     const std::shared_ptr<const log_secrets::Matcher> secrets = log_secrets::held();
-    const QString line = shown(text, secrets.get());
+    const QString line = shown(taken(text, secrets.get()), secrets.get());
     {
         QMutexLocker lock(&captureMutex);
         for (DebugLogCapture* capture : captures())
@@ -102,8 +112,12 @@ void debugLogLines(const QStringList& lines)
         return;
     installDebugLogHandler();
     const std::shared_ptr<const log_secrets::Matcher> secrets = log_secrets::held();
-    DebugLogCapture::addToEach([&lines] { return lines; }, secrets.get());
-    writeJoined(shown(lines.join(u'\n'), secrets.get()));
+    QStringList written = lines;
+    for (QString& line : written)
+        if (std::optional<QString> cut = log_cut::cutLine(line, secrets.get()))
+            line = *std::move(cut);
+    DebugLogCapture::addToEach([&written] { return written; }, secrets.get());
+    writeJoined(shown(written.join(u'\n'), secrets.get()));
 }
 
 void DebugLogLines::append(std::initializer_list<QStringView> parts)
@@ -142,8 +156,23 @@ void debugLogLines(const DebugLogLines& lines)
         return;
     installDebugLogHandler();
     const std::shared_ptr<const log_secrets::Matcher> secrets = log_secrets::held();
-    DebugLogCapture::addToEach([&lines] { return lines.lines(); }, secrets.get());
-    writeJoined(shown(lines.m_text, secrets.get()));
+    // The lines as they are, unless one is over 64 KiB: from that one on, each as the writer takes it.
+    std::optional<DebugLogLines> cutLines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < lines.m_ends.size(); start = lines.m_ends[i++] + 1) {
+        const QStringView line = QStringView(lines.m_text).sliced(start, lines.m_ends[i] - start);
+        const std::optional<QString> cut = log_cut::cutLine(line, secrets.get());
+        if (cut && !cutLines) {
+            cutLines.emplace();
+            cutLines->m_text = lines.m_text.first(std::max<qsizetype>(0, start - 1));
+            cutLines->m_ends = lines.m_ends.first(i);
+        }
+        if (cutLines)
+            cutLines->append({ cut ? QStringView(*cut) : line });
+    }
+    const DebugLogLines& written = cutLines ? *cutLines : lines;
+    DebugLogCapture::addToEach([&written] { return written.lines(); }, secrets.get());
+    writeJoined(shown(written.m_text, secrets.get()));
 }
 
 DebugLogCapture::DebugLogCapture()

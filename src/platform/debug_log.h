@@ -14,8 +14,9 @@ class Matcher;
 }
 
 // The tool's debug log: free-text lines, one per call, written to stderr through Qt's
-// message handler. The writer masks every secret the tool holds at the moment, by its value in
-// each of its forms (see log_secrets.h), then the password of every URL in a line
+// message handler. The writer cuts every line over 64 KiB to its first 64 KiB before anything
+// else reads it (see log_cut.h), then masks every secret the tool holds at the moment, by its
+// value in each of its forms (see log_secrets.h), then the password of every URL in a line
 // ("scheme://user:password@host", see log_mask::withUrlPasswordsMasked), on stderr and in every
 // capture alike; callers mask every other secret (queries, members, fields, headers) before
 // logging.

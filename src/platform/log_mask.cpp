@@ -254,6 +254,12 @@ QString withUrlPasswordsMasked(const QString& line)
     qsizetype copied = 0; // all before it is in `out`, once a URL was masked
     qsizetype from = 0;
     Separators separators(text);
+    // Where the last quoted URL read without a login ends. A quoted URL whose quote stands before
+    // that ends within it (its quote did not end that one, so it is of the same kind escaped
+    // deeper, or a single one in double quotes, and what ended that one ends it), so it holds no
+    // login either: it is passed over without being read to its end again, and URLs nested in
+    // one another cost the line once.
+    qsizetype quotedEnd = -1;
     for (auto [separator, length] = separators.next(0); separator >= 0;
          std::tie(separator, length) = separators.next(from)) {
         qsizetype start = separator;
@@ -270,14 +276,22 @@ QString withUrlPasswordsMasked(const QString& line)
             quote = text.at(start - 1);
             depth = backslashesBefore(text, start - 1);
         }
+        if (!quote.isNull() && start - 1 < quotedEnd) {
+            from = separator + length;
+            continue;
+        }
         const qsizetype end = urlEnd(text, separator + length, quote, depth);
         const QStringView url = text.sliced(start, end - start);
+        const bool login = url.contains(u'@');
         // A quoted text without a login may end before a URL that starts inside it ("'1:\/\/h'"
         // and "http://u:pw@h" after it): that one is read on its own. Elsewhere what follows in
         // the same word is part of this URL.
-        from = quote.isNull() || url.contains(u'@') ? end : separator + length;
-        if (!url.contains(u'@'))
+        from = quote.isNull() || login ? end : separator + length;
+        if (!login) {
+            if (!quote.isNull())
+                quotedEnd = end;
             continue;
+        }
         const QString shown = maskedFrom(url, separator + length - start, false);
         if (shown == url)
             continue;

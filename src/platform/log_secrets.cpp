@@ -83,10 +83,12 @@ public:
     {
     }
     int at(qsizetype i) const { return i < m_text.size() ? m_text[i].unicode() : -1; }
-    qsizetype backslashesFrom(qsizetype i) const
+    // How many backslashes stand from `i` on, counted up to 4: no form needs more, and a long run
+    // counted to its end at each of its places would make a line of them cost its length squared.
+    int backslashesFrom(qsizetype i) const
     {
-        qsizetype count = 0;
-        while (at(i + count) == u'\\')
+        int count = 0;
+        while (count < 4 && at(i + count) == u'\\')
             ++count;
         return count;
     }
@@ -147,8 +149,9 @@ void advance(const SecretUnit& unit, const Text& text, qsizetype at, Positions& 
                 add(ends, at + form.size());
     }
 
-    // JSON-escaped once, or twice: a quote behind 1 or 3 backslashes, a backslash as 2 or 4.
-    const qsizetype run = text.backslashesFrom(at);
+    // JSON-escaped once, or twice: a quote behind 1 or 3 backslashes, a backslash as 2 or 4 (4
+    // standing for 4 or more).
+    const int run = text.backslashesFrom(at);
     if (run == 0)
         return;
     if (unit.code == u'"' && (run == 1 || run == 3) && text.at(at + run) == u'"')
@@ -160,7 +163,7 @@ void advance(const SecretUnit& unit, const Text& text, qsizetype at, Positions& 
     }
     if (unit.code == u'/' && run <= 3 && text.at(at + run) == u'/')
         add(ends, at + run + 1);
-    for (const qsizetype depth : { 1, 2 }) {
+    for (const int depth : { 1, 2 }) {
         if (run != depth)
             continue;
         if (const char16_t letter = shortEscape(unit.code); letter && text.at(at + depth) == letter)
@@ -265,6 +268,7 @@ Matcher::Matcher(const Secrets& secrets)
             thenSecond(u'+');
         if (first.code == u'\'')
             addPair(u'\'', u'\\');
+        m_backslashFirst = m_backslashFirst || first.code == u'\\';
         m_patterns.push_back(std::move(pattern));
     }
 }
@@ -311,6 +315,17 @@ QString Matcher::masked(const QString& text) const
     const std::uint64_t* pairs = m_pairs.data();
     const qsizetype last = view.size() - 1;
     for (qsizetype at = 0; (at = nextCandidate(units, at, last, pairs)) < last; ++at) {
+        // In a run of backslashes, only a backslash's own forms start where four or more follow
+        // (a quote or "u" stands behind three at most): the run is passed over to its last three.
+        if (units[at] == u'\\' && !m_backslashFirst) {
+            qsizetype run = at;
+            while (run < view.size() && units[run] == u'\\')
+                ++run;
+            if (run - at > 3) {
+                at = run - 4;
+                continue;
+            }
+        }
         qsizetype longest = -1;
         for (const std::uint32_t index : m_byStart[units[at] & 0xFF])
             longest = std::max(longest, matchEnd(view, at, m_patterns[index]));

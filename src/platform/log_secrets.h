@@ -64,6 +64,8 @@ private:
     // A line is passed over at one look per unit wherever no pair of them stands.
     std::vector<std::uint64_t> m_pairs;
     std::array<std::vector<std::uint32_t>, 256> m_byStart;
+    // Whether a value starts with a backslash: else none starts where four of them follow.
+    bool m_backslashFirst = false;
 };
 
 // Who hands secrets down. Each holder's set replaces its last one whole.

@@ -60,6 +60,20 @@ QString recordStart(const QString& topic)
     return QStringLiteral("{\"topic\": \"") + topic + QLatin1Char('"');
 }
 
+// A line as the log writes it: one over 64 KiB in UTF-8 as its first 64 KiB (to the last whole
+// character) and its whole size.
+QString writtenAs(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    if (bytes.size() <= 64 * 1024)
+        return line;
+    qsizetype end = 64 * 1024;
+    while ((bytes.at(end) & 0xC0) == 0x80)
+        --end;
+    return QString::fromUtf8(bytes.first(end))
+        + QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(bytes.size());
+}
+
 qsizetype countStarting(const QStringList& texts, const QString& start)
 {
     return std::count_if(
@@ -448,7 +462,8 @@ private slots:
     }
 
     // A payload of megabytes becomes its record away from the window thread; it is counted at
-    // once, and it and the small messages behind it are stored and logged in arrival order.
+    // once, and it and the small messages behind it are stored and logged in arrival order (a
+    // record over 64 KiB logged cut).
     void largePayloadsKeepTheArrivalOrder()
     {
         DebugLogCapture log;
@@ -484,7 +499,9 @@ private slots:
         QCOMPARE(logged.size(), payloads.size());
         const QStringList stored = GlobalVariable::boxMqttSubs()->values();
         for (int i = 0; i < payloads.size(); ++i)
-            QCOMPARE(logged[i], QStringLiteral("MQTT MESSAGE ") + stored[i]);
+            QCOMPARE(logged[i], writtenAs(QStringLiteral("MQTT MESSAGE ") + stored[i]));
+        QVERIFY(
+            logged[1].endsWith(QStringLiteral(" bytes]")) && logged[3].endsWith(QStringLiteral(" bytes]")));
     }
 
     // Leaving does not wait for the large records still to be made: those not started never are

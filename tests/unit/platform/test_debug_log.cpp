@@ -1,6 +1,7 @@
 #include "fakes/test_env.h"
 #include "platform/app_paths.h"
 #include "platform/debug_log.h"
+#include "platform/log_cut.h"
 #include "platform/log_secrets.h"
 
 #include <QDir>
@@ -147,6 +148,108 @@ private slots:
         const QStringList all = expected + expected + expected;
         QCOMPARE(log.lines(), all);
         QCOMPARE(QString::fromUtf8(written), all.join(u'\n') + u'\n');
+    }
+
+    // Every line over 64 KiB, in UTF-8 as it is written, is written as its first 64 KiB (to the
+    // last whole character) and a note with its whole size, by each call, on stderr as in the
+    // captures; a held value the cut would split is masked whole, and a URL's password it cuts
+    // short is masked too.
+    void cutsEveryLineOver64KiB_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("written");
+        constexpr qsizetype whole = 64 * 1024;
+        const auto note
+            = [](qsizetype bytes) { return QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(bytes); };
+        const QString a(whole, u'a');
+        QTest::newRow("64 KiB is whole") << a << a;
+        QTest::newRow("one byte more is cut") << a + u'b' << a + note(whole + 1);
+        const QString record = QStringLiteral("{\"msg\":\"") + QString(8 << 20, u'x') + QStringLiteral("\"}");
+        QTest::newRow("an MQTT message of 8 MiB")
+            << QStringLiteral("MQTT MESSAGE ") + record
+            << (QStringLiteral("MQTT MESSAGE ") + record).first(whole) + note(13 + record.size());
+        // Sizes in UTF-8: "é" takes two bytes, "ệ" three, "😀" four (a surrogate pair), an
+        // unpaired surrogate one ("?").
+        QTest::newRow("before a character it would split")
+            << QString(whole - 1, u'a') + QStringLiteral("ébc") << QString(whole - 1, u'a') + note(whole + 3);
+        QTest::newRow("after a whole character") << QString(whole - 3, u'a')
+                + QStringLiteral("ệbc") << QString(whole - 3, u'a') + QStringLiteral("ệ") + note(whole + 2);
+        QTest::newRow("before a surrogate pair") << QString(whole - 2, u'a') + QStringLiteral("\U0001F600b")
+                                                 << QString(whole - 2, u'a') + note(whole + 3);
+        // Fewer than 64 Ki characters, but 65,538 bytes.
+        QTest::newRow("Vietnamese, counted in bytes")
+            << QString(whole / 3 + 1, u'ệ') << QString(whole / 3, u'ệ') + note(whole + 2);
+        QTest::newRow("an unpaired surrogate") << QString(whole - 1, u'a') + QChar(0xDC00)
+                + QStringLiteral("b\U0001F600") << QString(whole - 1, u'a') + QChar(0xDC00) + note(whole + 5);
+        // The cut falls inside a password: none of it shows; one before the cut is masked as always.
+        QTest::newRow("a URL's password cut short") << QString(whole - 35, u'a')
+                + QStringLiteral(" http://ops:Pw1@h/x http://admin:Secret9@10.0.0.1/live")
+                                                    << QString(whole - 35, u'a')
+                + QStringLiteral(" http://ops:********@h/x http://admin:********") + note(whole + 19);
+        QTest::newRow("a held value split by the cut")
+            << QString(whole - 8, u'a') + QStringLiteral(" pw=Qspring2024 rest")
+            << QString(whole - 8, u'a') + QStringLiteral(" pw=********") + note(whole + 12);
+        QTest::newRow("a held value percent-encoded, split by the cut")
+            << QString(whole - 13, u'a') + QStringLiteral(" pw=Qspring%20Qw rest")
+            << QString(whole - 13, u'a') + QStringLiteral(" pw=********") + note(whole + 8);
+        QTest::newRow("a held value before the cut")
+            << QString(whole - 15, u'a') + QStringLiteral(" pw=Qspring2024 rest")
+            << QString(whole - 15, u'a') + QStringLiteral(" pw=********") + note(whole + 5);
+        // A held value in a URL's login that the URL rule alone would end at its blank, after its
+        // "@", leaving the rest standing.
+        QTest::newRow("a held value in a URL before the cut")
+            << QString(whole - 36, u'a') + QStringLiteral(" http://u:Qpa@Qss Qword@h/x ") + QString(100, u'b')
+            << QString(whole - 36, u'a') + QStringLiteral(" http://u:********@h/x ") + QString(8, u'b')
+                + note(whole + 92);
+    }
+    void cutsEveryLineOver64KiB()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, written);
+        log_secrets::hold(log_secrets::Holder::SettingRecord,
+            { { QStringLiteral("Qspring2024"), QStringLiteral("Qspring Qw"),
+                  QStringLiteral("Qpa@Qss Qword") },
+                {} });
+        StderrToFile output;
+        QVERIFY(output.isOpen());
+        DebugLogCapture log;
+        debugLog(line);
+        debugLogLines({ QStringLiteral("before"), line, QStringLiteral("after") });
+        DebugLogLines gathered;
+        gathered.append({ u"before" });
+        gathered.append({ line });
+        gathered.append({ u"after" });
+        debugLogLines(gathered);
+        const QByteArray stderrText = output.written();
+        log_secrets::hold(log_secrets::Holder::SettingRecord, {});
+
+        const QStringList expected { written, QStringLiteral("before"), written, QStringLiteral("after"),
+            QStringLiteral("before"), written, QStringLiteral("after") };
+        QCOMPARE(log.lines(), expected);
+        QCOMPARE(stderrText, (expected.join(u'\n') + u'\n').toUtf8());
+    }
+
+    // A reply body as large_reply::logText gives it (64 KiB whole, or cut to 64 KiB) after a
+    // read's name and status is written as it stands, not cut again; the same text after a longer
+    // lead is, and so is a body that only ends as a cut one does.
+    void aBodyTheLogBoundedIsNotCutAgain()
+    {
+        const QString whole = log_cut::cutBody(QByteArray(64 * 1024, 'w'));
+        DebugLogCapture log;
+        debugLog(QStringLiteral("getPlayer 200 - ") + whole);
+        const QString cut = log_cut::cutBody(QByteArray(32 << 20, 'a'));
+        QCOMPARE(cut, QString(64 * 1024, u'a') + QStringLiteral(" [cut to 64 KiB of 33554432 bytes]"));
+        debugLog(QStringLiteral("getPlayer 200 - ") + cut);
+        const QString lead(2000, u'l');
+        debugLog(lead + cut);
+        debugLog(QStringLiteral("reset default 302 ") + QString(70000, u'b') + cut.last(34));
+        QCOMPARE(log.lines(),
+            (QStringList { QStringLiteral("getPlayer 200 - ") + whole,
+                QStringLiteral("getPlayer 200 - ") + cut,
+                lead + QString(64 * 1024 - 2000, u'a')
+                    + QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(2000 + cut.size()),
+                QStringLiteral("reset default 302 ") + QString(64 * 1024 - 18, u'b')
+                    + QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(18 + 70000 + 34) }));
     }
 
     // The worker that makes large MQTT records logs while a test reads the capture: each reading

@@ -190,6 +190,36 @@ private slots:
         row("escaped separator without a scheme", "reply :\\/\\/icecast://source:ZZmark@h:1724/live",
             "reply :\\/\\/icecast://source:********@h:1724/live");
         row("separator without a scheme", "://icecast://u:ZZmark@host", "://icecast://u:********@host");
+        // Long runs of what the rule reads: each is read once, and masked as a short one is.
+        const auto longRow = [](const char* name, const QString& line, const QString& logged) {
+            QTest::newRow(name) << line << logged;
+        };
+        QString nested;
+        for (int depth = 0; depth < 300; ++depth)
+            nested += QString(depth, u'\\') + QStringLiteral("\"a://h/");
+        longRow("quoted URLs nested ever deeper, then a login",
+            nested + QStringLiteral("\" then http://u:pw@h/x"),
+            nested + QStringLiteral("\" then http://u:********@h/x"));
+        longRow("separators over and over, then a login",
+            QStringLiteral("a://").repeated(2000) + QStringLiteral("u:pw@h"),
+            QStringLiteral("a://a:********@h"));
+        longRow("separators with a blank after each login, then an @",
+            QStringLiteral("x://u:a b ").repeated(2000) + QStringLiteral("@h"),
+            QStringLiteral("x://u:a b ").repeated(1999) + QStringLiteral("x://u:********@h"));
+        longRow("a run of colons", QStringLiteral("http://u") + QString(5000, u':') + QStringLiteral("@h/x"),
+            QStringLiteral("http://u:********@h/x"));
+        longRow("a run of @", QStringLiteral("http://u:p") + QString(5000, u'@') + QStringLiteral("h/x"),
+            QStringLiteral("http://u:********@h/x"));
+        longRow("a login with a blank after each character",
+            QStringLiteral("GET http://u:a") + QStringLiteral(" b").repeated(5000)
+                + QStringLiteral("@h/x 200"),
+            QStringLiteral("GET http://u:********@h/x 200"));
+        longRow("a quoted URL behind a run of backslashes",
+            QString(5000, u'\\') + QStringLiteral("\"http://u:pw@h\" by a@b"),
+            QString(5000, u'\\') + QStringLiteral("\"http://u:********@h\" by a@b"));
+        longRow("a run of percent signs before a URL",
+            QString(5000, u'%') + QStringLiteral("http://u:p%40w@h"),
+            QString(5000, u'%') + QStringLiteral("http://u:********@h"));
     }
     void masksThePasswordsOfTheUrlsInALine()
     {

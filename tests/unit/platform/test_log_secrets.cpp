@@ -148,6 +148,51 @@ private slots:
         QTest::newRow("a start that goes nowhere") << QStringList { QStringLiteral("\"Qs3cret") } << none
                                                    << QStringLiteral("\\\\\\\\\\\\\\\"Qs3cre %22Qs3cret")
                                                    << QStringLiteral("\\\\\\\\\\\\\\\"Qs3cre ********");
+        // Long runs of what a form may start with: each place of a run is a candidate, and each is
+        // read no further than a form reaches. Held values starting with punctuation, a letter
+        // past ASCII, a blank, a backslash and a quote.
+        const QString run(20000, u'\\');
+        const QString hash = QStringLiteral("#Dv9pass-2024");
+        const QString city = QStringLiteral("Đà Nẵng 2024");
+        const QString blank = QStringLiteral(" Qspring 2024");
+        const QString mask = QStringLiteral("********");
+        QTest::newRow("a run of backslashes, nothing held in it")
+            << QStringList { hash, city, blank, QStringLiteral("Dv9pass-2024"), QStringLiteral("\\Qs3cret") }
+            << QStringList { QStringLiteral("admin:") + city } << run + run << run + run;
+        QTest::newRow("a run of backslashes around punctuation first")
+            << QStringList { hash } << none << run + hash + run << run + mask + run;
+        QTest::newRow("a run of backslashes, a letter past ASCII first, JSON twice")
+            << QStringList { city } << none << run + jsonEscapedTwice(city, true) + run << run + mask + run;
+        QTest::newRow("a run of backslashes, a blank first, percent-encoded")
+            << QStringList { blank } << none << run + QStringLiteral("%20Qspring%202024") + run
+            << run + mask + run;
+        QTest::newRow("a run of backslashes before a quote, JSON twice")
+            << QStringList { QStringLiteral("\"Qs3cret") } << none << run + QStringLiteral("\"Qs3cret")
+            << QString(run.size() - 3, u'\\') + mask;
+        // The longest form stands behind four backslashes.
+        QTest::newRow("a run of backslashes before a value that starts with one")
+            << QStringList { QStringLiteral("\\Qs3cret") } << none << run + QStringLiteral("Qs3cret")
+            << QString(run.size() - 4, u'\\') + mask;
+        QTest::newRow("a run of percent signs")
+            << QStringList { hash } << none << QString(20000, u'%') + QStringLiteral("%23Dv9pass-2024")
+            << QString(20000, u'%') + mask;
+        QTest::newRow("a run of quotes")
+            << QStringList { QStringLiteral("\"Qs3cret") } << none
+            << QString(20000, u'"') + QStringLiteral("Qs3cret") << QString(19999, u'"') + mask;
+        QTest::newRow("a run of escaped quotes")
+            << QStringList { QStringLiteral("\"Qs3cret") } << none
+            << QStringLiteral("\\\"").repeated(10000) + QStringLiteral("Qs3cret")
+            << QStringLiteral("\\\"").repeated(9999) + mask;
+        QTest::newRow("a run of shell-quoted quotes")
+            << QStringList { QStringLiteral("'Qs3cret") } << none
+            << QStringLiteral("'\\''").repeated(5000) + QStringLiteral("Qs3cret")
+            << QStringLiteral("'\\''").repeated(4999) + mask;
+        QTest::newRow("a run of blanks")
+            << QStringList { blank } << none << QString(20000, u' ') + QStringLiteral("Qspring 2024")
+            << QString(19999, u' ') + mask;
+        QTest::newRow("a run of plus signs")
+            << QStringList { blank } << none << QString(20000, u'+') + QStringLiteral("Qspring+2024")
+            << QString(19999, u'+') + mask;
         QTest::newRow("nothing held stands")
             << QStringList { QStringLiteral("Qs3cret") } << none << QStringLiteral("GET /index.json 200")
             << QStringLiteral("GET /index.json 200");
