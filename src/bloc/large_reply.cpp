@@ -23,9 +23,4 @@ QThreadPool* worker()
     return theWorker();
 }
 
-QString logText(const QByteArray& body, Shown shown)
-{
-    return log_cut::cutBody(body, shown);
-}
-
 } // namespace large_reply

@@ -29,12 +29,6 @@ inline bool isLarge(const QByteArray& body)
     return body.size() > kWholeBytes;
 }
 
-// The body as a log line shows it: `shown` of the whole body up to 64 KiB; of a longer one, `shown`
-// of its first 64 KiB (to the last whole UTF-8 character) followed by " [cut to 64 KiB of N
-// bytes]", cut as the log's writer cuts a long line (log_cut::cutBody), before it is decoded.
-using Shown = log_cut::Shown;
-QString logText(const QByteArray& body, Shown shown = nullptr);
-
 // What a read made of decoded JSON, or the exception that refused it, kept apart from the decode's
 // own failures so that the caller reports each as before.
 template <class T> struct Attempt {

@@ -62,8 +62,8 @@ QCoro::Task<Outcome> requestMedias(qint64 offset, QString name, int type)
         // A named request: GCC 12 mishandles temporaries inside a co_await expression.
         auto request = MyHttpOverrides::createHttpClient().get(url, GlobalVariable::httpHeadersVirelAdmin());
         const http::Response response = co_await std::move(request);
-        debugLog(QStringLiteral("getMedias: ") + QString::number(response.statusCode) + QLatin1Char(' ')
-            + large_reply::logText(response.body, &log_mask::bodyWithUrlsMasked));
+        debugLogBody(QStringLiteral("getMedias: ") + QString::number(response.statusCode) + QLatin1Char(' '),
+            response.body, &log_mask::bodyWithUrlsMasked);
         // The bloc drops a reply that a newer request overtook, so one read off the window thread
         // needs no line of its own.
         auto reading = large_reply::decoded(

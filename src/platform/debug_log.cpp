@@ -78,17 +78,30 @@ void installDebugLogHandler()
     (void)installed;
 }
 
-void debugLog(const QString& text)
+// Writes a line already bounded, masked, to stderr and every capture.
+void writeLine(const QString& bounded, const log_secrets::Matcher* secrets)
 {
-    installDebugLogHandler();
-    const std::shared_ptr<const log_secrets::Matcher> secrets = log_secrets::held();
-    const QString line = shown(taken(text, secrets.get()), secrets.get());
+    const QString line = shown(bounded, secrets);
     {
         QMutexLocker lock(&captureMutex);
         for (DebugLogCapture* capture : captures())
             capture->m_lines.append(line);
     }
     qCDebug(lcTarn).noquote() << line;
+}
+
+void debugLog(const QString& text)
+{
+    installDebugLogHandler();
+    const std::shared_ptr<const log_secrets::Matcher> secrets = log_secrets::held();
+    writeLine(taken(text, secrets.get()), secrets.get());
+}
+
+void debugLogBody(const QString& head, const QByteArray& body, log_cut::Shown shown)
+{
+    installDebugLogHandler();
+    const std::shared_ptr<const log_secrets::Matcher> secrets = log_secrets::held();
+    writeLine(taken(head, secrets.get()) + log_cut::cutBody(body, shown), secrets.get());
 }
 
 // A capture masks line by line what stderr gets masked joined: a URL ends at a line break, so

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/log_cut.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +24,13 @@ class Matcher;
 // capture alike; callers mask every other secret (queries, members, fields, headers) before
 // logging.
 void debugLog(const QString& text);
+
+// Writes `head` (a read's name and status, say) followed by a reply's body as one line, the body as
+// the log shows bodies: up to 64 KiB whole, as `shown` gives it (its UTF-8 text without one); a
+// longer one cut to its first 64 KiB with its whole size in bytes (log_cut::cutBody), before it is
+// even decoded. So a body of 64 KiB after its head is written whole, and the note of a cut body
+// gives the body's size, not the line's. A head over 64 KiB is cut as any line is.
+void debugLogBody(const QString& head, const QByteArray& body, log_cut::Shown shown = nullptr);
 
 // Writes the lines as debugLog would one by one, in one write: for callers that log a line per
 // item of a long list, where a write each would cost more than the work they log.
@@ -66,7 +76,7 @@ public:
     void clear();
 
 private:
-    friend void debugLog(const QString&);
+    friend void writeLine(const QString&, const log_secrets::Matcher*);
     friend void debugLogLines(const QStringList&);
     friend void debugLogLines(const DebugLogLines&);
     // Adds the lines that `lines()` gives, each masked as debugLog masks it (with `secrets`, the

@@ -15,13 +15,6 @@ namespace {
 // value of a few hundred characters in its longest form.
 constexpr qsizetype kHeldLookahead = 4096;
 
-// The words a caller puts before a body (a read's name and status).
-constexpr qsizetype kLead = 1024;
-
-// The last body cutBody gave on this thread, cut or whole: bounded already, so the line its caller
-// writes with it (a read's name and status before it) is written as it stands.
-thread_local QString lastBody;
-
 bool isContinuation(char byte)
 {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
@@ -129,9 +122,6 @@ std::optional<QString> cutLine(QStringView line, const log_secrets::Matcher* hel
     const qsizetype bytes = utf8Size(line);
     if (bytes <= kWholeBytes)
         return std::nullopt;
-    if (!lastBody.isEmpty() && line.size() >= lastBody.size() && line.size() - lastBody.size() <= kLead
-        && line.endsWith(lastBody))
-        return std::nullopt;
     const qsizetype at = cutAt(line);
     return cut(line.first(at).toString(), line.sliced(at).first(std::min(kHeldLookahead, line.size() - at)),
         bytes, held);
@@ -141,17 +131,14 @@ QString cutBody(const QByteArray& body, Shown shown)
 {
     const auto text
         = [shown](const QByteArray& bytes) { return shown ? shown(bytes) : QString::fromUtf8(bytes); };
-    if (body.size() <= kWholeBytes) {
-        lastBody = text(body);
-        return lastBody;
-    }
+    if (body.size() <= kWholeBytes)
+        return text(body);
     qsizetype end = kWholeBytes;
     while (end > kWholeBytes - 3 && isContinuation(body.at(end)))
         --end;
     const std::shared_ptr<const log_secrets::Matcher> held = log_secrets::held();
-    lastBody = cut(
+    return cut(
         text(body.first(end)), QString::fromUtf8(body.mid(end, kHeldLookahead)), body.size(), held.get());
-    return lastBody;
 }
 
 } // namespace log_cut

@@ -25,9 +25,7 @@ qsizetype utf8Size(QStringView text);
 
 // The line cut, when the writer cuts it, masked where the cut needs it (the writer masks all it
 // writes afterwards), `held` being the secrets held now; none when it is written as it is: it is
-// 64 KiB or less, or it is a few words (under 1 KiB) before the body that cutBody gave last on this
-// thread, which that bounded already (a body of 64 KiB after its read's name is written whole, as
-// before).
+// 64 KiB or less.
 std::optional<QString> cutLine(QStringView line, const log_secrets::Matcher* held);
 
 // A reply body as a log line shows it: `shown` of the whole body up to 64 KiB (its UTF-8 text

@@ -90,11 +90,10 @@ QCoro::Task<std::optional<QByteArray>> V3DeviceClient::replyBody(Read read)
                 debugLog(read.logName + QLatin1Char(' ') + status);
                 break;
             case Read::LogForm::Body:
-                debugLog(read.logName + QLatin1Char(' ') + large_reply::logText(reply.body));
+                debugLogBody(read.logName + QLatin1Char(' '), reply.body);
                 break;
             case Read::LogForm::StatusAndBody:
-                debugLog(read.logName + QLatin1Char(' ') + status + QStringLiteral(" - ")
-                    + large_reply::logText(reply.body));
+                debugLogBody(read.logName + QLatin1Char(' ') + status + QStringLiteral(" - "), reply.body);
                 break;
             }
         }

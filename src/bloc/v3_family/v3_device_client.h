@@ -46,7 +46,7 @@ public:
     Stream<QString>& messageStream() { return m_message; }
 
     // One JSON resource. The reply's status goes to the log as logName + " " + status (no line
-    // when logName is empty); a body in the log is cut past 64 KiB (large_reply::logText). Only a 200 whose
+    // when logName is empty); a body in the log is cut past 64 KiB (debugLogBody). Only a 200 whose
     // body is a JSON object of the record's shape gives a record; a failed request or a body that is not JSON
     // is logged (or shows the family's failure text) and gives nothing; JSON of another kind, or not of the
     // record's shape, is logged and dropped without a text.

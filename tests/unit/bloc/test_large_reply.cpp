@@ -95,7 +95,7 @@ void TestLargeReply::logText()
 {
     QFETCH(QByteArray, body);
     QFETCH(QString, logged);
-    QCOMPARE(large_reply::logText(body), logged);
+    QCOMPARE(log_cut::cutBody(body), logged);
 }
 
 // A value the tool holds that the cut would split is masked whole, with the little after the cut
@@ -121,7 +121,7 @@ void TestLargeReply::aHeldValueTheCutSplitsShowsNoneOfIt()
     log_secrets::Secrets held;
     held.values = QStringList { QStringLiteral("Qspring2024"), QStringLiteral("Qspring Qw") };
     log_secrets::hold(log_secrets::Holder::SettingRecord, held);
-    const QString text = large_reply::logText(body);
+    const QString text = log_cut::cutBody(body);
     log_secrets::hold(log_secrets::Holder::SettingRecord, {});
     // The part as logText gives it: the writer masks a whole value before the cut when it writes
     // the line.
@@ -132,17 +132,17 @@ void TestLargeReply::aHeldValueTheCutSplitsShowsNoneOfIt()
 void TestLargeReply::logTextShowsThePartItWasGiven()
 {
     static qsizetype given = 0;
-    const large_reply::Shown counted = [](const QByteArray& part) {
+    const log_cut::Shown counted = [](const QByteArray& part) {
         given = part.size();
         return QStringLiteral("masked");
     };
-    QCOMPARE(large_reply::logText(bodyOf(kWhole), counted), QStringLiteral("masked"));
+    QCOMPARE(log_cut::cutBody(bodyOf(kWhole), counted), QStringLiteral("masked"));
     QCOMPARE(given, kWhole);
-    QCOMPARE(large_reply::logText(bodyOf(8 << 20), counted), QStringLiteral("masked") + cutNote(8 << 20));
+    QCOMPARE(log_cut::cutBody(bodyOf(8 << 20), counted), QStringLiteral("masked") + cutNote(8 << 20));
     QCOMPARE(given, kWhole);
     // The media library's: a small page of JSON is masked as JSON, as before.
     const QByteArray page = R"({"items":[{"url":"ftp:user:pw@files.example/a.mp3"}]})";
-    QCOMPARE(large_reply::logText(page, &log_mask::bodyWithUrlsMasked), log_mask::bodyWithUrlsMasked(page));
+    QCOMPARE(log_cut::cutBody(page, &log_mask::bodyWithUrlsMasked), log_mask::bodyWithUrlsMasked(page));
 }
 
 // A small body with nothing away is read where it arrives, before the call returns.

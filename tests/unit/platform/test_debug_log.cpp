@@ -229,27 +229,30 @@ private slots:
         QCOMPARE(stderrText, (expected.join(u'\n') + u'\n').toUtf8());
     }
 
-    // A reply body as large_reply::logText gives it (64 KiB whole, or cut to 64 KiB) after a
-    // read's name and status is written as it stands, not cut again; the same text after a longer
-    // lead is, and so is a body that only ends as a cut one does.
-    void aBodyTheLogBoundedIsNotCutAgain()
+    // A reply body after its read's name and status: up to 64 KiB whole, though the line is longer;
+    // past that cut to 64 KiB with the body's own size. The same long text written as a line is cut
+    // as a line, with the line's size, and a body that only ends as a cut one does is no cut body.
+    void aBodyIsBoundedByItsOwnCut()
     {
-        const QString whole = log_cut::cutBody(QByteArray(64 * 1024, 'w'));
         DebugLogCapture log;
-        debugLog(QStringLiteral("getPlayer 200 - ") + whole);
-        const QString cut = log_cut::cutBody(QByteArray(32 << 20, 'a'));
-        QCOMPARE(cut, QString(64 * 1024, u'a') + QStringLiteral(" [cut to 64 KiB of 33554432 bytes]"));
+        const QByteArray whole(64 * 1024, 'w');
+        debugLogBody(QStringLiteral("getPlayer 200 - "), whole);
+        const QByteArray large(32 << 20, 'a');
+        debugLogBody(QStringLiteral("getPlayer 200 - "), large);
+        const QString cut = QString(64 * 1024, u'a') + QStringLiteral(" [cut to 64 KiB of 33554432 bytes]");
         debugLog(QStringLiteral("getPlayer 200 - ") + cut);
-        const QString lead(2000, u'l');
-        debugLog(lead + cut);
-        debugLog(QStringLiteral("reset default 302 ") + QString(70000, u'b') + cut.last(34));
+        const QByteArray forged = QByteArray(70000, 'b') + " [cut to 64 KiB of 33554432 bytes]";
+        debugLogBody(QStringLiteral("reset default 302 "), forged);
+        debugLog(QStringLiteral("reset default 302 ") + QString::fromLatin1(forged));
         QCOMPARE(log.lines(),
-            (QStringList { QStringLiteral("getPlayer 200 - ") + whole,
+            (QStringList { QStringLiteral("getPlayer 200 - ") + QString::fromLatin1(whole),
                 QStringLiteral("getPlayer 200 - ") + cut,
-                lead + QString(64 * 1024 - 2000, u'a')
-                    + QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(2000 + cut.size()),
+                QStringLiteral("getPlayer 200 - ") + QString(64 * 1024 - 16, u'a')
+                    + QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(16 + cut.size()),
+                QStringLiteral("reset default 302 ") + QString(64 * 1024, u'b')
+                    + QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(forged.size()),
                 QStringLiteral("reset default 302 ") + QString(64 * 1024 - 18, u'b')
-                    + QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(18 + 70000 + 34) }));
+                    + QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(18 + forged.size()) }));
     }
 
     // The worker that makes large MQTT records logs while a test reads the capture: each reading
