@@ -1,6 +1,7 @@
 #include "entity/app_setting.h"
 
 #include "platform/credential_protection.h"
+#include "platform/log_mask.h"
 #include "platform/store.h"
 #include "platform/streamback_url.h"
 
@@ -202,8 +203,16 @@ bool takeSourcePassword(AppSetting& setting, SourceUrl url)
 
 bool mayHoldSourcePassword(const QString& url)
 {
-    const streamback::TypedUrl typed = streamback::takePassword(url);
-    return !typed.readable || !typed.password.isEmpty();
+    // The log's reading masks from the first ":" after the scheme to the last "@", or from the
+    // first "@" where a password cut short left its rest after the user name: every password
+    // that another reading finds lies inside what it masks.
+    return log_mask::maskedUrl(url, false) != url;
+}
+
+bool dropsSourcePassword(const QString& older, const std::optional<QString>& now)
+{
+    const std::optional<QString> url = textMember(older, "streamback_url");
+    return url && mayHoldSourcePassword(*url) && (!now || textMember(*now, "streamback_url") != url);
 }
 
 void saveSourceUrl(const AppSetting& setting)
