@@ -769,15 +769,6 @@ Box* box(const QString& name)
     return found;
 }
 
-void compactAway(Box* box, const QString& failureLine)
-{
-    try {
-        box->compact();
-    } catch (const std::exception& error) {
-        debugLog(failureLine + QString::fromUtf8(error.what()));
-    }
-}
-
 void closeBox(const QString& name)
 {
     StoreRegistry::instance().m_boxes.erase(name.toLower());

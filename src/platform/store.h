@@ -187,11 +187,6 @@ Box* openBox(const QString& name);
 // The open box of that name; StoreError when it is not open.
 Box* box(const QString& name);
 
-// Box::compact() after a write that took a secret out of the box: the replaced frame would keep it
-// in the file until a threshold compaction, which may be months away. A failure is logged after
-// `failureLine` (which names no secret), and the write stands.
-void compactAway(Box* box, const QString& failureLine);
-
 // Closing releases and deletes the lock file. The tool closes its boxes once its window has gone.
 void closeBox(const QString& name);
 void closeAll();
