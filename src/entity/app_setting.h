@@ -117,7 +117,7 @@ bool takeSourcePassword(AppSetting& setting, SourceUrl url);
 // has of a URL: the dialog's two, a stored URL's, the log's (which masks all that may be one,
 // with "//" or without: "icecast:source:pw@host"), and what an older version left of a password
 // cut short. An empty password counts too.
-bool mayHoldSourcePassword(const QString& url);
+bool mayHoldSourcePassword(QStringView url);
 // Whether an older text of the stored record (a frame a later write replaced, or the text a write
 // replaces) holds a source password in the clear that the text now (none once removed) does not:
 // its streamback URL may hold one (see mayHoldSourcePassword) and the URL now is another. A text

@@ -432,10 +432,11 @@ private slots:
         QTest::addColumn<QString>("url"); // the URL of the latest record
         QTest::addColumn<QString>("beside"); // a compaction file beside: "", "whole" or "cut"
         QTest::addColumn<QString>("left"); // the older password; empty: nothing to do
+        QTest::addColumn<bool>("atEscaped"); // the older frame writes "@" as "\u0040", as JSON may
         const auto row = [](const char* name, const char* older, const char* url, const char* left,
-                             const char* beside = "") {
+                             const char* beside = "", bool escaped = false) {
             QTest::newRow(name) << QString::fromUtf8(older) << QString::fromUtf8(url)
-                                << QString::fromUtf8(beside) << QString::fromUtf8(left);
+                                << QString::fromUtf8(beside) << QString::fromUtf8(left) << escaped;
         };
         row("taken out, killed before the compaction", "icecast://source:Cl34rPw@10.0.0.5:8000/live",
             "icecast://source@10.0.0.5:8000/live", "Cl34rPw");
@@ -445,6 +446,8 @@ private slots:
             "icecast://source@10.0.0.6:8000/live", "NoSlashPw6");
         row("quoted and escaped", "icecast://source:Qu\"o\\te%2F7@h.lan:1724/m",
             "icecast://source@h.lan:1724/m", "Qu\"o\\te%2F7");
+        row("@ escaped", "icecast://source:Esc9pw@h.lan:1724/m", "icecast://source@h.lan:1724/m", "Esc9pw",
+            "", true);
         row("a whole compaction file beside", "icecast://source:Cl34rPw@10.0.0.5:8000/live",
             "icecast://source@10.0.0.5:8000/live", "Cl34rPw", "whole");
         row("a cut compaction file beside", "icecast://source:Cl34rPw@10.0.0.5:8000/live",
@@ -460,10 +463,14 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, beside);
         QFETCH(QString, left);
+        QFETCH(bool, atEscaped);
         // Written through the box alone, before the holder reads it, as the crash left the file.
         AppSetting record = recordWithTester(QStringLiteral("before"));
         record.streamback_url = older;
-        putText(jsonText(record.toJson()));
+        QString olderText = jsonText(record.toJson());
+        if (atEscaped)
+            olderText.replace(QLatin1Char('@'), QStringLiteral("\\u0040"));
+        putText(olderText);
         record.tester = QStringLiteral("after");
         record.streamback_url = url;
         const QString latest = jsonText(record.toJson());
