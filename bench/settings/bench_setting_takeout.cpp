@@ -1,8 +1,13 @@
-// What the settings holder's first read costs the window thread at start-up when a record stored
-// by an older version still holds the source password in its streamback URL: the password sealed
-// into its credential, the record written back and the box compacted, each synced to disk. The
-// floor is the same first read of the same record with nothing to take. Each round starts from a
-// fresh box holding that record alone; the figures are medians of interleaved rounds.
+// What the settings holder's first read costs the window thread at start-up, each write synced to
+// disk, beside the floor of the same first read of a box holding one record with nothing to take:
+// - an older record: the source password an older version left in the streamback URL is sealed
+//   into its credential, the record written back and the box compacted;
+// - left by a crash: an older frame still holds that password, the record no longer does (a crash
+//   between a write and its compaction), and the box is compacted;
+// - nothing to do: 60 older frames (one short of the stale threshold), none holding a password the
+//   record does not, are looked through and nothing is written.
+// Each round starts from a fresh box holding those frames; the figures are medians of interleaved
+// rounds. A line after them says whether the password is still in a file afterwards.
 #include "bench_rounds.h"
 #include "entity/app_setting.h"
 #include "platform/store.h"
@@ -17,7 +22,15 @@
 namespace {
 
 constexpr int kRounds = 25;
+constexpr int kOlderFrames = 60;
 const QString kBox = QString::fromLatin1(app_setting::kBoxName);
+const QString kKey = QString::fromLatin1(app_setting::kKey);
+
+bool fileHolds(const char* secret)
+{
+    QFile file(store::box(kBox)->dataPath());
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(secret);
+}
 
 } // namespace
 
@@ -39,28 +52,60 @@ int main(int argc, char** argv)
     AppSetting taken = older;
     app_setting::takeSourcePassword(taken, app_setting::SourceUrl::Stored);
     const QString takenText = jsonText(taken.toJson());
+    // Older records as saves leave them: another tester each time, the URL without a password.
+    QStringList unchanged;
+    for (int i = 0; i < kOlderFrames; ++i) {
+        AppSetting earlier = taken;
+        earlier.tester = QStringLiteral("tester %1").arg(i);
+        unchanged.append(jsonText(earlier.toJson()));
+    }
 
-    const auto freshBoxHolding = [](const QString& text) {
-        return [text] {
+    // The frames are written through the box before the holder reads it, as the file lies at
+    // start-up.
+    const auto freshBoxHolding = [](const QStringList& texts) {
+        return [texts] {
             store::closeAll();
             Box* box = store::openBox(kBox);
             box->clear();
-            box->put(QString::fromLatin1(app_setting::kKey), text);
+            for (const QString& text : texts)
+                box->put(kKey, text);
         };
     };
-    const auto firstRead = [] {
+    bool passwordLeft = false;
+    const auto firstRead = [&passwordLeft] {
         if (!SettingRecord::instance().current())
             std::abort();
+        passwordLeft = passwordLeft || fileHolds("Cl34rPw");
     };
-    bench::Side takeOut { firstRead, freshBoxHolding(olderText) };
-    bench::Side floor { firstRead, freshBoxHolding(takenText) };
-    bench::interleave(kRounds, { &takeOut, &floor });
+    bool nothingWritten = true;
+    const auto firstReadWritingNothing = [&nothingWritten] {
+        const QByteArray before = [] {
+            QFile file(store::box(kBox)->dataPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        if (!SettingRecord::instance().current())
+            std::abort();
+        QFile file(store::box(kBox)->dataPath());
+        nothingWritten = nothingWritten && file.open(QIODevice::ReadOnly) && file.readAll() == before;
+    };
+    bench::Side takeOut { firstRead, freshBoxHolding({ olderText }) };
+    bench::Side crashLeft { firstRead, freshBoxHolding({ olderText, takenText }) };
+    bench::Side nothingToDo { firstReadWritingNothing,
+        freshBoxHolding(unchanged + QStringList { takenText }) };
+    bench::Side floor { firstRead, freshBoxHolding({ takenText }) };
+    bench::interleave(kRounds, { &takeOut, &crashLeft, &nothingToDo, &floor });
     if (SettingRecord::instance().current()->streamback_url != taken.streamback_url)
         std::abort();
 
     std::printf("settings holder's first read, median of %d interleaved rounds\n", kRounds);
     bench::report("older record", takeOut, floor, 0);
+    bench::report("left by a crash", crashLeft, floor, 0);
+    bench::report("nothing to do, 60 old", nothingToDo, floor, 0);
     std::printf("added by the take-out  %8.2f ms\n", takeOut.medianMs() - floor.medianMs());
+    std::printf("added by the mending   %8.2f ms\n", crashLeft.medianMs() - floor.medianMs());
+    std::printf("added by the look      %8.2f ms\n", nothingToDo.medianMs() - floor.medianMs());
+    std::printf("password left in a file afterwards: %s; nothing written with nothing to do: %s\n",
+        passwordLeft ? "yes" : "no", nothingWritten ? "yes" : "no");
     store::closeAll();
     return 0;
 }

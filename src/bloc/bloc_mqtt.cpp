@@ -49,9 +49,6 @@ QString buildRecord(const QString& topic, const QByteArray& payload, qint64 time
     return record;
 }
 
-const QString kPlainPasswordStays
-    = QStringLiteral("a replaced plain broker password stays in the box file until its next compaction: ");
-
 } // namespace
 
 // What the bloc shares with the records being made for it. A build starts, and posts its record
@@ -206,10 +203,8 @@ void BlocMqtt::storeProfile(const MqttClientInfo& profile)
                 + QStringLiteral(" cannot be protected; it is not stored"));
             stored.Password.clear();
         }
-        const bool replacesPlain = mqtt_profile_password::holdsPlainPassword(before);
+        // A plain password replaced leaves the file at once (mqtt_profile_password::keepPlainPasswordsOut).
         box->put(stored.ClientId, jsonText(stored.toJson()));
-        if (replacesPlain)
-            store::compactAway(box, kPlainPasswordStays);
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("cannot store broker profile ") + profile.Name + QStringLiteral(": ")
             + QString::fromUtf8(error.what()));
@@ -219,11 +214,7 @@ void BlocMqtt::storeProfile(const MqttClientInfo& profile)
 void BlocMqtt::removeProfile(const QString& clientId)
 {
     try {
-        Box* box = brokerBox();
-        const bool removesPlain = mqtt_profile_password::holdsPlainPassword(box->get(clientId));
-        box->remove(clientId);
-        if (removesPlain)
-            store::compactAway(box, kPlainPasswordStays);
+        brokerBox()->remove(clientId);
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("cannot remove broker profile: ") + QString::fromUtf8(error.what()));
     }

@@ -2,6 +2,7 @@
 
 #include "entity/json/json_model.h"
 #include "platform/credential_protection.h"
+#include "platform/store.h"
 
 namespace mqtt_profile_password {
 
@@ -42,25 +43,21 @@ namespace {
 // The "Password" member of a stored profile text, as stored.
 std::optional<QString> storedPassword(const std::optional<QString>& profileText)
 {
-    if (!profileText)
-        return std::nullopt;
-    try {
-        const OrderedJson json = decodeJsonObject(profileText->toUtf8());
-        const auto it = json.find("Password");
-        if (it == json.end() || !it->is_string())
-            return std::nullopt;
-        return QString::fromStdString(it->get<std::string>());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return profileText ? textMember(*profileText, "Password") : std::nullopt;
 }
 
 } // namespace
 
-bool holdsPlainPassword(const std::optional<QString>& profileText)
+bool dropsPlainPassword(const QString& older, const std::optional<QString>& now)
 {
-    const std::optional<QString> password = storedPassword(profileText);
-    return password && !password->isEmpty() && !isProtected(*password);
+    const std::optional<QString> password = storedPassword(older);
+    return password && !password->isEmpty() && !isProtected(*password) && storedPassword(now) != password;
+}
+
+void keepPlainPasswordsOut(Box* profiles)
+{
+    profiles->keepSecretsOut(dropsPlainPassword,
+        QStringLiteral("a replaced plain broker password stays in the box file until its next compaction: "));
 }
 
 std::optional<QString> unopenedPassword(const std::optional<QString>& profileText, const QString& clientId)

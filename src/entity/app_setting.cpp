@@ -1,6 +1,7 @@
 #include "entity/app_setting.h"
 
 #include "platform/credential_protection.h"
+#include "platform/log_mask.h"
 #include "platform/store.h"
 #include "platform/streamback_url.h"
 
@@ -200,10 +201,45 @@ bool takeSourcePassword(AppSetting& setting, SourceUrl url)
     return true;
 }
 
-bool mayHoldSourcePassword(const QString& url)
+bool mayHoldSourcePassword(QStringView url)
 {
-    const streamback::TypedUrl typed = streamback::takePassword(url);
-    return !typed.readable || !typed.password.isEmpty();
+    // The log's reading masks from the first ":" after the scheme to the last "@", or from the
+    // first "@" where a password cut short left its rest after the user name: every password
+    // that another reading finds lies inside what it masks.
+    return log_mask::maskedUrl(url, false) != url;
+}
+
+namespace {
+
+// Whether any text in a JSON text may hold a source password, looked at without decoding it: in a
+// JSON text without a backslash each text stands between two quotes as it reads, so the look is
+// sound there; any other is taken to (its decode tells). An "@" is in every URL that may hold one.
+bool anyTextMayHoldSourcePassword(QStringView json)
+{
+    if (json.contains(u'\\'))
+        return true;
+    for (qsizetype open = json.indexOf(u'"'); open >= 0; open = json.indexOf(u'"', open + 1)) {
+        const qsizetype close = json.indexOf(u'"', open + 1);
+        if (close < 0)
+            return true;
+        const QStringView text = json.sliced(open + 1, close - open - 1);
+        if (text.contains(u'@') && mayHoldSourcePassword(text))
+            return true;
+        open = close;
+    }
+    return false;
+}
+
+} // namespace
+
+bool dropsSourcePassword(const QString& older, const std::optional<QString>& now)
+{
+    // Most older records hold no password anywhere: they are not decoded, so that a start looks
+    // through the stale frames of the box at little cost.
+    if (!anyTextMayHoldSourcePassword(older))
+        return false;
+    const std::optional<QString> url = textMember(older, "streamback_url");
+    return url && mayHoldSourcePassword(*url) && (!now || textMember(*now, "streamback_url") != url);
 }
 
 void saveSourceUrl(const AppSetting& setting)

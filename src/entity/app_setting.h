@@ -113,9 +113,17 @@ enum class SourceUrl {
 // streamback::usable); a stored one gives up its password anyway, so a typo in the rest of it
 // does not keep the password in the clear.
 bool takeSourcePassword(AppSetting& setting, SourceUrl url);
-// Whether streamback_url may still hold a source password in the clear: one that
-// streamback::takePassword finds, or a user part it cannot read.
-bool mayHoldSourcePassword(const QString& url);
+// Whether streamback_url may still hold a source password in the clear, in any reading the tool
+// has of a URL: the dialog's two, a stored URL's, the log's (which masks all that may be one,
+// with "//" or without: "icecast:source:pw@host"), and what an older version left of a password
+// cut short. An empty password counts too.
+bool mayHoldSourcePassword(QStringView url);
+// Whether an older text of the stored record (a frame a later write replaced, or the text a write
+// replaces) holds a source password in the clear that the text now (none once removed) does not:
+// its streamback URL may hold one (see mayHoldSourcePassword) and the URL now is another. A text
+// that is no JSON object holds none. The box "hive-setting" keeps such frames out of its file by
+// this rule (Box::keepSecretsOut).
+bool dropsSourcePassword(const QString& older, const std::optional<QString>& now);
 // Replaces the stored record's streamback_url and source password with the record's, every other
 // member kept as stored, for a take-out that changes nothing else (StoreError, CredentialError,
 // JsonFormatError when the stored text is no JSON object).

@@ -1,5 +1,6 @@
 #include "page/startup.h"
 
+#include "bloc/mqtt_profile_password.h"
 #include "page/my_app.h"
 #include "page/router_manager.h"
 #include "platform/app_paths.h"
@@ -109,6 +110,9 @@ Result start()
             opening = QString::fromLatin1(name);
             store::openBox(opening);
         }
+        // From now on the profiles' box keeps plain passwords out of its file, and drops at once one
+        // that a crash left there; the settings holder gives its own box its rule at its first read.
+        mqtt_profile_password::keepPlainPasswordsOut(store::box(QStringLiteral("hive-mqtt")));
     } catch (const std::exception& error) {
         result.error = opening.isEmpty()
             ? QStringLiteral("The local store in %1 cannot be opened: %2")

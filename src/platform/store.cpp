@@ -35,6 +35,7 @@ QByteArray nativePath(const QString& path)
 
 // Test seam: fail the nth write, leaving part of its bytes behind as a full disk does.
 int g_failCountdown = 0;
+int g_failCount = 0;
 qint64 g_failWritten = 0;
 quint64 g_lengthCounts = 0;
 
@@ -42,6 +43,8 @@ quint64 g_lengthCounts = 0;
 bool writeAt(int fd, const char* data, qint64 size, qint64 offset)
 {
     if (g_failCountdown > 0 && --g_failCountdown == 0) {
+        if (--g_failCount > 0)
+            g_failCountdown = 1;
         const qint64 part = std::min(g_failWritten, size);
         if (part > 0 && ::pwrite(fd, data, size_t(part), offset) < 0)
             return false;
@@ -506,9 +509,11 @@ void Box::commit(std::vector<Change>& changes)
     const quint64 epoch = m_epoch;
     if (m_undo.empty())
         m_staleBeforePending = m_stale;
-    // The frames' bytes are already pending; apply them all, then announce them.
+    // The frames' bytes are already pending; apply them all, then announce them. Whether they go
+    // out in one rewrite is settled first: a listener's own write may flush them.
     for (Change& change : changes)
         apply(change);
+    m_rewrite = m_rewrite || replacesSecret(changes);
     // Events are built only when someone listens, so bulk writes of a quiet box stay cheap, and
     // all before the first goes out: a listener's own write may compact the bytes they point at.
     std::vector<BoxEvent> events;
@@ -539,6 +544,8 @@ void Box::flush()
     if (size == 0)
         return;
     std::vector<Undo> undo = std::exchange(m_undo, {});
+    if (std::exchange(m_rewrite, false) && rewriteAway())
+        return; // the file holds the current values alone, these frames' own among them
     if (!writeAt(m_dataFd, m_bytes.constData() + before, size, before)
         || (m_durable && !syncData(m_dataFd))) {
         const QString reason = errnoText(errno);
@@ -585,6 +592,7 @@ void Box::clear()
     m_entries.clear();
     m_bytes.clear();
     m_undo.clear();
+    m_rewrite = false; // nothing is left to keep out
     ++m_epoch;
     m_fileSize = 0;
     m_stale = 0;
@@ -604,6 +612,77 @@ void Box::compact()
         throw StoreError(QStringLiteral("box %1: cannot compact while a write is pending").arg(m_name));
     if (const std::optional<QString> failure = compactFile())
         throw StoreError(QStringLiteral("box %1: compaction failed: %2").arg(m_name, *failure));
+}
+
+bool Box::flags(const QString& older, const std::optional<QString>& now) const
+{
+    try {
+        return m_secretRule(older, now);
+    } catch (...) {
+        return true;
+    }
+}
+
+bool Box::replacesSecret(const std::vector<Change>& changes) const
+{
+    if (!m_secretRule)
+        return false;
+    // apply() left one undo step per change, in the same order, at the end.
+    const size_t first = m_undo.size() - changes.size();
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const std::optional<Entry>& previous = m_undo[first + i].previous;
+        if (!previous || previous->valueType != store_frame::TextValue)
+            continue;
+        const std::optional<Entry>& entry = changes[i].entry;
+        if (flags(textOf(*previous), entry ? std::optional<QString>(textOf(*entry)) : std::nullopt))
+            return true;
+    }
+    return false;
+}
+
+bool Box::holdsStaleSecret() const
+{
+    bool found = false;
+    store_frame::readFrames(m_bytes.constData(), m_fileSize, [&](store_frame::Frame& frame) {
+        if (found || frame.valueType != store_frame::TextValue)
+            return;
+        const auto it = m_entries.find(frame.key);
+        const bool present = it != m_entries.end() && it->second.valueType == store_frame::TextValue;
+        if (it != m_entries.end() && it->second.offset == frame.offset)
+            return; // the current value
+        const char* text = m_bytes.constData() + frame.offset + frame.textStart;
+        // A text like the current one holds nothing the current one does not (a save of the same
+        // record), so the rule need not read it.
+        if (present && it->second.textSize == frame.textSize
+            && std::memcmp(
+                   text, m_bytes.constData() + it->second.offset + it->second.textStart, frame.textSize)
+                == 0)
+            return;
+        found = flags(QString::fromUtf8(text, frame.textSize),
+            present ? std::optional<QString>(textOf(it->second)) : std::nullopt);
+    });
+    return found;
+}
+
+void Box::keepSecretsOut(SecretRule rule, const QString& failureLine)
+{
+    m_secretRule = std::move(rule);
+    m_secretStays = failureLine;
+    // No stale frame after a compaction: a start with nothing to do reads nothing.
+    if (m_stale == 0 || !holdsStaleSecret())
+        return;
+    if (m_bytes.size() != m_fileSize)
+        m_rewrite = true; // given from inside a change event: the pending write rewrites the file
+    else
+        rewriteAway();
+}
+
+bool Box::rewriteAway()
+{
+    const std::optional<QString> failure = compactFile();
+    if (failure)
+        debugLog(m_secretStays + *failure);
+    return !failure;
 }
 
 std::optional<QString> Box::compactFile()
@@ -690,15 +769,6 @@ Box* box(const QString& name)
     return found;
 }
 
-void compactAway(Box* box, const QString& failureLine)
-{
-    try {
-        box->compact();
-    } catch (const std::exception& error) {
-        debugLog(failureLine + QString::fromUtf8(error.what()));
-    }
-}
-
 void closeBox(const QString& name)
 {
     StoreRegistry::instance().m_boxes.erase(name.toLower());
@@ -711,15 +781,17 @@ void closeAll()
 
 namespace testing {
 
-void failWrite(int nth, qint64 writtenBytes)
+void failWrite(int nth, qint64 writtenBytes, int count)
 {
     g_failCountdown = nth;
+    g_failCount = count;
     g_failWritten = writtenBytes;
 }
 
 void clearWriteFailure()
 {
     g_failCountdown = 0;
+    g_failCount = 0;
     g_failWritten = 0;
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -84,6 +85,22 @@ public:
     // a change event, while frames are still unwritten.
     void compact();
 
+    // What a box that holds secrets must not keep in its file: given a key's older text (the value
+    // a write replaces, or a frame that a later write replaced) and its text now (none once
+    // removed), whether the older holds a secret in the clear that the text now does not. It must
+    // not throw; a rule that does is taken to flag the text.
+    using SecretRule = std::function<bool(const QString& older, const std::optional<QString>& now)>;
+    // From now on, a write that replaces or removes a value the rule flags is written in one step:
+    // the current values' frames, the write's own included, are written beside the data file as
+    // "<name>.hivec", synced and renamed over it, so that a crash leaves either the file before
+    // the write or the one after it, and the flagged frame is in neither. And at once, when the
+    // data file still holds a flagged frame (a crash came between a write and its compaction),
+    // the box is compacted; a file without stale frames costs nothing to look through. Where such
+    // a rewrite fails, the failure is logged after `failureLine` (which names no secret), the
+    // write is appended as any other and stands, and the frame stays until the next rewrite or
+    // the next time the rule is given (at the next start).
+    void keepSecretsOut(SecretRule rule, const QString& failureLine);
+
 signals:
     void changed(const BoxEvent& event);
 
@@ -125,6 +142,10 @@ private:
     void rollBack(std::vector<Undo> undo);
     void maybeCompact();
     std::optional<QString> compactFile(); // the failure, logged, with the data file kept
+    bool flags(const QString& older, const std::optional<QString>& now) const;
+    bool replacesSecret(const std::vector<Change>& changes) const;
+    bool holdsStaleSecret() const;
+    bool rewriteAway(); // compactFile() for a secret; false, logged, when it fails
     BoxEvent eventFor(const BoxKey& key, const std::optional<Entry>& entry) const;
     QString textOf(const Entry& entry) const;
     static Entry entryOf(const store_frame::Frame& frame);
@@ -148,6 +169,10 @@ private:
     qint64 m_staleBeforePending = 0;
     quint64 m_rollbacks = 0;
     quint64 m_epoch = 0; // bumped by a rollback or a clear: pending events are void
+
+    SecretRule m_secretRule;
+    QString m_secretStays; // the line a failed rewrite is logged after
+    bool m_rewrite = false; // the pending frames go out in one rewrite of the whole file
 };
 
 namespace store {
@@ -162,19 +187,15 @@ Box* openBox(const QString& name);
 // The open box of that name; StoreError when it is not open.
 Box* box(const QString& name);
 
-// Box::compact() after a write that took a secret out of the box: the replaced frame would keep it
-// in the file until a threshold compaction, which may be months away. A failure is logged after
-// `failureLine` (which names no secret), and the write stands.
-void compactAway(Box* box, const QString& failureLine);
-
 // Closing releases and deletes the lock file. The tool closes its boxes once its window has gone.
 void closeBox(const QString& name);
 void closeAll();
 
 namespace testing {
 // Makes the nth write to a box file from now on (1 = the next; appends and compaction copies
-// both count) store only `writtenBytes` of its bytes and then fail as a full disk would.
-void failWrite(int nth, qint64 writtenBytes = 0);
+// both count) store only `writtenBytes` of its bytes and then fail as a full disk would, and the
+// `count` - 1 writes after it fail the same way.
+void failWrite(int nth, qint64 writtenBytes = 0, int count = 1);
 void clearWriteFailure();
 // How many times excerpt() has counted the length of a whole value, in any box.
 quint64 lengthCounts();

@@ -51,12 +51,10 @@ const AppSetting* SettingRecord::readable()
 
 void SettingRecord::save(const AppSetting& record)
 {
-    const bool replacesPlainPassword = replacesPlainSourcePassword(record);
+    attach(); // so the box keeps the password of the URL this replaces out of its file
     app_setting::save(record);
     handDownSecrets(record);
     copyToProcess(record);
-    if (replacesPlainPassword)
-        compactAwaySourcePassword();
 }
 
 void SettingRecord::copyProcessWide()
@@ -92,6 +90,11 @@ void SettingRecord::attach()
     if (!open)
         return;
     connect(open, &Box::changed, this, &SettingRecord::boxChanged);
+    // Before anything is written: an OK or a take-out that leaves a password behind rewrites the
+    // file in one step, and a password a crash left in an older frame leaves it now.
+    open->keepSecretsOut(app_setting::dropsSourcePassword,
+        QStringLiteral("settings: the source password taken out of the streamback URL stays in the box file "
+                       "until its next compaction: "));
     read();
     takeOutOlderSourcePassword();
 }
@@ -137,36 +140,24 @@ void SettingRecord::readGood(AppSetting record)
         copyToProcess(*m_record);
 }
 
-bool SettingRecord::replacesPlainSourcePassword(const AppSetting& record)
-{
-    const std::optional<AppSetting>& stored = current();
-    return stored && app_setting::mayHoldSourcePassword(stored->streamback_url)
-        && stored->streamback_url != record.streamback_url;
-}
-
-void SettingRecord::compactAwaySourcePassword()
-{
-    store::compactAway(m_box,
-        QStringLiteral("settings: the source password taken out of the streamback URL stays in the box file "
-                       "until its next compaction: "));
-}
-
 void SettingRecord::takeOutOlderSourcePassword()
 {
     // Checked first, so a start with nothing to take writes nothing.
     if (!m_record || m_failed || !app_setting::mayHoldSourcePassword(m_record->streamback_url))
         return;
     AppSetting taken = *m_record;
-    if (!app_setting::takeSourcePassword(taken, app_setting::SourceUrl::Stored))
-        return; // it reads two ways, or not at all: left as stored, as the dialog leaves it
+    // It reads two ways, or not at all: left as stored, as the dialog leaves it. Or nothing leaves
+    // the URL (an empty password, or the rest an older version left of one cut short): nothing to
+    // write.
+    if (!app_setting::takeSourcePassword(taken, app_setting::SourceUrl::Stored)
+        || taken.streamback_url == m_record->streamback_url)
+        return;
     try {
-        app_setting::saveSourceUrl(taken);
+        app_setting::saveSourceUrl(taken); // the box rewrites its file without the older frame
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("settings: the source password stays in the stored streamback URL: ")
             + QString::fromUtf8(error.what()));
-        return;
     }
-    compactAwaySourcePassword();
 }
 
 QString settingLogText(const AppSetting& setting)

@@ -14,9 +14,11 @@ struct BoxEvent;
 // The one holder of the settings record, on the window thread. It reads the record from the box
 // "hive-setting" at first use, storing the default record first when the box holds none (or taking
 // out a source password an older version left in the stored record), and again at every change of
-// the record in the box: each stored text is decoded, and its credentials decrypted, once. It
-// follows whichever box is open now, so a box closed and opened again (tests do so per test) is
-// read afresh and nothing of the closed one is kept.
+// the record in the box: each stored text is decoded, and its credentials decrypted, once. At first
+// use it also gives the box its rule for source passwords (app_setting::dropsSourcePassword), so
+// no frame of the file keeps one the record no longer holds, after a crash too. It follows
+// whichever box is open now, so a box closed and opened again (tests do so per test) is read
+// afresh and nothing of the closed one is kept.
 class SettingRecord : public QObject {
     Q_OBJECT
 public:
@@ -34,7 +36,7 @@ public:
     // Replaces the stored record (throws as app_setting::save does), then copies its device_ip
     // into GlobalVariable::deviceAddress and its streamback_url into currentStreambackUrl. When
     // the replaced record's streamback URL may hold a source password and the new one differs,
-    // the box is compacted at once, so no frame of its file keeps the password.
+    // the box file is rewritten in one step without it (see app_setting::dropsSourcePassword).
     void save(const AppSetting& record);
     // Copies the current readable record's device_ip and streamback_url now, for a page that
     // reads the stored settings once.
@@ -55,11 +57,10 @@ private:
     void read();
     void readGood(AppSetting record);
     void boxChanged(const BoxEvent& event);
-    bool replacesPlainSourcePassword(const AppSetting& record);
-    void compactAwaySourcePassword();
     // At the first read of a box: a source password that an older version left in the stored
     // streamback URL moves into its credential as the settings dialog's OK moves it, the rest of
-    // the record as stored, and the box is compacted. Nothing is written when there is none.
+    // the record as stored, and the box file is rewritten without it. Nothing is written when
+    // there is none.
     void takeOutOlderSourcePassword();
 
     QPointer<Box> m_box;

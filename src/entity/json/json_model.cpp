@@ -33,6 +33,18 @@ OrderedJson decodeJsonObject(const QByteArray& utf8)
     return value;
 }
 
+std::optional<QString> textMember(const QString& text, const char* name)
+{
+    try {
+        const OrderedJson json = decodeJsonObject(text.toUtf8());
+        const auto it = json.find(name);
+        if (it != json.end() && it->is_string())
+            return QString::fromStdString(it->get<std::string>());
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 QByteArray encodeJson(const OrderedJson& value)
 {
     return QByteArray::fromStdString(value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));

@@ -121,6 +121,9 @@ OrderedJson decodeJson(const QByteArray& utf8);
 // Decodes a body that must hold a JSON object: JsonFormatError when it is not JSON,
 // JsonTypeError when it is JSON of another kind.
 OrderedJson decodeJsonObject(const QByteArray& utf8);
+// The text member `name` of a stored text that holds a JSON object; none when the text is no such
+// object or the member is missing or no text. For a look at one member of a stored record.
+std::optional<QString> textMember(const QString& text, const char* name);
 // Compact JSON text in UTF-8 (no blanks, members in order, non-ASCII kept as is).
 QByteArray encodeJson(const OrderedJson& value);
 QString jsonText(const OrderedJson& value);

@@ -4,6 +4,7 @@
 // broker saw (its log) or what a plain libmosquitto client sends.
 
 #include "bloc/bloc_mqtt.h"
+#include "bloc/mqtt_profile_password.h"
 #include "entity/json/json_model.h"
 #include "fakes/mosquitto_fixture.h"
 #include "platform/store.h"
@@ -16,10 +17,12 @@
 
 namespace mqtt_test {
 
+// As start-up opens them: the profiles' box keeps plain passwords out of its file.
 inline void openBoxes()
 {
     for (const char* name : { "hive-setting", "hive-mqtt", "hive-subscription" })
         store::openBox(QString::fromLatin1(name));
+    mqtt_profile_password::keepPlainPasswordsOut(store::box(QStringLiteral("hive-mqtt")));
 }
 
 inline MqttClientInfo profile(const QString& name, const QString& clientId, quint16 port,

@@ -587,13 +587,16 @@ void TestSettings::olderStreambackPasswordLeavesTheFile_data()
     QTest::addColumn<QString>("typedPassword"); // typed into "icecast password"
     QTest::addColumn<QString>("url"); // the URL stored
     QTest::addColumn<QString>("password"); // the source password held after
-    const auto row = [](const char* name, const char* older, const char* held, const char* typedUrl,
-                         const char* typedPassword, const char* url, const char* password) {
-        QTest::newRow(name) << QString::fromUtf8(older) << QString::fromUtf8(held)
-                            << QString::fromUtf8(typedUrl) << (typedPassword != nullptr)
-                            << QString::fromUtf8(typedPassword) << QString::fromUtf8(url)
-                            << QString::fromUtf8(password);
-    };
+    // The older password as the URL holds it, where the dialog's reading finds none in it.
+    QTest::addColumn<QString>("left");
+    const auto row
+        = [](const char* name, const char* older, const char* held, const char* typedUrl,
+              const char* typedPassword, const char* url, const char* password, const char* left = "") {
+              QTest::newRow(name) << QString::fromUtf8(older) << QString::fromUtf8(held)
+                                  << QString::fromUtf8(typedUrl) << (typedPassword != nullptr)
+                                  << QString::fromUtf8(typedPassword) << QString::fromUtf8(url)
+                                  << QString::fromUtf8(password) << QString::fromUtf8(left);
+          };
     const char* const untouched = nullptr;
     // Both fields left as shown: the URL's password leaves it for the credential.
     row("blank after", "icecast://source:oldQ7pw@h.lan:1724/m ", "", "", untouched,
@@ -623,11 +626,20 @@ void TestSettings::olderStreambackPasswordLeavesTheFile_data()
     row("URL and password typed", "icecast://source:OldPw1@10.0.0.5:8000/live", "credZpw",
         "icecast://source:UrlPw3q@10.0.0.6:8000/live", "FieldPw4", "icecast://source@10.0.0.6:8000/live",
         "UrlPw3q");
+    // A URL kept as stored, which the dialog's reading finds no password in: a new one typed,
+    // the old password leaves the file all the same, as any reading of the URL may hold it.
+    row("reads two ways, URL typed", "icecast://source:2024/TwoWayQ7@h.lan:1724/m", "",
+        "icecast://source:UrlPw3q@10.0.0.6:8000/live", untouched, "icecast://source@10.0.0.6:8000/live",
+        "UrlPw3q", "2024/TwoWayQ7");
+    row("no //, URL typed", "icecast:source:NoSlashPw6@h.lan:1724/m", "credZpw",
+        "icecast://source@10.0.0.6:8000/live", untouched, "icecast://source@10.0.0.6:8000/live", "credZpw",
+        "NoSlashPw6");
 }
 
-// An older record's URL that holds its source password in the clear and reads one way: OK moves
-// the password into the sealed credential (or drops it for one typed), and no frame of the box
-// file keeps it, as it is or JSON-escaped, nor does the log.
+// An older record's URL that holds its source password in the clear: where it reads one way, OK
+// moves the password into the sealed credential (or drops it for one typed); once a new URL is
+// typed, whatever reading held it, it is gone too. No frame of the box file keeps it, as it is or
+// JSON-escaped, nor does the log.
 void TestSettings::olderStreambackPasswordLeavesTheFile()
 {
     QFETCH(QString, older);
@@ -637,12 +649,13 @@ void TestSettings::olderStreambackPasswordLeavesTheFile()
     QFETCH(QString, typedPassword);
     QFETCH(QString, url);
     QFETCH(QString, password);
+    QFETCH(QString, left);
     AppSetting setting = AppSetting::defaultRecord();
     setting.streamback_url = older;
     if (!held.isEmpty())
         setting.setCredential(Credential::IcecastSourcePassword, held);
     app_setting::save(setting);
-    const QString oldPassword = streamback::takeStoredPassword(older).password;
+    const QString oldPassword = left.isEmpty() ? streamback::takeStoredPassword(older).password : left;
     QVERIFY(!oldPassword.isEmpty());
 
     DebugLogCapture log;

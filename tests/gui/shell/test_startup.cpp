@@ -1,7 +1,9 @@
 // Start-up: its order and log lines, the three boxes, the window, and a store that cannot open.
 
 #include "bloc/bloc_home.h"
+#include "bloc/mqtt_profile_password.h"
 #include "entity/app_setting.h"
+#include "entity/mqtt_client_info.h"
 #include "fakes/fake_print_service.h"
 #include "fakes/test_env.h"
 #include "page/home/home_page.h"
@@ -72,7 +74,8 @@ private slots:
     void storeThatCannotOpenStopsStartUp();
     void storedRecordIsKept_data();
     void storedRecordIsKept();
-    void olderSourcePasswordLeavesTheFileAtStart();
+    void passwordLeavesTheFilesAtStart_data();
+    void passwordLeavesTheFilesAtStart();
     void lostCredentialKeyIsToldOnScreen();
 };
 
@@ -254,23 +257,49 @@ void TestStartup::storedRecordIsKept()
     QVERIFY(bytesAndInode(box->dataPath()) == fileBefore); // not even compacted
 }
 
-// A record an older version stored with the source password in its streamback URL: by the time
-// the window can be shown, the password has left the URL and every frame of the box file.
-void TestStartup::olderSourcePasswordLeavesTheFileAtStart()
+// A record an older version stored with the source password in its streamback URL, and a broker
+// profile with its password in the clear: by the time the window can be shown, the source password
+// has left the URL and every frame of the box file; the profile's stays until its next write.
+// Or what a crash between a write and its compaction left (an older version killed there): the
+// older frames still hold both, the latest ones no longer do (the source password sealed in its
+// credential, the profile's sealed). Neither file then holds either.
+void TestStartup::passwordLeavesTheFilesAtStart_data()
 {
+    QTest::addColumn<bool>("crashLeft");
+    QTest::newRow("an older record") << false;
+    QTest::newRow("left by a crash") << true;
+}
+
+void TestStartup::passwordLeavesTheFilesAtStart()
+{
+    QFETCH(bool, crashLeft);
     TestHome home;
     store::init(home.documents());
-    Box* box = store::openBox(QStringLiteral("hive-setting"));
-    AppSetting older = AppSetting::defaultRecord();
-    older.streamback_url = QStringLiteral("icecast://source:Cl34rPw@10.0.0.5:8000/live");
-    app_setting::save(older);
+    Box* settings = store::openBox(QStringLiteral("hive-setting"));
+    AppSetting record = AppSetting::defaultRecord();
+    record.streamback_url = QStringLiteral("icecast://source:Cl34rPw@10.0.0.5:8000/live");
+    app_setting::save(record);
+    Box* profiles = store::openBox(QStringLiteral("hive-mqtt"));
+    MqttClientInfo profile { QStringLiteral("broker"), QStringLiteral("id-b"), QStringLiteral("127.0.0.1"),
+        1883, QStringLiteral("u"), QStringLiteral("PlainMq7pw"), false, false };
+    profiles->put(profile.ClientId, jsonText(profile.toJson()));
+    if (crashLeft) {
+        QVERIFY(app_setting::takeSourcePassword(record, app_setting::SourceUrl::Stored));
+        app_setting::save(record);
+        profile.Password = *mqtt_profile_password::protect(profile.Password, profile.ClientId);
+        profiles->put(profile.ClientId, jsonText(profile.toJson()));
+    }
+
     startup::Result started = startup::start();
     QVERIFY(started.app);
     QCOMPARE(app_setting::load()->streamback_url, QStringLiteral("icecast://source@10.0.0.5:8000/live"));
     QCOMPARE(app_setting::load()->credential(Credential::IcecastSourcePassword), QStringLiteral("Cl34rPw"));
-    QFile file(box->dataPath());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(!file.readAll().contains("Cl34rPw"));
+    const auto fileHolds = [](Box* box, const char* secret) {
+        QFile file(box->dataPath());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(secret);
+    };
+    QVERIFY(!fileHolds(settings, "Cl34rPw"));
+    QCOMPARE(fileHolds(profiles, "PlainMq7pw"), !crashLeft);
 }
 
 void TestStartup::lostCredentialKeyIsToldOnScreen()

@@ -7,6 +7,7 @@
 #include "platform/credential_protection.h"
 #include "platform/debug_log.h"
 #include "platform/store.h"
+#include "platform/store_frame.h"
 #include "platform/streamback_url.h"
 #include "utils/global_variable.h"
 #include "utils/setting_record.h"
@@ -380,25 +381,26 @@ private slots:
         QCOMPARE(fileBytes(), file);
     }
 
-    // The take-out's write fails: the record stays as stored and its password in it, and the log
-    // says so without it. Its compaction fails: the take-out stands, the log says the password
-    // stays in the file until the next one.
+    // The take-out's write fails (its rewrite of the file, then the append in its place): the
+    // record stays as stored and its password in it, and the log says so without it. Its rewrite
+    // alone fails: the take-out is appended and stands, the log says the password stays in the
+    // file until the next compaction. Either way the next start takes it out of the file.
     void olderSourcePasswordThatCannotBeTakenOut_data()
     {
-        QTest::addColumn<int>("failingWrite");
+        QTest::addColumn<int>("failingWrites"); // from the next one on
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("line");
-        QTest::newRow("write") << 1 << QStringLiteral("icecast://source:Cl34rPw@10.0.0.5:8000/live")
+        QTest::newRow("write") << 2 << QStringLiteral("icecast://source:Cl34rPw@10.0.0.5:8000/live")
                                << QStringLiteral(
                                       "settings: the source password stays in the stored streamback URL: ");
-        QTest::newRow("compaction") << 2 << QStringLiteral("icecast://source@10.0.0.5:8000/live")
-                                    << QStringLiteral(
-                                           "settings: the source password taken out of the streamback "
-                                           "URL stays in the box file until its next compaction: ");
+        QTest::newRow("rewrite") << 1 << QStringLiteral("icecast://source@10.0.0.5:8000/live")
+                                 << QStringLiteral(
+                                        "settings: the source password taken out of the streamback "
+                                        "URL stays in the box file until its next compaction: ");
     }
     void olderSourcePasswordThatCannotBeTakenOut()
     {
-        QFETCH(int, failingWrite);
+        QFETCH(int, failingWrites);
         QFETCH(QString, url);
         QFETCH(QString, line);
         AppSetting older = AppSetting::defaultRecord();
@@ -406,15 +408,117 @@ private slots:
         app_setting::save(older);
 
         DebugLogCapture log;
-        store::testing::failWrite(failingWrite);
+        store::testing::failWrite(1, 0, failingWrites);
         QCOMPARE(holder().current()->streamback_url, url);
         QVERIFY(log.anyStartsWith(line));
         QVERIFY(!log.anyContains(QStringLiteral("Cl34rPw")));
         QVERIFY(fileBytes().contains("Cl34rPw"));
+
+        store::closeBox(QStringLiteral("hive-setting"));
+        store::openBox(QStringLiteral("hive-setting"));
+        QCOMPARE(holder().current()->streamback_url, QStringLiteral("icecast://source@10.0.0.5:8000/live"));
+        QVERIFY(!fileBytes().contains("Cl34rPw"));
     }
 
-    // Saving a record whose URL no longer holds the password that the stored one held compacts
-    // the box: no frame of the file keeps it. A failed compaction leaves the save standing.
+    // The state a crash between a write and its compaction left (an older version killed during
+    // its start-up take-out or after OK): an older frame of the record holds a source password in
+    // the clear, in any reading of its URL, and the latest record no longer holds it. The first
+    // read mends it: the record is read as stored, and no frame keeps the password, as it is or
+    // JSON-escaped. A compaction file left beside (a crash during a rewrite) changes nothing of
+    // that. Where every older frame holds only what the record holds, nothing is written.
+    void passwordLeftByACrashLeavesAtFirstRead_data()
+    {
+        QTest::addColumn<QString>("older"); // the URL of the older frame
+        QTest::addColumn<QString>("url"); // the URL of the latest record
+        QTest::addColumn<QString>("beside"); // a compaction file beside: "", "whole" or "cut"
+        QTest::addColumn<QString>("left"); // the older password; empty: nothing to do
+        QTest::addColumn<bool>("atEscaped"); // the older frame writes "@" as "\u0040", as JSON may
+        const auto row = [](const char* name, const char* older, const char* url, const char* left,
+                             const char* beside = "", bool escaped = false) {
+            QTest::newRow(name) << QString::fromUtf8(older) << QString::fromUtf8(url)
+                                << QString::fromUtf8(beside) << QString::fromUtf8(left) << escaped;
+        };
+        row("taken out, killed before the compaction", "icecast://source:Cl34rPw@10.0.0.5:8000/live",
+            "icecast://source@10.0.0.5:8000/live", "Cl34rPw");
+        row("reads two ways, another URL saved", "icecast://source:2024/TwoWayQ7@h.lan:1724/m",
+            "icecast://source@10.0.0.6:8000/live", "2024/TwoWayQ7");
+        row("no //, another URL saved", "icecast:source:NoSlashPw6@h.lan:1724/m",
+            "icecast://source@10.0.0.6:8000/live", "NoSlashPw6");
+        row("quoted and escaped", "icecast://source:Qu\"o\\te%2F7@h.lan:1724/m",
+            "icecast://source@h.lan:1724/m", "Qu\"o\\te%2F7");
+        row("@ escaped", "icecast://source:Esc9pw@h.lan:1724/m", "icecast://source@h.lan:1724/m", "Esc9pw",
+            "", true);
+        row("a whole compaction file beside", "icecast://source:Cl34rPw@10.0.0.5:8000/live",
+            "icecast://source@10.0.0.5:8000/live", "Cl34rPw", "whole");
+        row("a cut compaction file beside", "icecast://source:Cl34rPw@10.0.0.5:8000/live",
+            "icecast://source@10.0.0.5:8000/live", "Cl34rPw", "cut");
+        row("no password in any frame", "icecast://source@10.0.0.5:8000/live",
+            "icecast://source@10.0.0.6:8000/live", "");
+        row("the record still holds it", "icecast://source:2024/TwoWayQ7@h.lan:1724/m",
+            "icecast://source:2024/TwoWayQ7@h.lan:1724/m", "");
+    }
+    void passwordLeftByACrashLeavesAtFirstRead()
+    {
+        QFETCH(QString, older);
+        QFETCH(QString, url);
+        QFETCH(QString, beside);
+        QFETCH(QString, left);
+        QFETCH(bool, atEscaped);
+        // Written through the box alone, before the holder reads it, as the crash left the file.
+        AppSetting record = recordWithTester(QStringLiteral("before"));
+        record.streamback_url = older;
+        QString olderText = jsonText(record.toJson());
+        if (atEscaped)
+            olderText.replace(QLatin1Char('@'), QStringLiteral("\\u0040"));
+        putText(olderText);
+        record.tester = QStringLiteral("after");
+        record.streamback_url = url;
+        const QString latest = jsonText(record.toJson());
+        putText(latest);
+        const QString compaction = settingBox()->dataPath().chopped(int(qstrlen(Box::kDataExtension)))
+            + QLatin1String(Box::kCompactionExtension);
+        if (!beside.isEmpty()) {
+            store::closeBox(QStringLiteral("hive-setting"));
+            QByteArray frames;
+            const QString key = QStringLiteral("hive-setting");
+            const QStringView value(latest);
+            QVERIFY(store_frame::appendFrame(frames, key, &value));
+            if (beside == QLatin1String("cut"))
+                frames.chop(7);
+            QFile file(compaction);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(frames), frames.size());
+            file.close();
+            store::openBox(QStringLiteral("hive-setting"));
+        }
+        const QByteArray before = fileBytes();
+        const ino_t inode = fileInode();
+
+        DebugLogCapture log;
+        QCOMPARE(holder().current()->tester, QStringLiteral("after"));
+        QCOMPARE(holder().current()->streamback_url, url);
+        QCOMPARE(storedText(), latest);
+        QVERIFY(!QFile::exists(compaction));
+        if (left.isEmpty()) {
+            QCOMPARE(fileBytes(), before);
+            QCOMPARE(fileInode(), inode);
+            return;
+        }
+        const QString escaped = jsonText(OrderedJson(left.toStdString())).chopped(1).sliced(1);
+        for (const QString& form : { left, escaped }) {
+            QVERIFY2(!fileBytes().contains(form.toUtf8()), qPrintable(form));
+            QVERIFY2(!log.anyContains(form), qPrintable(form));
+        }
+        // Mended once: the next first read finds nothing to do.
+        const QByteArray mended = fileBytes();
+        store::closeBox(QStringLiteral("hive-setting"));
+        store::openBox(QStringLiteral("hive-setting"));
+        QCOMPARE(holder().current()->streamback_url, url);
+        QCOMPARE(fileBytes(), mended);
+    }
+
+    // Saving a record whose URL no longer holds the password that the stored one held rewrites the
+    // box file: no frame of it keeps the password. A failed rewrite leaves the save standing.
     void saveCompactsAwayAReplacedSourcePassword()
     {
         holder().current();
@@ -426,7 +530,7 @@ private slots:
         AppSetting taken = *holder().current();
         QVERIFY(app_setting::takeSourcePassword(taken, app_setting::SourceUrl::Stored));
         DebugLogCapture log;
-        store::testing::failWrite(2);
+        store::testing::failWrite(1);
         holder().save(taken);
         QCOMPARE(
             holder().current()->credential(Credential::IcecastSourcePassword), QStringLiteral("Cl34rPw"));

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using store_frame::crc32;
 
 namespace {
@@ -82,6 +84,40 @@ QString endOf(const QString& text, qsizetype chars)
     return end;
 }
 
+// One write as the tables give it: "p key value" (the value is the rest, blanks included),
+// "a k=v,k=v" (one batch) or "d key".
+void write(Box* box, const QString& op)
+{
+    const QStringList parts = op.split(QLatin1Char(' '));
+    if (parts[0] == QLatin1String("p")) {
+        box->put(parts[1], parts.mid(2).join(QLatin1Char(' ')));
+    } else if (parts[0] == QLatin1String("d")) {
+        box->remove(parts[1]);
+    } else {
+        QList<QPair<QString, QString>> batch;
+        for (const QString& kv : parts[1].split(QLatin1Char(',')))
+            batch.append({ kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1) });
+        box->putAll(batch);
+    }
+}
+
+// A file's inode: a compaction leaves the same bytes in another file.
+ino_t inodeOf(const QString& path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A secret rule for the tests: a text holding "secret" holds one, and a text now holding the
+// same needs no rewrite.
+bool dropsSecret(const QString& older, const std::optional<QString>& now)
+{
+    const qsizetype at = older.indexOf(QLatin1String("secret"));
+    return at >= 0 && (!now || !now->contains(older.mid(at)));
+}
+
+const QString kSecretStays = QStringLiteral("test: a secret stays in the box file: ");
+
 } // namespace
 
 class TestStore : public QObject {
@@ -138,13 +174,8 @@ private slots:
         QFETCH(QString, ops);
         QFETCH(QByteArray, file);
         Box* box = store::openBox(QStringLiteral("frames"));
-        for (const QString& op : ops.split(QLatin1Char(';'))) {
-            const QStringList parts = op.split(QLatin1Char(' '));
-            if (parts[0] == QLatin1String("p"))
-                box->put(parts[1], parts[2]);
-            else
-                box->remove(parts[1]);
-        }
+        for (const QString& op : ops.split(QLatin1Char(';')))
+            write(box, op);
         QCOMPARE(readFile(dataFile(QStringLiteral("frames"))), file);
     }
 
@@ -463,6 +494,137 @@ private slots:
         QCOMPARE(reopen(QStringLiteral("req"))->get(QStringLiteral("e")), QStringLiteral("5"));
     }
 
+    // A write that takes a secret out of a box with a secret rule rewrites its file in one step:
+    // afterwards a new file holds the current frames alone, in file order, and no replaced one.
+    // Any other write is appended as before. The events are those of any write.
+    void writeThatDropsASecretRewritesTheFile_data()
+    {
+        QTest::addColumn<QString>("op"); // p key value | a k=v,k=v | d key
+        QTest::addColumn<QByteArray>("file"); // empty: appended to the file as it was
+        QTest::addColumn<QString>("events");
+        QTest::newRow("replaced") << "p a plain" << textFrame("b", "2") + textFrame("a", "plain")
+                                  << "a=plain";
+        QTest::newRow("removed") << "d a" << textFrame("b", "2") << "-a";
+        QTest::newRow("in a batch") << "a c=3,a=plain"
+                                    << textFrame("b", "2") + textFrame("c", "3") + textFrame("a", "plain")
+                                    << "c=3 a=plain";
+        QTest::newRow("kept by the new value") << "p a secret-1 kept" << QByteArray() << "a=secret-1 kept";
+        QTest::newRow("another key") << "p b 3" << QByteArray() << "b=3";
+        QTest::newRow("a listener writes after it")
+            << "p a plain, listened"
+            << textFrame("b", "2") + textFrame("a", "plain, listened") + textFrame("c", "9")
+            << "a=plain, listened c=9";
+    }
+    void writeThatDropsASecretRewritesTheFile()
+    {
+        QFETCH(QString, op);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, events);
+        Box* box = store::openBox(QStringLiteral("hive-mqtt"));
+        box->put(QStringLiteral("a"), QStringLiteral("secret-1"));
+        box->put(QStringLiteral("b"), QStringLiteral("2"));
+        box->keepSecretsOut(dropsSecret, kSecretStays);
+        const QByteArray before = readFile(dataFile(QStringLiteral("hive-mqtt")));
+        const ino_t inode = inodeOf(dataFile(QStringLiteral("hive-mqtt")));
+        QSignalSpy spy(box, &Box::changed);
+        connect(box, &Box::changed, box, [box](const BoxEvent& e) {
+            if (e.value == QStringLiteral("plain, listened"))
+                box->put(QStringLiteral("c"), QStringLiteral("9"));
+        });
+        write(box, op);
+        QCOMPARE(describe(::events(spy)), events);
+        const QByteArray after = readFile(dataFile(QStringLiteral("hive-mqtt")));
+        if (file.isEmpty()) {
+            QVERIFY(after.startsWith(before));
+            QCOMPARE(inodeOf(dataFile(QStringLiteral("hive-mqtt"))), inode);
+        } else {
+            QCOMPARE(after, file);
+            QVERIFY(inodeOf(dataFile(QStringLiteral("hive-mqtt"))) != inode);
+        }
+        QVERIFY(!QFile::exists(compactionFile(QStringLiteral("hive-mqtt"))));
+        // The box goes on writing into the file it has now.
+        const QStringList values = box->values();
+        box->put(QStringLiteral("z"), QStringLiteral("last"));
+        QCOMPARE(reopen(QStringLiteral("hive-mqtt"))->values(), values + QStringList { "last" });
+    }
+
+    // Where the rewrite fails, the write is appended as any other and stands, the log says the
+    // secret stays; given the rule again (the next start), the box rewrites its file without it.
+    // Where the append fails too, the write is undone as any failed write.
+    void rewriteThatFailsIsAppended()
+    {
+        Box* box = store::openBox(QStringLiteral("hive-setting"));
+        box->put(QStringLiteral("a"), QStringLiteral("secret-1"));
+        box->keepSecretsOut(dropsSecret, kSecretStays);
+        const QByteArray before = readFile(dataFile(QStringLiteral("hive-setting")));
+
+        store::testing::failWrite(1, 0, 2);
+        QVERIFY_THROWS_EXCEPTION(StoreError, box->put(QStringLiteral("a"), QStringLiteral("plain")));
+        QCOMPARE(box->get(QStringLiteral("a")), QStringLiteral("secret-1"));
+        QCOMPARE(readFile(dataFile(QStringLiteral("hive-setting"))), before);
+
+        DebugLogCapture log;
+        store::testing::failWrite(1, 5);
+        box->put(QStringLiteral("a"), QStringLiteral("plain"));
+        QVERIFY(log.anyStartsWith(kSecretStays));
+        QCOMPARE(readFile(dataFile(QStringLiteral("hive-setting"))), before + textFrame("a", "plain"));
+        QVERIFY(!QFile::exists(compactionFile(QStringLiteral("hive-setting"))));
+
+        reopen(QStringLiteral("hive-setting"))->keepSecretsOut(dropsSecret, kSecretStays);
+        QCOMPARE(readFile(dataFile(QStringLiteral("hive-setting"))), textFrame("a", "plain"));
+    }
+
+    // A data file as a crash between a write and its compaction leaves it, an older frame holding
+    // a secret the current value no longer holds: given the rule, the box rewrites it with the
+    // current frames alone. A compaction file beside it (a crash during the rewrite, whole or cut)
+    // is dropped as ever. Where no older frame holds a secret the current value does not, the
+    // file stays as it is.
+    void staleSecretLeavesWhenTheRuleIsGiven_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("beside"); // the compaction file left, if any
+        QTest::addColumn<QByteArray>("after"); // empty: as it was
+        const QByteArray a1 = textFrame("a", "secret-1");
+        const QByteArray b = textFrame("b", "2");
+        const QByteArray a2 = textFrame("a", "plain");
+        const QByteArray deleted = frame(textKey("a"));
+        QTest::newRow("replaced") << a1 + b + a2 << QByteArray() << b + a2;
+        QTest::newRow("removed") << a1 + b + deleted << QByteArray() << b;
+        QTest::newRow("a whole compaction file beside") << a1 + b + a2 << b + a2 << b + a2;
+        QTest::newRow("a cut compaction file beside") << a1 + b + a2 << b + a2.left(9) << b + a2;
+        QTest::newRow("after a damaged tail")
+            << a1 + b + a2 + QByteArray("\x11\x00\x00", 3) << QByteArray() << b + a2;
+        QTest::newRow("the current value holds it") << a1 + b << QByteArray() << QByteArray();
+        QTest::newRow("held by the value now")
+            << a1 + b + textFrame("a", "secret-1 too") << QByteArray() << QByteArray();
+        QTest::newRow("older frames hold none")
+            << a2 + b + textFrame("a", "3") + textFrame("b", "4") << QByteArray() << QByteArray();
+    }
+    void staleSecretLeavesWhenTheRuleIsGiven()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, beside);
+        QFETCH(QByteArray, after);
+        writeFile(dataFile(QStringLiteral("hive-setting")), file);
+        if (!beside.isEmpty())
+            writeFile(compactionFile(QStringLiteral("hive-setting")), beside);
+        Box* box = store::openBox(QStringLiteral("hive-setting"));
+        const QByteArray opened = readFile(dataFile(QStringLiteral("hive-setting")));
+        const ino_t inode = inodeOf(dataFile(QStringLiteral("hive-setting")));
+        const QStringList values = box->values();
+        box->keepSecretsOut(dropsSecret, kSecretStays);
+        QVERIFY(!QFile::exists(compactionFile(QStringLiteral("hive-setting"))));
+        QCOMPARE(box->values(), values);
+        if (after.isEmpty()) {
+            QCOMPARE(readFile(dataFile(QStringLiteral("hive-setting"))), opened);
+            QCOMPARE(inodeOf(dataFile(QStringLiteral("hive-setting"))), inode);
+            return;
+        }
+        QCOMPARE(readFile(dataFile(QStringLiteral("hive-setting"))), after);
+        box->put(QStringLiteral("c"), QStringLiteral("3"));
+        QCOMPARE(reopen(QStringLiteral("hive-setting"))->values(), values + QStringList { "3" });
+    }
+
     void failedWriteRollsBack_data()
     {
         QTest::addColumn<QString>("op"); // p key value | a k=v,k=v | d key
@@ -487,20 +649,7 @@ private slots:
         const QByteArray before = readFile(dataFile(QStringLiteral("hive-mqtt")));
         QSignalSpy spy(box, &Box::changed);
         store::testing::failWrite(1, 13); // part of a frame reaches the file
-        const QStringList parts = op.split(QLatin1Char(' '));
-        const auto run = [&] {
-            if (parts[0] == QLatin1String("p")) {
-                box->put(parts[1], parts[2]);
-            } else if (parts[0] == QLatin1String("d")) {
-                box->remove(parts[1]);
-            } else {
-                QList<QPair<QString, QString>> batch;
-                for (const QString& kv : parts[1].split(QLatin1Char(',')))
-                    batch.append({ kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1) });
-                box->putAll(batch);
-            }
-        };
-        QVERIFY_THROWS_EXCEPTION(StoreError, run());
+        QVERIFY_THROWS_EXCEPTION(StoreError, write(box, op));
         QCOMPARE(describe(::events(spy)), events);
         QCOMPARE(box->keys(), (QStringList { "a", "b" }));
         QCOMPARE(box->values(), (QStringList { "1", "2" }));
