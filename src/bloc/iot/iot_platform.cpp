@@ -53,7 +53,7 @@ QString IotPlatform::replyText(const http::Response& reply)
 QCoro::Task<> IotPlatform::sendMessage(IotCommand command)
 {
     // Everything this call needs, copied before the first wait: the platform value may go.
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = m_message;
     const IotLinks links = m_links;
     if (!owner)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bloc/bloc_base.h"
 #include "bloc/iot/iot_command.h"
 #include "bloc/iot/iot_keys.h"
 #include "bloc/iot/iot_shows.h"
@@ -12,7 +13,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -41,7 +41,8 @@ struct BootstrapAnswer {
 // The operations of a page bloc that go to the operator's IoT platform: the command sender
 // with its one reply handler, the writers of the test shows, streamback and bulletins, and the
 // bootstrap check. Cheap to copy; it lives as long as a call needs it, and after every wait it
-// touches nothing once its owner (the bloc) has gone. Texts go to the owner's message stream.
+// touches nothing once its owner (the bloc) has gone or its page has left. Texts go to the owner's
+// message stream.
 class IotPlatform {
 public:
     IotPlatform(QObject* owner, Stream<QString>& message, IotLinks links = IotLinks::process());
@@ -79,9 +80,11 @@ public:
         const QString& deviceId, const QString& vCode, std::optional<QString> baseUrl) const;
 
     const IotLinks& links() const { return m_links; }
+    // Whether the owner is there and its page has not left.
+    bool ownerPresent() const { return bool(m_owner); }
 
 private:
-    QPointer<QObject> m_owner;
+    OwnerGuard<QObject> m_owner;
     Stream<QString>* m_message;
     IotLinks m_links;
 };

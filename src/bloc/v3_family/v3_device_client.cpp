@@ -73,7 +73,7 @@ QString V3DeviceClient::fieldMapText(const http::Fields& fields)
 
 QCoro::Task<std::optional<QByteArray>> V3DeviceClient::replyBody(Read read)
 {
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
     const http::HttpClient client = m_links.httpClient();
     const QString url = deviceUrl(read.path);
@@ -148,7 +148,7 @@ void V3DeviceClient::bodyRefused(const Read& read, const std::exception_ptr& fai
 
 QCoro::Task<std::optional<bool>> V3DeviceClient::checkInternet()
 {
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     const http::HttpClient client = m_links.httpClient();
     const QString url = deviceUrl(QStringLiteral("/api/health"));
     const http::Headers headers = m_links.deviceReadHeaders();
@@ -169,7 +169,7 @@ QCoro::Task<std::optional<bool>> V3DeviceClient::checkInternet()
 template <class T>
 QCoro::Task<std::optional<T>> V3DeviceClient::ioctRequest(QString path, T (*take)(const OrderedJson&))
 {
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
     const http::HttpClient client = m_links.httpClient();
     const QString url = deviceUrl(path);
@@ -243,7 +243,7 @@ QCoro::Task<> V3DeviceClient::switchPort(QList<Port>& ports, int address, int co
 
 QCoro::Task<> V3DeviceClient::writeForm(FormWrite write)
 {
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
     const http::HttpClient client = m_links.httpClient();
     const QString url = deviceUrl(write.path);
@@ -365,7 +365,7 @@ QCoro::Task<> V3DeviceClient::addThing(QString deviceId, Registration registrati
     // An identity without an id names no device to register.
     if (deviceId.isEmpty())
         co_return;
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
     const V3Links links = m_links;
     if (registration.alreadyKnown) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bloc/bloc_base.h"
 #include "bloc/large_reply.h"
 #include "bloc/stream.h"
 #include "bloc/v3_family/v3_links.h"
@@ -23,9 +24,9 @@
 // hands the decoded results back; the bloc pushes them into its streams.
 //
 // The client lives inside its bloc. Every operation checks after each wait that the bloc is
-// still there and gives nothing back when it is not, so a reply that arrives after the page has
-// gone touches nothing. The device's replies are read in the order they arrive, a body longer than
-// 64 KiB off the window thread (see large_reply::Line).
+// still there and its page has not left (OwnerGuard), and gives nothing back when it is not, so a
+// reply that arrives after the page has left touches nothing. The device's replies are read in
+// the order they arrive, a body longer than 64 KiB off the window thread (see large_reply::Line).
 class V3DeviceClient {
 public:
     V3DeviceClient(QObject* owner, Stream<QString>& message, V3Links links);
@@ -42,7 +43,7 @@ public:
     bool messageOpen() const { return !m_message.isClosed(); }
     // The bloc and its message stream, for pieces that report like the client (null owner once
     // the bloc has gone).
-    QPointer<QObject> owner() const { return m_owner; }
+    QObject* owner() const { return m_owner.get(); }
     Stream<QString>& messageStream() { return m_message; }
 
     // One JSON resource. The reply's status goes to the log as logName + " " + status (no line
@@ -179,7 +180,7 @@ private:
     // that is not JSON shows the io failure text; JSON of the wrong shape is logged.
     template <class T> QCoro::Task<std::optional<T>> ioctRequest(QString path, T (*take)(const OrderedJson&));
 
-    QPointer<QObject> m_owner;
+    OwnerGuard<QObject> m_owner;
     Stream<QString>& m_message;
     V3Links m_links;
     large_reply::Line m_replies;
@@ -187,7 +188,7 @@ private:
 
 template <class Record> QCoro::Task<std::optional<Record>> V3DeviceClient::read(Read what)
 {
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
     auto request = replyBody(what);
     const std::optional<QByteArray> body = co_await request;
@@ -224,7 +225,7 @@ template <class Record> QCoro::Task<std::optional<Record>> V3DeviceClient::read(
 template <class Record>
 QCoro::Task<> V3DeviceClient::readInto(Read what, std::function<void(const Record&)> sink)
 {
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     auto request = read<Record>(std::move(what));
     const std::optional<Record> record = co_await request;
     if (owner && record)

@@ -34,7 +34,7 @@ protected:
 private:
     QCoro::Task<> runGetDeviceInfo()
     {
-        QPointer<V3FamilyBloc> self(this);
+        OwnerGuard<V3FamilyBloc> self(this);
         logIdentityRequest();
         auto request = client().template read<Info>(
             { QStringLiteral("/index.json"), QStringLiteral("getDeviceInfo") });
