@@ -34,7 +34,7 @@ QCoro::Task<> postShow(V3DeviceClient& client, QByteArray body)
         if (!owner)
             co_return;
         if (reply.statusCode == 200)
-            debugLog(reply.bodyText());
+            debugLog(large_reply::logText(reply.body));
         else
             debugLog(QStringLiteral("sendShowAudio: ") + reply.reasonPhrase);
     } catch (const std::exception& e) {

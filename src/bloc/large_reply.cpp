@@ -34,6 +34,12 @@ QThreadPool* worker()
     return theWorker();
 }
 
+QCoro::Task<> Line::turn()
+{
+    auto waiting = decoded(QByteArray(), [](const QByteArray&) { return true; });
+    co_await waiting;
+}
+
 QString logText(const QByteArray& body, Shown shown)
 {
     const auto text

@@ -16,6 +16,8 @@ QCoro::Task<KnownCheck> bootstrapCheck(IotPlatform platform, QString deviceId, Q
 {
     auto request = platform.getBootstrap(deviceId, vCode, platform.links().platformBaseUrl());
     const BootstrapAnswer answer = co_await request;
+    if (!platform.ownerPresent())
+        co_return answer.check; // the page left: its registration ends there
     if (answer.check.result != KnownCheck::Result::Known) {
         if (followUp && answer.check.result == KnownCheck::Result::Failed)
             debugLog(QStringLiteral("getBootstrap ") + answer.check.failure);
@@ -23,7 +25,11 @@ QCoro::Task<KnownCheck> bootstrapCheck(IotPlatform platform, QString deviceId, Q
     }
     KnownCheck outcome;
     try {
-        const Bootstrap reply = Bootstrap::fromJson(decodeJsonObject(answer.body));
+        auto reading = large_reply::decoded(
+            answer.body, [](const QByteArray& body) { return Bootstrap::fromJson(decodeJsonObject(body)); });
+        const Bootstrap reply = co_await reading;
+        if (!platform.ownerPresent())
+            co_return KnownCheck::known();
         if (IotKeys* keys = platform.links().keys)
             keys->takeBootstrap(deviceId, reply);
         co_return KnownCheck::known();
@@ -32,7 +38,7 @@ QCoro::Task<KnownCheck> bootstrapCheck(IotPlatform platform, QString deviceId, Q
     } catch (const JsonTypeError& e) {
         outcome = KnownCheck::malformed(e.message());
     }
-    if (followUp)
+    if (followUp && platform.ownerPresent())
         debugLog(QStringLiteral("getBootstrap ") + outcome.failure);
     co_return outcome;
 }

@@ -43,11 +43,11 @@ IotPlatform IotPlatform::of(V3DeviceClient& client, IotLinks links)
     return IotPlatform(client.owner(), client.messageStream(), std::move(links));
 }
 
-QString IotPlatform::replyText(const http::Response& reply)
+QString IotPlatform::replyText(int status, const QByteArray& body)
 {
-    if (reply.statusCode == 202)
+    if (status == 202)
         return QStringLiteral("success");
-    return QStringLiteral("fail ") + reply.bodyText() + QLatin1Char(' ') + QString::number(reply.statusCode);
+    return QStringLiteral("fail ") + QString::fromUtf8(body) + QLatin1Char(' ') + QString::number(status);
 }
 
 QCoro::Task<> IotPlatform::sendMessage(IotCommand command)
@@ -73,8 +73,15 @@ QCoro::Task<> IotPlatform::sendMessage(IotCommand command)
     try {
         auto request = client.post(url, headers, body);
         const http::Response reply = co_await request;
+        if (!owner)
+            co_return;
+        auto making
+            = large_reply::decoded(reply.body, [status = reply.statusCode](const QByteArray& replyBody) {
+                  return replyText(status, replyBody);
+              });
+        const QString text = co_await making;
         if (owner)
-            messageStream->sink(replyText(reply));
+            messageStream->sink(text);
     } catch (const http::HttpFailure& e) {
         if (owner)
             messageStream->sink(QStringLiteral("fail ") + e.text() + QLatin1Char('}'));

@@ -50,13 +50,14 @@ public:
     static IotPlatform of(V3DeviceClient& client, IotLinks links = IotLinks::process());
 
     // Posts the command to the platform's message endpoint of its device's channel, with that
-    // device's thing key; "success" for 202, "fail " + body + " " + status for another status,
+    // device's thing key; "success" for 202, "fail " + body + " " + status for another status (made
+    // off the window thread for a body over 64 KiB),
     // "fail " + reason + "}" for a failed request. A device without its own key and channel gets
     // "fail thingKey, channel empty" and nothing is sent. The log shows the command's log text
     // (its secrets masked), then the URL. The setting `server` plays no part.
     QCoro::Task<> sendMessage(IotCommand command);
     // The text of a reply of the message endpoint.
-    static QString replyText(const http::Response& reply);
+    static QString replyText(int status, const QByteArray& body);
 
     // The writers: each hands its command(s) to sendMessage and returns without waiting. A show
     // with action 4 also stops the streamback. The streamback URL goes as given (the Icecast

@@ -25,8 +25,9 @@
 //
 // The client lives inside its bloc. Every operation checks after each wait that the bloc is
 // still there and its page has not left (OwnerGuard), and gives nothing back when it is not, so a
-// reply that arrives after the page has left touches nothing. The device's replies are read in
-// the order they arrive, a body longer than 64 KiB off the window thread (see large_reply::Line).
+// reply that arrives after the page has left touches nothing. The device's replies are handled in
+// the order they arrive, whatever their status or failure, a body longer than 64 KiB decoded off
+// the window thread (see large_reply::Line), also where it only goes into a message.
 class V3DeviceClient {
 public:
     V3DeviceClient(QObject* owner, Stream<QString>& message, V3Links links);
@@ -112,7 +113,8 @@ public:
         OnFailure onFailure = OnFailure::Log;
         QString failureSuffix;
         // A family's texts: the message for a status other than the success one (in place of
-        // reportStatus), and the message for a failed request (besides onFailure).
+        // reportStatus), and the message for a failed request (besides onFailure). The first is
+        // made off the window thread for a body over 64 KiB, so it reads only the reply.
         std::function<QString(const http::Response&)> otherStatusText;
         std::function<QString(const QString& failure)> failureMessage;
         // Both family texts as prefix + the status or the reason, and nothing logged; nothing
