@@ -9,7 +9,8 @@ namespace {
 using KnownCheck = V3DeviceClient::KnownCheck;
 
 // The Obel and Sarn check: a 200 is known only with the device's bootstrap record, whose key and
-// first channel the key holder takes for this device. A body that is not JSON counts as no answer;
+// first channel the key holder takes for this device while the page still shows it (a record for a
+// device the page has moved on from changes nothing). A body that is not JSON counts as no answer;
 // JSON of the wrong shape is the platform's fault and ends the registration. The check that
 // follows a registration reports nothing: its failures go to the log only.
 QCoro::Task<KnownCheck> bootstrapCheck(IotPlatform platform, QString deviceId, QString vCode, bool followUp)
@@ -30,7 +31,7 @@ QCoro::Task<KnownCheck> bootstrapCheck(IotPlatform platform, QString deviceId, Q
         const Bootstrap reply = co_await reading;
         if (!platform.ownerPresent())
             co_return KnownCheck::known();
-        if (IotKeys* keys = platform.links().keys)
+        if (IotKeys* keys = platform.links().keys; keys && platform.showsDevice(deviceId))
             keys->takeBootstrap(deviceId, reply);
         co_return KnownCheck::known();
     } catch (const JsonFormatError& e) {

@@ -40,7 +40,14 @@ IotPlatform::IotPlatform(QObject* owner, Stream<QString>& message, IotLinks link
 
 IotPlatform IotPlatform::of(V3DeviceClient& client, IotLinks links)
 {
-    return IotPlatform(client.owner(), client.messageStream(), std::move(links));
+    IotPlatform platform(client.owner(), client.messageStream(), std::move(links));
+    platform.m_shown = client.shownDevice();
+    return platform;
+}
+
+bool IotPlatform::showsDevice(const QString& deviceId) const
+{
+    return m_owner && (!m_shown || m_shown->isEmpty() || *m_shown == deviceId);
 }
 
 QString IotPlatform::replyText(int status, const QByteArray& body)

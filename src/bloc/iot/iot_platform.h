@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // What the IoT-platform calls take from the process: the platform's base address, the HTTP
@@ -81,11 +82,15 @@ public:
         const QString& deviceId, const QString& vCode, std::optional<QString> baseUrl) const;
 
     const IotLinks& links() const { return m_links; }
+    // Whether a reply about `deviceId` may still change something: the owner is there, its page
+    // has not left, and it shows that device (V3DeviceClient::showDevice), or has shown none yet.
+    bool showsDevice(const QString& deviceId) const;
     // Whether the owner is there and its page has not left.
     bool ownerPresent() const { return bool(m_owner); }
 
 private:
     OwnerGuard<QObject> m_owner;
+    std::shared_ptr<const QString> m_shown; // the client's, when made of one
     Stream<QString>* m_message;
     IotLinks m_links;
 };

@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -46,6 +47,10 @@ public:
     // the bloc has gone).
     QObject* owner() const { return m_owner.get(); }
     Stream<QString>& messageStream() { return m_message; }
+    // The device the page shows: the id of the last identity read that named one. A reply about
+    // another device (a check that answers after the page moved on) changes nothing.
+    void showDevice(const QString& deviceId) { *m_shown = deviceId; }
+    std::shared_ptr<const QString> shownDevice() const { return m_shown; }
 
     // One JSON resource. The reply's status goes to the log as logName + " " + status (no line
     // when logName is empty); a body in the log is cut past 64 KiB (large_reply::logText). Only a 200 whose
@@ -186,6 +191,7 @@ private:
     Stream<QString>& m_message;
     V3Links m_links;
     large_reply::Line m_replies;
+    std::shared_ptr<QString> m_shown = std::make_shared<QString>();
 };
 
 template <class Record> QCoro::Task<std::optional<Record>> V3DeviceClient::read(Read what)

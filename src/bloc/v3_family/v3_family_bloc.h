@@ -41,6 +41,9 @@ private:
         const std::optional<Info> record = co_await request;
         if (!self || !record)
             co_return;
+        // An identity without an id leaves the device shown as it was, as the page does.
+        if (!record->tarnId.isEmpty())
+            client().showDevice(record->tarnId);
         sinkDeviceInfo(*record);
         addThing(record->tarnId, record->vCode);
     }
