@@ -1,5 +1,6 @@
 #include "bloc/admin_login.h"
 
+#include "bloc/large_reply.h"
 #include "platform/debug_log.h"
 #include "platform/deployment_config.h"
 #include "utils/global_variable.h"
@@ -59,18 +60,29 @@ QCoro::Task<> loginVirelAdmin(MessageSink sinkMessage)
         const http::Response response = co_await request;
         debugLog(QString::number(response.statusCode));
         if (response.statusCode != 200) {
-            sinkMessage(QStringLiteral("fail ") + response.bodyText() + QLatin1Char(' ')
-                + QString::number(response.statusCode));
+            auto making = large_reply::decoded(
+                response.body, [status = response.statusCode](const QByteArray& reply) -> QString {
+                    return QStringLiteral("fail ") + QString::fromUtf8(reply) + QLatin1Char(' ')
+                        + QString::number(status);
+                });
+            const QString text = co_await making;
+            sinkMessage(text);
             co_return;
         }
-        const OrderedJson reply = decodeJson(response.body);
-        const auto token = reply.is_object() ? reply.find("token") : reply.end();
-        if (!reply.is_object() || token == reply.end() || !token->is_string()) {
+        // The token, or none when the reply holds no text "token".
+        auto reading = large_reply::decoded(response.body, [](const QByteArray& reply) {
+            const OrderedJson json = decodeJson(reply);
+            const auto token = json.is_object() ? json.find("token") : json.end();
+            return json.is_object() && token != json.end() && token->is_string()
+                ? std::optional<QString>(QString::fromStdString(token->get<std::string>()))
+                : std::nullopt;
+        });
+        const std::optional<QString> token = co_await reading;
+        if (!token) {
             debugLog(QStringLiteral("loginVirelAdmin: the reply holds no text token"));
             co_return;
         }
-        GlobalVariable::setHttpHeadersVirelAdmin(
-            tokenHeaders(QString::fromStdString(token->get<std::string>())));
+        GlobalVariable::setHttpHeadersVirelAdmin(tokenHeaders(*token));
     } catch (const http::HttpFailure& failure) {
         sinkMessage(QStringLiteral("fail ") + failure.text());
     } catch (const JsonFormatError& error) {

@@ -8,8 +8,8 @@
 namespace admin_login {
 
 // Receives the texts a login shows the technician; the calling bloc pushes them onto its
-// message stream. It is called after the reply arrived, so a bloc that may be gone by then
-// passes a sink that checks for that (a QPointer to itself).
+// message stream. It is called after the reply arrived, so a bloc that may be gone by then, or
+// whose page may have left, passes a sink that checks for that (an OwnerGuard on itself).
 using MessageSink = std::function<void(const QString&)>;
 
 // The administration-server login the home, v3 gateway, encoder and edition blocs run:

@@ -5,8 +5,6 @@
 #include "platform/debug_log.h"
 #include "utils/setting_record.h"
 
-#include <QPointer>
-
 BlocHome::BlocHome()
     : BlocHome(Later {})
 {
@@ -42,7 +40,7 @@ void BlocHome::initSetting()
 
 QCoro::Task<> BlocHome::loginVirelAdmin()
 {
-    QPointer<BlocHome> self(this);
+    OwnerGuard<BlocHome> self(this);
     // Named locals around co_await: GCC 12 destroys temporaries inside it twice.
     admin_login::MessageSink sink = [self](const QString& text) {
         if (self)

@@ -100,9 +100,10 @@ BlocMqtt::~BlocMqtt()
         latestVisit = nullptr;
 }
 
-void BlocMqtt::leave()
+// The route has left the page, which lives on while it fades out: from now on nothing it
+// receives becomes a record, and the records still to be made never are.
+void BlocMqtt::left()
 {
-    m_left = true;
     QMutexLocker lock(&m_builds->mutex);
     m_builds->bloc = nullptr;
 }
@@ -231,7 +232,7 @@ void BlocMqtt::replaceClient(MqttClient* client)
 
 QCoro::Task<> BlocMqtt::connectMqtt(MqttClientInfo profile, QStringList topics)
 {
-    QPointer<BlocMqtt> self(this);
+    OwnerGuard<BlocMqtt> self(this);
     // A client still trying is ended too, so no earlier attempt can come up behind the new one.
     if (m_mqttClient && m_mqttClient->state() != MqttConnectionState::Disconnected)
         disConnectMqtt();
@@ -368,7 +369,7 @@ void BlocMqtt::doPublish(const QString& topic, const QString& message)
 
 void BlocMqtt::onMessage(const MqttMessage& message)
 {
-    if (m_left)
+    if (hasLeft())
         return;
     const qint64 now = m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
     // Keys stay distinct and in arrival order when several messages share a millisecond; the

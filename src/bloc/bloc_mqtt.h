@@ -62,9 +62,6 @@ public:
     void onSubscribed(const QString& topic);
     void onMessage(const MqttMessage& message);
 
-    // The route has left the page, which lives on while it fades out: from now on nothing it
-    // receives becomes a record, and the records still to be made never are.
-    void leave();
     // Does nothing: the page disconnects when it goes, and the streams stay open.
     void dispose() override;
 
@@ -90,6 +87,9 @@ public:
     // older one, still alive while its page fades out, drops what it would write.
     void flushReceived();
 
+protected:
+    void left() override;
+
 private:
     struct Builds;
 
@@ -111,5 +111,4 @@ private:
     QElapsedTimer m_sinceFlush;
     std::shared_ptr<Builds> m_builds; // shared with the records being made on the worker
     int m_building = 0; // records handed to the worker and not back yet
-    bool m_left = false;
 };

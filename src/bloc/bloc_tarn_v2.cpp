@@ -8,7 +8,6 @@
 #include "utils/global_variable.h"
 
 #include <QDateTime>
-#include <QPointer>
 
 namespace {
 
@@ -78,7 +77,7 @@ void BlocTarnV2::getPlayer()
 
 QCoro::Task<> BlocTarnV2::runGetPlayer()
 {
-    QPointer<BlocTarnV2> self(this);
+    OwnerGuard<BlocTarnV2> self(this);
     auto request = m_client.read<DevicePlayer>(Read::of("/player.json?mid=1&chunk=1&ts=1", "getPlayer",
         QStringLiteral("get player error"), Read::OtherStatus::TextBody, Read::LogForm::StatusAndBody));
     const std::optional<DevicePlayer> player = co_await request;

@@ -27,15 +27,19 @@ QCoro::Task<> postShow(V3DeviceClient& client, QByteArray body)
         { QStringLiteral("Content-Type"), QStringLiteral("application/json") },
     };
     debugLog(QString::fromUtf8(body));
+    const OwnerGuard<QObject> owner = client.owner();
     try {
         auto request = http.post(url, headers, body, http::ContentType::Exact);
         const http::Response reply = co_await request;
+        if (!owner)
+            co_return;
         if (reply.statusCode == 200)
-            debugLog(reply.bodyText());
+            debugLogBody(QString(), reply.body);
         else
             debugLog(QStringLiteral("sendShowAudio: ") + reply.reasonPhrase);
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("sendShowAudio: ") + QString::fromUtf8(e.what()));
+        if (owner)
+            debugLog(QStringLiteral("sendShowAudio: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -9,8 +9,6 @@
 #include "utils/my_http_overrides.h"
 #include "utils/setting_record.h"
 
-#include <QPointer>
-
 namespace {
 
 const QString kJson = QStringLiteral("application/json");
@@ -81,7 +79,7 @@ template <class T>
 QCoro::Task<std::optional<large_reply::Attempt<T>>> BlocTarnV4::fetch(
     QCoro::Task<http::Response> request, QString step, QString failureText, T (*make)(const OrderedJson&))
 {
-    QPointer<BlocTarnV4> self(this);
+    OwnerGuard<BlocTarnV4> self(this);
     try {
         const http::Response response = co_await request;
         if (!self || m_stopped)
@@ -117,7 +115,7 @@ QCoro::Task<std::optional<large_reply::Attempt<T>>> BlocTarnV4::fetch(
 
 QCoro::Task<> BlocTarnV4::runLogin()
 {
-    QPointer<BlocTarnV4> self(this);
+    OwnerGuard<BlocTarnV4> self(this);
     debugLog(QStringLiteral("Run Loginpost"));
     const AppSetting setting = currentSetting();
     OrderedJson credentials = OrderedJson::object();
@@ -148,7 +146,7 @@ QCoro::Task<> BlocTarnV4::runLogin()
 
 QCoro::Task<> BlocTarnV4::getPlaylist(http::Headers headers)
 {
-    QPointer<BlocTarnV4> self(this);
+    OwnerGuard<BlocTarnV4> self(this);
     const http::HttpClient client = MyHttpOverrides::createHttpClient();
     auto request = client.get(GlobalVariable::apiGetPlaylist(), headers);
     auto step = fetch<QList<playlist::Playlist>>(std::move(request), QStringLiteral("getPlaylist"),

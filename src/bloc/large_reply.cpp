@@ -23,4 +23,10 @@ QThreadPool* worker()
     return theWorker();
 }
 
+QCoro::Task<> Line::turn()
+{
+    auto waiting = decoded(QByteArray(), [](const QByteArray&) { return true; });
+    co_await waiting;
+}
+
 } // namespace large_reply

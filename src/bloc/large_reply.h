@@ -62,8 +62,11 @@ QThreadPool* worker();
 // the worker, and every body after it follows it there until the worker is through, so none
 // overtakes another. Each comes back through the event loop in the order the worker made them
 // (never at once where it was awaited, which could put a small one before a large one made just
-// before it). Whoever awaits checks afterwards that its owner is still there; the line's count
-// outlives the line, so a body coming back after the page has gone touches nothing else.
+// before it). A reply that is not made into a record (another status, a failed request) takes its
+// turn all the same, so whatever its kind, the last to arrive is the last handled; each reply
+// passes through its line once. Whoever awaits checks afterwards that its owner is still there;
+// the line's count outlives the line, so a body coming back after the page has gone touches
+// nothing else.
 class Line {
 public:
     // `make` of the body: here and at once while the body is small and nothing is away, else on
@@ -88,6 +91,10 @@ public:
         --*away;
         co_return std::move(made).take();
     }
+
+    // The turn of a reply with nothing to make: at once while nothing is away, else once every
+    // body handed over before it is back.
+    QCoro::Task<> turn();
 
 private:
     // What the worker made, written there before it posts the resumption.

@@ -1,5 +1,6 @@
 #include "bloc/media_library.h"
 
+#include "bloc/bloc_base.h"
 #include "bloc/large_reply.h"
 #include "platform/debug_log.h"
 #include "platform/deployment_config.h"
@@ -7,8 +8,6 @@
 #include "platform/log_mask.h"
 #include "utils/global_variable.h"
 #include "utils/my_http_overrides.h"
-
-#include <QPointer>
 
 namespace media_library {
 
@@ -86,7 +85,7 @@ QCoro::Task<Outcome> requestMedias(qint64 offset, QString name, int type)
 
 QCoro::Task<> MediaLibraryBloc::getMedias(qint64 offset, QString name, int type)
 {
-    QPointer<QObject> owner(mediaLibraryOwner());
+    OwnerGuard<QObject> owner(mediaLibraryOwner());
     const quint64 request = ++m_latestMediaRequest;
     const media_library::Outcome outcome = co_await media_library::requestMedias(offset, name, type);
     if (!owner || request != m_latestMediaRequest)

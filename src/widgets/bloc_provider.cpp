@@ -1,5 +1,9 @@
 #include "widgets/bloc_provider.h"
 
+#include "widgets/router.h"
+
+#include <QEvent>
+
 BlocProviderBase::BlocProviderBase(QWidget* parent)
     : QWidget(parent)
 {
@@ -18,6 +22,17 @@ void BlocProviderBase::build(
         layout()->addWidget(m_page);
         setFocusProxy(m_page);
     }
+}
+
+bool BlocProviderBase::event(QEvent* event)
+{
+    // A route's page is built, then placed in the view: from then on its leaving is watched.
+    if (event->type() == QEvent::ParentChange && !m_watchingRoute)
+        m_watchingRoute = RouterView::watchLeaving(this, [this] {
+            if (m_bloc)
+                m_bloc->leave();
+        });
+    return QWidget::event(event);
 }
 
 BlocProviderBase::~BlocProviderBase()

@@ -12,7 +12,8 @@
 // Pairs a page with its bloc. The provider builds the bloc once, before the page, so the page
 // can fetch it with BlocProvider<T>::of(this) in its constructor. When the provider goes, the
 // page goes first (its destructor cancels its timers and subscriptions), then the bloc's
-// dispose() runs, then the bloc is deleted.
+// dispose() runs, then the bloc is deleted. A provider placed in a router's view tells its bloc
+// the moment the router takes it off the stack (BlocBase::leave), before it fades out.
 class BlocProviderBase : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
 
 protected:
     explicit BlocProviderBase(QWidget* parent = nullptr);
+    bool event(QEvent* event) override;
     void build(std::unique_ptr<BlocBase> bloc, const std::function<QWidget*(QWidget*)>& pageBuilder);
 
     // The bloc of the nearest provider above `widget` (itself included) whose bloc has type B.
@@ -38,6 +40,7 @@ protected:
 private:
     std::unique_ptr<BlocBase> m_bloc;
     QPointer<QWidget> m_page;
+    bool m_watchingRoute = false;
 };
 
 template <typename T> class BlocProvider : public BlocProviderBase {

@@ -9,13 +9,16 @@ namespace {
 using KnownCheck = V3DeviceClient::KnownCheck;
 
 // The Obel and Sarn check: a 200 is known only with the device's bootstrap record, whose key and
-// first channel the key holder takes for this device. A body that is not JSON counts as no answer;
+// first channel the key holder takes for this device while the page still shows it (a record for a
+// device the page has moved on from changes nothing). A body that is not JSON counts as no answer;
 // JSON of the wrong shape is the platform's fault and ends the registration. The check that
 // follows a registration reports nothing: its failures go to the log only.
 QCoro::Task<KnownCheck> bootstrapCheck(IotPlatform platform, QString deviceId, QString vCode, bool followUp)
 {
     auto request = platform.getBootstrap(deviceId, vCode, platform.links().platformBaseUrl());
     const BootstrapAnswer answer = co_await request;
+    if (!platform.ownerPresent())
+        co_return answer.check; // the page left: its registration ends there
     if (answer.check.result != KnownCheck::Result::Known) {
         if (followUp && answer.check.result == KnownCheck::Result::Failed)
             debugLog(QStringLiteral("getBootstrap ") + answer.check.failure);
@@ -23,8 +26,12 @@ QCoro::Task<KnownCheck> bootstrapCheck(IotPlatform platform, QString deviceId, Q
     }
     KnownCheck outcome;
     try {
-        const Bootstrap reply = Bootstrap::fromJson(decodeJsonObject(answer.body));
-        if (IotKeys* keys = platform.links().keys)
+        auto reading = large_reply::decoded(
+            answer.body, [](const QByteArray& body) { return Bootstrap::fromJson(decodeJsonObject(body)); });
+        const Bootstrap reply = co_await reading;
+        if (!platform.ownerPresent())
+            co_return KnownCheck::known();
+        if (IotKeys* keys = platform.links().keys; keys && platform.showsDevice(deviceId))
             keys->takeBootstrap(deviceId, reply);
         co_return KnownCheck::known();
     } catch (const JsonFormatError& e) {
@@ -32,7 +39,7 @@ QCoro::Task<KnownCheck> bootstrapCheck(IotPlatform platform, QString deviceId, Q
     } catch (const JsonTypeError& e) {
         outcome = KnownCheck::malformed(e.message());
     }
-    if (followUp)
+    if (followUp && platform.ownerPresent())
         debugLog(QStringLiteral("getBootstrap ") + outcome.failure);
     co_return outcome;
 }

@@ -40,20 +40,27 @@ IotPlatform::IotPlatform(QObject* owner, Stream<QString>& message, IotLinks link
 
 IotPlatform IotPlatform::of(V3DeviceClient& client, IotLinks links)
 {
-    return IotPlatform(client.owner(), client.messageStream(), std::move(links));
+    IotPlatform platform(client.owner(), client.messageStream(), std::move(links));
+    platform.m_shown = client.shownDevice();
+    return platform;
 }
 
-QString IotPlatform::replyText(const http::Response& reply)
+bool IotPlatform::showsDevice(const QString& deviceId) const
 {
-    if (reply.statusCode == 202)
+    return m_owner && (!m_shown || m_shown->isEmpty() || *m_shown == deviceId);
+}
+
+QString IotPlatform::replyText(int status, const QByteArray& body)
+{
+    if (status == 202)
         return QStringLiteral("success");
-    return QStringLiteral("fail ") + reply.bodyText() + QLatin1Char(' ') + QString::number(reply.statusCode);
+    return QStringLiteral("fail ") + QString::fromUtf8(body) + QLatin1Char(' ') + QString::number(status);
 }
 
 QCoro::Task<> IotPlatform::sendMessage(IotCommand command)
 {
     // Everything this call needs, copied before the first wait: the platform value may go.
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = m_message;
     const IotLinks links = m_links;
     if (!owner)
@@ -73,8 +80,15 @@ QCoro::Task<> IotPlatform::sendMessage(IotCommand command)
     try {
         auto request = client.post(url, headers, body);
         const http::Response reply = co_await request;
+        if (!owner)
+            co_return;
+        auto making
+            = large_reply::decoded(reply.body, [status = reply.statusCode](const QByteArray& replyBody) {
+                  return replyText(status, replyBody);
+              });
+        const QString text = co_await making;
         if (owner)
-            messageStream->sink(replyText(reply));
+            messageStream->sink(text);
     } catch (const http::HttpFailure& e) {
         if (owner)
             messageStream->sink(QStringLiteral("fail ") + e.text() + QLatin1Char('}'));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bloc/bloc_base.h"
 #include "bloc/iot/iot_command.h"
 #include "bloc/iot/iot_keys.h"
 #include "bloc/iot/iot_shows.h"
@@ -12,12 +13,12 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // What the IoT-platform calls take from the process: the platform's base address, the HTTP
@@ -41,7 +42,8 @@ struct BootstrapAnswer {
 // The operations of a page bloc that go to the operator's IoT platform: the command sender
 // with its one reply handler, the writers of the test shows, streamback and bulletins, and the
 // bootstrap check. Cheap to copy; it lives as long as a call needs it, and after every wait it
-// touches nothing once its owner (the bloc) has gone. Texts go to the owner's message stream.
+// touches nothing once its owner (the bloc) has gone or its page has left. Texts go to the owner's
+// message stream.
 class IotPlatform {
 public:
     IotPlatform(QObject* owner, Stream<QString>& message, IotLinks links = IotLinks::process());
@@ -49,13 +51,14 @@ public:
     static IotPlatform of(V3DeviceClient& client, IotLinks links = IotLinks::process());
 
     // Posts the command to the platform's message endpoint of its device's channel, with that
-    // device's thing key; "success" for 202, "fail " + body + " " + status for another status,
+    // device's thing key; "success" for 202, "fail " + body + " " + status for another status (made
+    // off the window thread for a body over 64 KiB),
     // "fail " + reason + "}" for a failed request. A device without its own key and channel gets
     // "fail thingKey, channel empty" and nothing is sent. The log shows the command's log text
     // (its secrets masked), then the URL. The setting `server` plays no part.
     QCoro::Task<> sendMessage(IotCommand command);
     // The text of a reply of the message endpoint.
-    static QString replyText(const http::Response& reply);
+    static QString replyText(int status, const QByteArray& body);
 
     // The writers: each hands its command(s) to sendMessage and returns without waiting. A show
     // with action 4 also stops the streamback. The streamback URL goes as given (the Icecast
@@ -79,9 +82,15 @@ public:
         const QString& deviceId, const QString& vCode, std::optional<QString> baseUrl) const;
 
     const IotLinks& links() const { return m_links; }
+    // Whether a reply about `deviceId` may still change something: the owner is there, its page
+    // has not left, and it shows that device (V3DeviceClient::showDevice), or has shown none yet.
+    bool showsDevice(const QString& deviceId) const;
+    // Whether the owner is there and its page has not left.
+    bool ownerPresent() const { return bool(m_owner); }
 
 private:
-    QPointer<QObject> m_owner;
+    OwnerGuard<QObject> m_owner;
+    std::shared_ptr<const QString> m_shown; // the client's, when made of one
     Stream<QString>* m_message;
     IotLinks m_links;
 };

@@ -1,5 +1,6 @@
 #include "bloc/print/label_printer.h"
 
+#include "bloc/large_reply.h"
 #include "bloc/print/label_settings.h"
 #include "platform/debug_log.h"
 #include "platform/http_client.h"
@@ -43,8 +44,7 @@ QString resultText(const OrderedJson& result)
 // Job reply handler: log, then check the status of an accepted job without waiting for it.
 void handleJobReply(const PrintReporter& reporter, const http::Response& reply, const QString& printUrl)
 {
-    debugLog(
-        u"printInformation "_s + QString::number(reply.statusCode) + u' ' + QString::fromUtf8(reply.body));
+    debugLogBody(u"printInformation "_s + QString::number(reply.statusCode) + u' ', reply.body);
     if (reply.statusCode == 200) {
         (void)checkPrintStatus(reporter, reply.body, printUrl);
         return;
@@ -99,18 +99,21 @@ QCoro::Task<> checkPrintStatus(PrintReporter reporter, QByteArray replyBody, QSt
     try {
         const QString statusUrl = printUrl + u"/checkStatus"_s;
         const http::Response reply = co_await postToPrintService(statusUrl, replyBody);
-        debugLog(u"checkPrintStatus "_s + QString::number(reply.statusCode) + u' '
-            + QString::fromUtf8(reply.body));
-        if (reply.statusCode != 200) {
-            reporter.push(isHome(reporter) ? u"print check status error http"_s
-                                           : u"print status error "_s + QString::fromUtf8(reply.body));
-            co_return;
-        }
-        const OrderedJson status = decodeJsonObject(reply.body);
-        const auto result = status.find("Result");
-        if (result == status.end())
-            throw JsonTypeError(u"missing key"_s, u"Result"_s);
-        reporter.push(isHome(reporter) ? resultText(*result) : u"print "_s + resultText(*result));
+        debugLogBody(u"checkPrintStatus "_s + QString::number(reply.statusCode) + u' ', reply.body);
+        // The answer's text, made off the window thread for a body over 64 KiB.
+        auto making = large_reply::decoded(reply.body,
+            [home = isHome(reporter), status = reply.statusCode](const QByteArray& body) -> QString {
+                if (status != 200)
+                    return home ? u"print check status error http"_s
+                                : u"print status error "_s + QString::fromUtf8(body);
+                const OrderedJson answer = decodeJsonObject(body);
+                const auto result = answer.find("Result");
+                if (result == answer.end())
+                    throw JsonTypeError(u"missing key"_s, u"Result"_s);
+                return home ? resultText(*result) : u"print "_s + resultText(*result);
+            });
+        const QString text = co_await making;
+        reporter.push(text);
     } catch (const http::HttpFailure& e) {
         reporter.push((isHome(reporter) ? u"print check status "_s : u"print status error "_s) + e.text());
     } catch (const std::exception& e) {

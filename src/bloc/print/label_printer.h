@@ -1,10 +1,10 @@
 #pragma once
 
+#include "bloc/bloc_base.h"
 #include "bloc/print/label_job.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -17,9 +17,10 @@ namespace label_print {
 
 enum class PrintTexts { Device, Home };
 
-// Where one bloc's print texts go. Texts are dropped once the bloc is gone, on every path.
+// Where one bloc's print texts go. Texts are dropped once the bloc is gone or its page has left,
+// on every path.
 struct PrintReporter {
-    QPointer<QObject> bloc;
+    OwnerGuard<QObject> bloc;
     std::function<void(const QString&)> sinkMessage;
     PrintTexts texts = PrintTexts::Device;
 

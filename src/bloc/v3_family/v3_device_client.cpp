@@ -73,54 +73,64 @@ QString V3DeviceClient::fieldMapText(const http::Fields& fields)
 
 QCoro::Task<std::optional<QByteArray>> V3DeviceClient::replyBody(Read read)
 {
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
     const http::HttpClient client = m_links.httpClient();
     const QString url = deviceUrl(read.path);
     const http::Headers headers = m_links.deviceReadHeaders();
+    std::optional<http::Response> reply;
+    QString failure;
     try {
         auto request = client.get(url, headers);
-        const http::Response reply = co_await request;
-        if (!owner)
-            co_return std::nullopt;
-        const QString status = QString::number(reply.statusCode);
-        if (!read.logName.isEmpty()) {
-            switch (read.logForm) {
-            case Read::LogForm::Status:
-                debugLog(read.logName + QLatin1Char(' ') + status);
-                break;
-            case Read::LogForm::Body:
-                debugLogBody(read.logName + QLatin1Char(' '), reply.body);
-                break;
-            case Read::LogForm::StatusAndBody:
-                debugLogBody(read.logName + QLatin1Char(' ') + status + QStringLiteral(" - "), reply.body);
-                break;
-            }
-        }
-        if (reply.statusCode != 200) {
-            if (!read.failureText.isEmpty()) {
-                switch (read.otherStatus) {
-                case Read::OtherStatus::Silent:
-                    break;
-                case Read::OtherStatus::Text:
-                    messageStream->sink(read.failureText);
-                    break;
-                case Read::OtherStatus::TextStatus:
-                    messageStream->sink(read.failureText + QLatin1Char(' ') + status);
-                    break;
-                case Read::OtherStatus::TextBody:
-                    messageStream->sink(read.failureText + QLatin1Char(' ') + reply.bodyText());
-                    break;
-                }
-            }
-            co_return std::nullopt;
-        }
-        co_return reply.body;
+        reply = co_await request;
     } catch (...) {
-        const QString text = failureText(std::current_exception());
-        if (owner)
-            reportFailure(read, text);
+        failure = failureText(std::current_exception());
     }
+    if (!owner)
+        co_return std::nullopt;
+    if (!reply) {
+        // A failed request takes its turn like any reply of the line.
+        auto waiting = m_replies.turn();
+        co_await waiting;
+        if (owner)
+            reportFailure(read, failure);
+        co_return std::nullopt;
+    }
+    const QString status = QString::number(reply->statusCode);
+    if (!read.logName.isEmpty()) {
+        switch (read.logForm) {
+        case Read::LogForm::Status:
+            debugLog(read.logName + QLatin1Char(' ') + status);
+            break;
+        case Read::LogForm::Body:
+            debugLogBody(read.logName + QLatin1Char(' '), reply->body);
+            break;
+        case Read::LogForm::StatusAndBody:
+            debugLogBody(read.logName + QLatin1Char(' ') + status + QStringLiteral(" - "), reply->body);
+            break;
+        }
+    }
+    if (reply->statusCode == 200)
+        co_return reply->body; // the caller reads it through the line
+    // Another status takes its turn too; its text is made where a body of its size is read.
+    const Read::OtherStatus other = read.failureText.isEmpty() ? Read::OtherStatus::Silent : read.otherStatus;
+    auto making = m_replies.decoded(
+        reply->body, [other, text = read.failureText, status](const QByteArray& body) -> QString {
+            switch (other) {
+            case Read::OtherStatus::Silent:
+                return QString();
+            case Read::OtherStatus::Text:
+                return text;
+            case Read::OtherStatus::TextStatus:
+                return text + QLatin1Char(' ') + status;
+            case Read::OtherStatus::TextBody:
+                return text + QLatin1Char(' ') + QString::fromUtf8(body);
+            }
+            return QString();
+        });
+    const QString message = co_await making;
+    if (owner && !message.isNull())
+        messageStream->sink(message);
     co_return std::nullopt;
 }
 
@@ -147,7 +157,7 @@ void V3DeviceClient::bodyRefused(const Read& read, const std::exception_ptr& fai
 
 QCoro::Task<std::optional<bool>> V3DeviceClient::checkInternet()
 {
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     const http::HttpClient client = m_links.httpClient();
     const QString url = deviceUrl(QStringLiteral("/api/health"));
     const http::Headers headers = m_links.deviceReadHeaders();
@@ -168,22 +178,32 @@ QCoro::Task<std::optional<bool>> V3DeviceClient::checkInternet()
 template <class T>
 QCoro::Task<std::optional<T>> V3DeviceClient::ioctRequest(QString path, T (*take)(const OrderedJson&))
 {
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
     const http::HttpClient client = m_links.httpClient();
     const QString url = deviceUrl(path);
     const http::Headers headers = m_links.deviceReadHeaders();
+    std::optional<http::Response> reply;
+    QString failure;
     try {
         auto request = client.get(url, headers);
-        const http::Response reply = co_await request;
-        if (!owner)
-            co_return std::nullopt;
-        if (reply.statusCode != 200) {
-            messageStream->sink(kIoctFailure);
-            co_return std::nullopt;
-        }
+        reply = co_await request;
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!owner)
+        co_return std::nullopt;
+    if (!reply || reply->statusCode != 200) {
+        // Its turn first, as every reply of the line.
+        auto waiting = m_replies.turn();
+        co_await waiting;
+        if (owner)
+            messageStream->sink(reply ? kIoctFailure : QString(kIoctFailure + QLatin1Char(' ') + failure));
+        co_return std::nullopt;
+    }
+    try {
         auto reading = m_replies.decoded(
-            reply.body, [take](const QByteArray& body) { return take(decodeJsonObject(body)); });
+            reply->body, [take](const QByteArray& body) { return take(decodeJsonObject(body)); });
         std::optional<T> value = co_await reading;
         if (!owner)
             co_return std::nullopt;
@@ -242,50 +262,76 @@ QCoro::Task<> V3DeviceClient::switchPort(QList<Port>& ports, int address, int co
 
 QCoro::Task<> V3DeviceClient::writeForm(FormWrite write)
 {
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
     const http::HttpClient client = m_links.httpClient();
     const QString url = deviceUrl(write.path);
     const http::Headers headers = m_links.deviceFormHeaders();
     if (!write.logBefore.isEmpty())
         debugLog(write.logBefore + QLatin1Char(' ') + fieldMapText(write.fields));
+    std::optional<http::Response> reply;
+    QString failure;
     try {
         auto request = client.post(url, headers, http::encodeForm(write.fields));
-        const http::Response reply = co_await request;
-        if (!owner)
-            co_return;
-        if (!write.logReply.isEmpty())
-            debugLog(write.logReply + QLatin1Char(' ') + QString::number(reply.statusCode)
-                + (write.logReplyBody ? QLatin1Char(' ') + reply.bodyText() : QString()));
-        if (reply.statusCode == write.successStatus) {
-            if (!write.successText.isEmpty())
-                messageStream->sink(write.successText);
-            if (write.onSuccess)
-                write.onSuccess();
-        } else if (write.otherStatusText) {
-            messageStream->sink(write.otherStatusText(reply));
-        } else if (write.reportStatus) {
-            messageStream->sink(QStringLiteral("fail ") + reply.bodyText() + QLatin1Char(' ')
-                + QString::number(reply.statusCode));
-        }
+        reply = co_await request;
     } catch (const http::HttpFailure& e) {
-        if (!owner)
-            co_return;
-        if (write.failureMessage)
-            messageStream->sink(write.failureMessage(e.text()));
-        switch (write.onFailure) {
-        case FormWrite::OnFailure::Message:
-            messageStream->sink(QStringLiteral("fail ") + e.text() + write.failureSuffix);
-            break;
-        case FormWrite::OnFailure::Log:
-            debugLog(e.text());
-            break;
-        case FormWrite::OnFailure::LogFail:
-            debugLog(QStringLiteral("fail ") + e.text());
-            break;
-        case FormWrite::OnFailure::None:
-            break;
-        }
+        failure = e.text();
+    }
+    if (!owner)
+        co_return;
+    if (reply && !write.logReply.isEmpty()) {
+        const QString head = write.logReply + QLatin1Char(' ') + QString::number(reply->statusCode);
+        if (write.logReplyBody)
+            debugLogBody(head + QLatin1Char(' '), reply->body);
+        else
+            debugLog(head);
+    }
+    // The reply takes its turn among the device's replies; a text holding its body is made where a
+    // body of its size is read.
+    const bool taken = reply && reply->statusCode == write.successStatus;
+    QString text;
+    if (reply && !taken && (write.otherStatusText || write.reportStatus)) {
+        auto making = m_replies.decoded(reply->body,
+            [compose = write.otherStatusText, status = reply->statusCode, whole = *reply](
+                const QByteArray& body) -> QString {
+                if (compose)
+                    return compose(whole);
+                return QStringLiteral("fail ") + QString::fromUtf8(body) + QLatin1Char(' ')
+                    + QString::number(status);
+            });
+        text = co_await making;
+    } else {
+        auto waiting = m_replies.turn();
+        co_await waiting;
+    }
+    if (!owner)
+        co_return;
+    if (taken) {
+        if (!write.successText.isEmpty())
+            messageStream->sink(write.successText);
+        if (write.onSuccess)
+            write.onSuccess();
+        co_return;
+    }
+    if (reply) {
+        if (!text.isNull())
+            messageStream->sink(text);
+        co_return;
+    }
+    if (write.failureMessage)
+        messageStream->sink(write.failureMessage(failure));
+    switch (write.onFailure) {
+    case FormWrite::OnFailure::Message:
+        messageStream->sink(QStringLiteral("fail ") + failure + write.failureSuffix);
+        break;
+    case FormWrite::OnFailure::Log:
+        debugLog(failure);
+        break;
+    case FormWrite::OnFailure::LogFail:
+        debugLog(QStringLiteral("fail ") + failure);
+        break;
+    case FormWrite::OnFailure::None:
+        break;
     }
 }
 
@@ -364,7 +410,7 @@ QCoro::Task<> V3DeviceClient::addThing(QString deviceId, Registration registrati
     // An identity without an id names no device to register.
     if (deviceId.isEmpty())
         co_return;
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
     const V3Links links = m_links;
     if (registration.alreadyKnown) {
@@ -406,9 +452,16 @@ QCoro::Task<> V3DeviceClient::addThing(QString deviceId, Registration registrati
                 registration.afterCreated();
             co_return;
         }
-        if (registration.showsOtherStatus)
-            messageStream->sink(QStringLiteral("thêm thiết bị lỗi ") + QString::number(reply.statusCode)
-                + QLatin1Char(':') + reply.bodyText());
+        if (!registration.showsOtherStatus)
+            co_return;
+        auto making = large_reply::decoded(
+            reply.body, [status = reply.statusCode](const QByteArray& body) -> QString {
+                return QStringLiteral("thêm thiết bị lỗi ") + QString::number(status) + QLatin1Char(':')
+                    + QString::fromUtf8(body);
+            });
+        const QString text = co_await making;
+        if (owner)
+            messageStream->sink(text);
     } catch (const http::HttpFailure& e) {
         if (owner)
             messageStream->sink(QStringLiteral("thêm thiết bị lỗi ") + e.text());

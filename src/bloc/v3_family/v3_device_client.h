@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bloc/bloc_base.h"
 #include "bloc/large_reply.h"
 #include "bloc/stream.h"
 #include "bloc/v3_family/v3_links.h"
@@ -14,6 +15,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -23,9 +25,10 @@
 // hands the decoded results back; the bloc pushes them into its streams.
 //
 // The client lives inside its bloc. Every operation checks after each wait that the bloc is
-// still there and gives nothing back when it is not, so a reply that arrives after the page has
-// gone touches nothing. The device's replies are read in the order they arrive, a body longer than
-// 64 KiB off the window thread (see large_reply::Line).
+// still there and its page has not left (OwnerGuard), and gives nothing back when it is not, so a
+// reply that arrives after the page has left touches nothing. The device's replies are handled in
+// the order they arrive, whatever their status or failure, a body longer than 64 KiB decoded off
+// the window thread (see large_reply::Line), also where it only goes into a message.
 class V3DeviceClient {
 public:
     V3DeviceClient(QObject* owner, Stream<QString>& message, V3Links links);
@@ -42,8 +45,12 @@ public:
     bool messageOpen() const { return !m_message.isClosed(); }
     // The bloc and its message stream, for pieces that report like the client (null owner once
     // the bloc has gone).
-    QPointer<QObject> owner() const { return m_owner; }
+    QObject* owner() const { return m_owner.get(); }
     Stream<QString>& messageStream() { return m_message; }
+    // The device the page shows: the id of the last identity read that named one. A reply about
+    // another device (a check that answers after the page moved on) changes nothing.
+    void showDevice(const QString& deviceId) { *m_shown = deviceId; }
+    std::shared_ptr<const QString> shownDevice() const { return m_shown; }
 
     // One JSON resource. The reply's status goes to the log as logName + " " + status (no line
     // when logName is empty); a body in the log is cut past 64 KiB (debugLogBody). Only a 200 whose
@@ -111,7 +118,8 @@ public:
         OnFailure onFailure = OnFailure::Log;
         QString failureSuffix;
         // A family's texts: the message for a status other than the success one (in place of
-        // reportStatus), and the message for a failed request (besides onFailure).
+        // reportStatus), and the message for a failed request (besides onFailure). The first is
+        // made off the window thread for a body over 64 KiB, so it reads only the reply.
         std::function<QString(const http::Response&)> otherStatusText;
         std::function<QString(const QString& failure)> failureMessage;
         // Both family texts as prefix + the status or the reason, and nothing logged; nothing
@@ -179,15 +187,16 @@ private:
     // that is not JSON shows the io failure text; JSON of the wrong shape is logged.
     template <class T> QCoro::Task<std::optional<T>> ioctRequest(QString path, T (*take)(const OrderedJson&));
 
-    QPointer<QObject> m_owner;
+    OwnerGuard<QObject> m_owner;
     Stream<QString>& m_message;
     V3Links m_links;
     large_reply::Line m_replies;
+    std::shared_ptr<QString> m_shown = std::make_shared<QString>();
 };
 
 template <class Record> QCoro::Task<std::optional<Record>> V3DeviceClient::read(Read what)
 {
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
     auto request = replyBody(what);
     const std::optional<QByteArray> body = co_await request;
@@ -224,7 +233,7 @@ template <class Record> QCoro::Task<std::optional<Record>> V3DeviceClient::read(
 template <class Record>
 QCoro::Task<> V3DeviceClient::readInto(Read what, std::function<void(const Record&)> sink)
 {
-    QPointer<QObject> owner = m_owner;
+    OwnerGuard<QObject> owner = m_owner;
     auto request = read<Record>(std::move(what));
     const std::optional<Record> record = co_await request;
     if (owner && record)

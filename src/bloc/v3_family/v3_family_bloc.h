@@ -34,13 +34,16 @@ protected:
 private:
     QCoro::Task<> runGetDeviceInfo()
     {
-        QPointer<V3FamilyBloc> self(this);
+        OwnerGuard<V3FamilyBloc> self(this);
         logIdentityRequest();
         auto request = client().template read<Info>(
             { QStringLiteral("/index.json"), QStringLiteral("getDeviceInfo") });
         const std::optional<Info> record = co_await request;
         if (!self || !record)
             co_return;
+        // An identity without an id leaves the device shown as it was, as the page does.
+        if (!record->tarnId.isEmpty())
+            client().showDevice(record->tarnId);
         sinkDeviceInfo(*record);
         addThing(record->tarnId, record->vCode);
     }

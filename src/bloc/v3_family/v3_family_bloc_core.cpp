@@ -142,7 +142,7 @@ void V3FamilyBlocCore::logIdentityRequest() const
 
 QCoro::Task<> V3FamilyBlocCore::runCheckInternet()
 {
-    QPointer<V3FamilyBlocCore> self(this);
+    OwnerGuard<V3FamilyBlocCore> self(this);
     auto request = m_client.checkInternet();
     const std::optional<bool> online = co_await request;
     if (self && online)
@@ -151,7 +151,7 @@ QCoro::Task<> V3FamilyBlocCore::runCheckInternet()
 
 QCoro::Task<> V3FamilyBlocCore::runLogin()
 {
-    QPointer<V3FamilyBlocCore> self(this);
+    OwnerGuard<V3FamilyBlocCore> self(this);
     m_loginFinished = false;
     auto sink = [self](const QString& text) {
         if (self)

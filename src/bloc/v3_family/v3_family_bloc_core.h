@@ -110,15 +110,15 @@ protected:
     // the credential, for a family that logs it).
     void logIdentityRequest() const;
 
-    // Reads one record and pushes it with `sink` while the bloc lives.
+    // Reads one record and pushes it with `sink` while the bloc lives and its page has not left.
     template <class Record, class Self>
     QCoro::Task<> readInto(Self* bloc, V3DeviceClient::Read read, void (Self::*sink)(Record))
     {
-        QPointer<Self> self(bloc);
+        OwnerGuard<Self> self(bloc);
         auto request = m_client.read<Record>(std::move(read));
         const std::optional<Record> record = co_await request;
         if (self && record)
-            (self->*sink)(*record);
+            (self.get()->*sink)(*record);
     }
 
 private:

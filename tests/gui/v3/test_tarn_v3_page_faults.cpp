@@ -74,6 +74,8 @@ private slots:
     void badRepliesLeaveThePanelOnItsLastValue();
     void largeRepliesReachThePanels();
     void leavingWhileLargeRepliesAreReadTouchesNothing();
+    void leavingWhileTheIdentityIsReadRegistersNothing_data();
+    void leavingWhileTheIdentityIsReadRegistersNothing();
 
 private:
     Fixture f;
@@ -211,6 +213,51 @@ void TestTarnV3PageFaults::leavingWhileLargeRepliesAreReadTouchesNothing()
     held.release();
     QTest::qWait(500);
     QVERIFY2(!log.anyContains(QStringLiteral("expected ")), qPrintable(log.lines().join(QLatin1Char('\n'))));
+}
+
+void TestTarnV3PageFaults::leavingWhileTheIdentityIsReadRegistersNothing_data()
+{
+    QTest::addColumn<int>("mib");
+    QTest::newRow("1 MiB") << 1;
+    QTest::newRow("8 MiB") << 8;
+}
+
+// The page is left while its identity read is on the worker, and the worker is through while the
+// page still fades out: the record is taken by nobody, so no registration is posted and nothing
+// is logged for it.
+void TestTarnV3PageFaults::leavingWhileTheIdentityIsReadRegistersNothing()
+{
+    QFETCH(int, mib);
+    const auto registrations = [this] {
+        int posts = 0;
+        for (const FakeHttpRequest& request : f.admin->requests())
+            posts += request.path == "/admin/devices";
+        return posts;
+    };
+    DebugLogCapture opened;
+    QPointer<TarnV3Page> page = f.open<TarnV3Page>(QStringLiteral("v3"));
+    QVERIFY(page);
+    // The first identity read registers the device.
+    QTRY_VERIFY_WITH_TIMEOUT(opened.contains(QStringLiteral("createDevice - 201")), 10000);
+    const int registered = registrations();
+
+    f.device->setResource("/index.json", json_payloads::padded(FakeV3Device::sampleInfo(), mib << 20));
+    DebugLogCapture log;
+    HeldReplyWorker held;
+    const int reads = int(f.device->requestsTo("/index.json").size());
+    page->bloc()->getDeviceInfo();
+    QVERIFY(f.device->waitForPath("/index.json", reads + 1));
+    QTRY_VERIFY(log.contains(QStringLiteral("getDeviceInfo 200")));
+    log.clear();
+    QVERIFY(f.leave());
+    QVERIFY(page);
+    held.release();
+    large_reply::worker()->waitForDone();
+    // The record is back on the window thread before the fade ends.
+    QTRY_VERIFY(!page);
+    QCOMPARE(registrations(), registered);
+    QVERIFY2(
+        !log.anyContains(QStringLiteral("createDevice")), qPrintable(log.lines().join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestTarnV3PageFaults)

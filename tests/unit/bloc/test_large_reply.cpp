@@ -48,21 +48,29 @@ QCoro::Task<> readInto(large_reply::Line& line, QByteArray body, QStringList& se
     }
 }
 
+// A reply with nothing to make taking its turn on `line`: `label` goes to `seen` once it is back.
+QCoro::Task<> takeTurn(large_reply::Line& line, QString label, QStringList& seen)
+{
+    auto waiting = line.turn();
+    co_await waiting;
+    seen << label;
+}
+
 } // namespace
 
 class TestLargeReply : public QObject {
     Q_OBJECT
 private slots:
-    void logText_data();
-    void logText();
-    void logTextShowsThePartItWasGiven();
+    void bodyCut_data();
+    void bodyCut();
+    void aCutBodyShowsThePartItWasGiven();
     void aHeldValueTheCutSplitsShowsNoneOfIt_data();
     void aHeldValueTheCutSplitsShowsNoneOfIt();
     void smallBodiesAreReadAtOnce();
     void laterBodiesFollowALargeOneInOrder();
 };
 
-void TestLargeReply::logText_data()
+void TestLargeReply::bodyCut_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("logged");
@@ -91,7 +99,7 @@ void TestLargeReply::logText_data()
         << QString(kWhole - 26, u'a') + QStringLiteral(" see http://10.0.0.1:********") + cutNote(kWhole + 6);
 }
 
-void TestLargeReply::logText()
+void TestLargeReply::bodyCut()
 {
     QFETCH(QByteArray, body);
     QFETCH(QString, logged);
@@ -123,13 +131,13 @@ void TestLargeReply::aHeldValueTheCutSplitsShowsNoneOfIt()
     log_secrets::hold(log_secrets::Holder::SettingRecord, held);
     const QString text = log_cut::cutBody(body);
     log_secrets::hold(log_secrets::Holder::SettingRecord, {});
-    // The part as logText gives it: the writer masks a whole value before the cut when it writes
+    // The part as the cut gives it: the writer masks a whole value before the cut when it writes
     // the line.
     QCOMPARE(text, logged);
 }
 
 // The cut part goes through the mask it is given, and only the cut part.
-void TestLargeReply::logTextShowsThePartItWasGiven()
+void TestLargeReply::aCutBodyShowsThePartItWasGiven()
 {
     static qsizetype given = 0;
     const log_cut::Shown counted = [](const QByteArray& part) {
@@ -157,8 +165,9 @@ void TestLargeReply::smallBodiesAreReadAtOnce()
 }
 
 // A small body after a large one of the same line waits for it, also when the worker is through
-// with both before either is back; the refusal of a large one comes back as its exception. Another
-// line's small body does not wait.
+// with both before either is back; so does a reply with nothing to make (another status, a
+// failure) taking its turn; the refusal of a large one comes back as its exception. Another line's
+// small body and turn do not wait.
 void TestLargeReply::laterBodiesFollowALargeOneInOrder()
 {
     large_reply::Line line;
@@ -167,22 +176,28 @@ void TestLargeReply::laterBodiesFollowALargeOneInOrder()
     QStringList otherSeen;
     HeldReplyWorker held;
     auto large = readInto(line, bodyOf(kWhole + 1), seen);
+    auto turn = takeTurn(line, QStringLiteral("turn"), seen);
     auto small = readInto(line, bodyOf(10), seen);
     auto refused = readInto(line, bodyOf(kWhole + 1, "throw"), seen);
     auto last = readInto(line, bodyOf(20), seen);
+    auto lastTurn = takeTurn(line, QStringLiteral("last turn"), seen);
     auto elsewhere = readInto(other, bodyOf(30), otherSeen);
-    QCOMPARE(otherSeen, QStringList { QStringLiteral("30") });
+    auto otherTurn = takeTurn(other, QStringLiteral("other turn"), otherSeen);
+    QCOMPARE(otherSeen, QStringList({ QStringLiteral("30"), QStringLiteral("other turn") }));
     QVERIFY(seen.isEmpty());
     held.release();
-    // Let the worker finish all four before the window thread hears of any.
+    // Let the worker finish all six before the window thread hears of any.
     QThread::msleep(200);
-    QTRY_COMPARE(seen.size(), 4);
+    QTRY_COMPARE(seen.size(), 6);
     QCOMPARE(seen,
-        QStringList({ QString::number(kWhole + 1), QStringLiteral("10"),
-            QStringLiteral("threw: refused on the worker"), QStringLiteral("20") }));
-    // Once the line is through, a small body is read at once again.
+        QStringList({ QString::number(kWhole + 1), QStringLiteral("turn"), QStringLiteral("10"),
+            QStringLiteral("threw: refused on the worker"), QStringLiteral("20"),
+            QStringLiteral("last turn") }));
+    // Once the line is through, a small body is read, and a turn taken, at once again.
     auto after = readInto(line, bodyOf(40), seen);
     QCOMPARE(seen.last(), QStringLiteral("40"));
+    auto turnAfter = takeTurn(line, QStringLiteral("turn after"), seen);
+    QCOMPARE(seen.last(), QStringLiteral("turn after"));
 }
 
 QTEST_GUILESS_MAIN(TestLargeReply)

@@ -339,6 +339,55 @@ private slots:
         QTRY_COMPARE(f.shown.last(), QStringLiteral("success"));
     }
 
+    // Device A's check answers late, after the page has moved on to device B (a new identity
+    // read) and B's own check gave B's key: A's record changes nothing, so B's commands go out with
+    // B's key and channel. Obel and Sarn alike.
+    void aLateBootstrapOfADeviceNoLongerShownChangesNothing_data()
+    {
+        QTest::addColumn<int>("edition");
+        QTest::newRow("obel") << int(Obel);
+        QTest::newRow("sarn") << int(Sarn);
+    }
+    void aLateBootstrapOfADeviceNoLongerShownChangesNothing()
+    {
+        QFETCH(int, edition);
+        Fixture f;
+        const QString deviceB = QStringLiteral("V3TEST0002");
+        f.platform.acceptMessages(QStringLiteral("c-b"));
+        FakeHttpReply lateA = FakeHttpReply::json(200,
+            FakeIotPlatform::bootstrapBody(
+                QStringLiteral("thing-a"), QStringLiteral("key-a"), { QStringLiteral("c-a") }));
+        lateA.delayMs = 1500;
+        f.platform.setBootstrap(kDevice, lateA);
+        f.platform.setBootstrap(deviceB,
+            FakeHttpReply::json(200,
+                FakeIotPlatform::bootstrapBody(
+                    QStringLiteral("thing-b"), QStringLiteral("key-b"), { QStringLiteral("c-b") })));
+        f.device.setResource("/index.json", FakeV3Device::sampleInfo());
+        V3FamilyBlocCore* bloc = f.open(edition);
+        QVERIFY(bloc);
+        bloc->getDeviceInfo();
+        QTRY_COMPARE(f.platform.bootstrapRequests().size(), 1);
+        f.device.setResource("/index.json",
+            QByteArray(FakeV3Device::sampleInfo()).replace(kDevice.toLatin1(), deviceB.toLatin1()));
+        bloc->getDeviceInfo();
+        QTRY_VERIFY(IotKeys::process().targetFor(deviceB).has_value());
+        // A's answer arrives and is handled: its device counts as known, as it is.
+        const QString known = QStringLiteral("thiết bị đã được thêm lên hệ thống");
+        QTRY_COMPARE_WITH_TIMEOUT(f.shown.count(known), 2, 10000);
+        const std::optional<IotTarget> target = IotKeys::process().targetFor(deviceB);
+        QVERIFY(target);
+        QCOMPARE(target->thingKey, QStringLiteral("key-b"));
+        QCOMPARE(target->channel, QStringLiteral("c-b"));
+        QVERIFY(!IotKeys::process().targetFor(kDevice));
+        const national_payload::Command command = national_payload::deleteAll(htn::sendTime());
+        htn::sendNational(bloc->client(), deviceB, command);
+        QVERIFY(f.platform.waitForMessages(1));
+        QCOMPARE(f.platform.messages().first().path, FakeIotPlatform::messagePath(QStringLiteral("c-b")));
+        QCOMPARE(f.platform.messages().first().header("Authorization"), QByteArray("key-b"));
+        QTRY_COMPARE(f.shown.last(), QStringLiteral("success"));
+    }
+
     // The national commands as they reach the platform: their code, "t" the send time and the
     // show's "ThoiGianSanXuat" one reading; Sarn's three-zone bulletin only with its sample, whose
     // signed queries stay out of the log; Sarn has no FM show. Brask sends the maker's shows.

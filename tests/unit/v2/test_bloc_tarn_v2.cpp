@@ -368,24 +368,51 @@ private slots:
         QCOMPARE(ports.values[0][1].name, QStringLiteral("IO2"));
     }
 
-    // The replies keep the order they arrived in: a small one that arrives while a large one is
-    // being read comes after it, so the last to arrive is what stays.
+    // The replies keep the order they arrived in, whatever their status or failure: one that
+    // arrives while a large one is being read comes after it, so the last to arrive is what stays
+    // (0 for a player that could not be read), and its text shows after the large one's record.
+    void aLargeReplyIsNotOvertaken_data()
+    {
+        QTest::addColumn<FakeHttpReply>("second");
+        QTest::addColumn<qint64>("last");
+        QTest::addColumn<QString>("message"); // the second's text (its start); empty: none
+        QTest::newRow("200") << FakeHttpReply::json(200, FakeV3Device::sampleV2Player()) << qint64(22222)
+                             << QString();
+        QTest::newRow("500 with its body")
+            << FakeHttpReply::text(500, "busy") << qint64(0) << QStringLiteral("get player error busy");
+        QTest::newRow("500 with a large body")
+            << FakeHttpReply::text(500, QByteArray(200000, 'b')) << qint64(0)
+            << QStringLiteral("get player error ") + QString(200000, u'b');
+        QTest::newRow("closed without an answer")
+            << FakeHttpReply::closed() << qint64(0) << QStringLiteral("get player error ");
+    }
     void aLargeReplyIsNotOvertaken()
     {
+        QFETCH(FakeHttpReply, second);
+        QFETCH(qint64, last);
+        QFETCH(QString, message);
         DebugLogCapture log;
         Collect<qint64> mid(bloc->streamMidPlaying());
+        Collect<QString> messages(bloc->streamMessage());
         HeldReplyWorker held;
         f->device.setResource("/player.json",
             padded(QByteArray(FakeV3Device::sampleV2Player()).replace("22222", "11111"), 200000));
         bloc->getPlayer();
         QTRY_COMPARE(log.lines().filter(QStringLiteral("getPlayer 200 - ")).size(), 1);
-        f->device.setResource("/player.json", FakeV3Device::sampleV2Player());
+        f->device.script("GET", "/player.json", second);
         bloc->getPlayer();
-        QTRY_COMPARE(log.lines().filter(QStringLiteral("getPlayer 200 - ")).size(), 2);
+        QVERIFY(f->device.waitForPath("/player.json", 2));
+        // A reply's line is written as it arrives; a closed connection writes none.
+        if (!second.close)
+            QTRY_COMPARE(log.lines().filter(QStringLiteral("getPlayer ")).size(), 2);
         QTest::qWait(100);
         QVERIFY(mid.values.isEmpty());
+        QVERIFY(messages.values.isEmpty());
         held.release();
-        QTRY_COMPARE(mid.values, QList<qint64>({ 11111, 22222 }));
+        QTRY_COMPARE(mid.values, QList<qint64>({ 11111, last }));
+        QCOMPARE(messages.values.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QVERIFY2(messages.values[0].startsWith(message), qPrintable(messages.values[0].left(100)));
     }
 
     // A bloc that goes while its large replies are being read: they touch nothing.
