@@ -96,11 +96,13 @@ std::optional<QString> unsafeHeader(const Headers& headers)
     return std::nullopt;
 }
 
-// The body of a request that changes something. Qt's HTTP stack sends a request again on a new
-// connection when the peer closes one before answering, and rewinds the body for that (and only
-// for that); this body cannot be rewound, so the request ends there with ContentReSendError, which
-// the client reports as the closed connection it is. A POST that may have been taken is never
-// taken twice.
+// The body of a request that changes something, which Qt's HTTP stack sends again only where the
+// peer answered it. Qt sends a body again by rewinding it, and this body rewinds:
+// - never after the peer closed the connection without an answer, since it may have taken the
+//   request: the request ends there with ContentReSendError, which the client reports as the
+//   closed connection it is;
+// - at will once the peer answered with a status (Qt rewinds on a 307 or 308, though nothing is
+//   followed): nothing of the request goes out after its answer.
 class SentOnceBody : public QIODevice {
 public:
     SentOnceBody(QByteArray body, QObject* parent)
@@ -109,10 +111,12 @@ public:
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
+    void answered() { m_answered = true; }
+
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_body.size(); }
     bool seek(qint64 position) override { return position >= pos() && QIODevice::seek(position); }
-    bool reset() override { return false; }
+    bool reset() override { return m_answered && QIODevice::seek(0); }
     bool atEnd() const override { return pos() >= m_body.size(); }
 
 protected:
@@ -128,6 +132,7 @@ protected:
 
 private:
     QByteArray m_body;
+    bool m_answered = false;
 };
 
 // GET and the other methods that only read may go out again; any other method is sent once.
@@ -233,6 +238,10 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
         auto* once = new SentOnceBody(body, nullptr);
         reply = manager()->sendCustomRequest(request, method, once);
         once->setParent(reply);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, once, [reply, once] {
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                once->answered();
+        });
     }
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) {
         r->disconnect();

@@ -292,8 +292,9 @@ void FakeHttpServer::handle(QTcpSocket* socket, FakeHttpRequest request)
 void FakeHttpServer::send(QTcpSocket* socket, const FakeHttpReply& reply)
 {
     static const QHash<int, QByteArray> reasons { { 200, "OK" }, { 201, "Created" }, { 202, "Accepted" },
-        { 204, "No Content" }, { 302, "Found" }, { 307, "Temporary Redirect" }, { 308, "Permanent Redirect" }, { 400, "Bad Request" }, { 401, "Unauthorized" },
-        { 403, "Forbidden" }, { 404, "Not Found" }, { 500, "Internal Server Error" } };
+        { 204, "No Content" }, { 302, "Found" }, { 307, "Temporary Redirect" }, { 308, "Permanent Redirect" },
+        { 400, "Bad Request" }, { 401, "Unauthorized" }, { 403, "Forbidden" }, { 404, "Not Found" },
+        { 500, "Internal Server Error" } };
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
         + reasons.value(reply.status, QByteArrayLiteral("Status")) + "\r\n";
     bool hasLength = false;

@@ -20,15 +20,23 @@ HttpClient plainClient(int timeoutMs = 5000)
     return HttpClient(nullptr, timeoutMs);
 }
 
-// The failure text of a request that must fail, or a null text when it did not fail.
-QString failureOf(QCoro::Task<http::Response> task)
+// What a request ended with: its answer, or the text of its failure (null when it was answered).
+struct Outcome {
+    http::Response response;
+    QString failure;
+};
+Outcome outcomeOf(QCoro::Task<http::Response> task)
 {
     try {
-        test_support::awaitTask(std::move(task));
+        return { test_support::awaitTask(std::move(task)), QString() };
     } catch (const HttpFailure& failure) {
-        return failure.text();
+        return { http::Response(), failure.text() };
     }
-    return QString();
+}
+
+QString failureOf(QCoro::Task<http::Response> task)
+{
+    return outcomeOf(std::move(task)).failure;
 }
 
 // Takes any certificate: for a fake peer's self-signed one.
@@ -37,6 +45,17 @@ public:
     Verdict check(const QString&, int, const QSslCertificate&) override { return Verdict::Accept; }
     void changed(const QString&, int, const QSslCertificate&) override { }
 };
+
+// Plain, or TLS with a self-signed certificate that acceptingClient() takes.
+bool listen(FakeHttpServer& server, bool tls)
+{
+    return tls ? server.listenTls(makeSelfSignedCertificate(QStringLiteral("127.0.0.1"))) : server.listen();
+}
+
+HttpClient acceptingClient()
+{
+    return HttpClient(std::make_shared<AcceptingPolicy>(), 5000);
+}
 
 } // namespace
 
@@ -142,30 +161,41 @@ private slots:
         QCOMPARE(server.lastRequest().body, body.toUtf8());
     }
 
+    // Every answer is returned whole, nothing followed: a 307 or 308 too, where Qt would rewind
+    // the body to send it on.
     void statusesAreAnswersNotFailures_data()
     {
+        QTest::addColumn<bool>("tls");
         QTest::addColumn<int>("status");
-        QTest::newRow("302") << 302;
-        QTest::newRow("401") << 401;
-        QTest::newRow("404") << 404;
-        QTest::newRow("500") << 500;
+        for (const int status : { 302, 401, 404, 500 })
+            QTest::addRow("%d", status) << false << status;
+        for (const int status : { 307, 308 }) {
+            QTest::addRow("%d", status) << false << status;
+            QTest::addRow("tls, %d", status) << true << status;
+        }
     }
 
     void statusesAreAnswersNotFailures()
     {
+        QFETCH(bool, tls);
         QFETCH(int, status);
         FakeHttpServer server;
-        QVERIFY(server.listen());
+        QVERIFY(listen(server, tls));
         FakeHttpReply reply = FakeHttpReply::text(status, "body " + QByteArray::number(status));
         // A redirect the client must not follow, even to a route that exists.
         reply.headers.append({ QByteArray("Location"), QByteArray("/elsewhere") });
         server.route("POST", "/index.htm", reply);
         server.route("GET", "/elsewhere", FakeHttpReply::text(200, "followed"));
+        server.route("POST", "/elsewhere", FakeHttpReply::text(200, "followed"));
 
-        const http::Response response = test_support::awaitTask(
-            plainClient().post(server.baseUrl() + "/index.htm", {}, QByteArray("a=1")));
-        QCOMPARE(response.statusCode, status);
-        QCOMPARE(response.body, "body " + QByteArray::number(status));
+        const HttpClient client = acceptingClient();
+        const Outcome outcome
+            = outcomeOf(client.post(server.baseUrl() + "/index.htm", {}, QByteArray("a=1")));
+        QCOMPARE(outcome.failure, QString());
+        QCOMPARE(outcome.response.statusCode, status);
+        QCOMPARE(outcome.response.body, "body " + QByteArray::number(status));
+        QCOMPARE(http::headerValue(outcome.response.headers, "Location"), QStringLiteral("/elsewhere"));
+        QTest::qWait(300); // time for a second request, were one sent
         QCOMPARE(server.requestCount(), 1);
     }
 
@@ -216,11 +246,10 @@ private slots:
         QFETCH(int, bodyBytes);
         QFETCH(bool, afterAnswer);
         FakeHttpServer server;
-        QVERIFY(
-            tls ? server.listenTls(makeSelfSignedCertificate(QStringLiteral("127.0.0.1"))) : server.listen());
+        QVERIFY(listen(server, tls));
         server.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
         server.route("POST", "/admin/devices", FakeHttpReply::closed());
-        const HttpClient client(std::make_shared<AcceptingPolicy>(), 5000);
+        const HttpClient client = acceptingClient();
         if (afterAnswer)
             QCOMPARE(
                 test_support::awaitTask(client.get(server.baseUrl() + "/index.json", {})).statusCode, 200);
