@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
 
@@ -22,11 +23,18 @@ namespace {
 // peer cannot fill the memory.
 constexpr qint64 maxBodyBytes = 32 * 1024 * 1024;
 
-QNetworkAccessManager* manager()
+// Every manager is made here, so that a write's own manager works as the shared one does.
+QNetworkAccessManager* newManager()
+{
+    return new QNetworkAccessManager(QCoreApplication::instance());
+}
+
+// The manager of every read: its connections are kept for the next request to the same peer.
+QNetworkAccessManager* sharedManager()
 {
     static QPointer<QNetworkAccessManager> nam;
     if (!nam)
-        nam = new QNetworkAccessManager(QCoreApplication::instance());
+        nam = newManager();
     return nam;
 }
 
@@ -229,23 +237,30 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
         request.setRawHeader(name.toUtf8(), sent.toUtf8());
     }
 
+    // A write goes out on a connection of its own, through a manager of its own: a connection a
+    // read kept may be one the peer is closing, and a write sent on it could not be sent again.
+    QNetworkAccessManager* own = nullptr;
     QNetworkReply* reply = nullptr;
     if (!hasBody) {
-        reply = manager()->get(request);
+        reply = sharedManager()->get(request);
     } else if (isSafeToResend(method)) {
-        reply = manager()->sendCustomRequest(request, method, body);
+        reply = sharedManager()->sendCustomRequest(request, method, body);
     } else {
+        own = newManager();
         auto* once = new SentOnceBody(body, nullptr);
-        reply = manager()->sendCustomRequest(request, method, once);
+        reply = own->sendCustomRequest(request, method, once);
         once->setParent(reply);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, once, [reply, once] {
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
                 once->answered();
         });
     }
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) {
-        r->disconnect();
-        r->deleteLater();
+    // The request's end takes the reply, and a write's manager with its thread and connection.
+    const auto release = qScopeGuard([reply, own] {
+        reply->disconnect();
+        reply->deleteLater();
+        if (own)
+            own->deleteLater();
     });
     auto state = std::make_shared<ReplyState>();
 

@@ -32,12 +32,13 @@ QString fingerprint(const TestCertificate& certificate)
     return trust_prompt::sha256Fingerprint(certificate.certificate.toDer());
 }
 
-// "" on success, else the failure text.
-QString outcome(const QString& url)
+// "" on success, else the failure text. A write (a POST) is sent with a body of `write`.
+QString outcome(const QString& url, const QByteArray& write = QByteArray())
 {
     try {
+        const http::HttpClient client = MyHttpOverrides::createHttpClient();
         const http::Response response
-            = test_support::awaitTask(MyHttpOverrides::createHttpClient().get(url, {}));
+            = test_support::awaitTask(write.isNull() ? client.get(url, {}) : client.post(url, {}, write));
         return response.statusCode == 200 ? QString() : QStringLiteral("status %1").arg(response.statusCode);
     } catch (const http::HttpFailure& failure) {
         return failure.text();
@@ -100,6 +101,28 @@ private slots:
             fingerprint(third));
         device.dropConnections();
         QCOMPARE(outcome(url), QString());
+    }
+
+    // A write goes out on a connection of its own, and meets the device's recorded certificate
+    // there as a read does.
+    void aWriteMeetsThePinAsAReadDoes()
+    {
+        TestHome home;
+        ScriptedPrompt prompt;
+        FakeHttpServer device;
+        QVERIFY(device.listenTls(makeSelfSignedCertificate(QStringLiteral("127.0.0.1"))));
+        device.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
+        device.route("POST", "/settings.htm", FakeHttpReply::text(200, "ok"));
+        GlobalVariable::deviceAddress = device.baseUrl();
+        QCOMPARE(outcome(device.baseUrl() + QStringLiteral("/index.json")), QString());
+        const QString write = device.baseUrl() + QStringLiteral("/settings.htm");
+        QCOMPARE(outcome(write, "txtName=a"), QString());
+
+        device.setCertificate(makeSelfSignedCertificate(QStringLiteral("127.0.0.1")));
+        device.clearRequests();
+        QVERIFY(outcome(write, "txtName=b").contains(QLatin1String("differs")));
+        QTRY_COMPARE(prompt.asked.size(), 1);
+        QCOMPARE(device.requestCount(), 0);
     }
 
     // Qt keeps what a request ignored for the later connections to the same host and port: the

@@ -275,12 +275,50 @@ private slots:
         QCOMPARE(server.requests().last().body, body);
     }
 
+    // A peer that closes idle connections, met at the moment a write goes out: the write does not
+    // take the connection a read kept, so the peer gets it, once, and answers it.
+    void aWriteDoesNotTakeAKeptConnection_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain") << false;
+        QTest::newRow("tls") << true;
+    }
+    void aWriteDoesNotTakeAKeptConnection()
+    {
+        QFETCH(bool, tls);
+        FakeHttpServer server;
+        QVERIFY(listen(server, tls));
+        server.setClosingKeptConnections(true);
+        server.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
+        server.route("POST", "/admin/devices", FakeHttpReply::json(201, "{\"id\":1}"));
+        const HttpClient client = acceptingClient();
+        constexpr int rounds = 10;
+        for (int round = 0; round < rounds; ++round) {
+            QCOMPARE(
+                test_support::awaitTask(client.get(server.baseUrl() + "/index.json", {})).statusCode, 200);
+            const QByteArray body = "ext_id=" + QByteArray::number(round);
+            const Outcome outcome = outcomeOf(client.post(server.baseUrl() + "/admin/devices", {}, body));
+            QCOMPARE(outcome.failure, QString());
+            QCOMPARE(outcome.response.statusCode, 201);
+        }
+        QList<FakeHttpRequest> posts = server.requests();
+        posts.removeIf([](const FakeHttpRequest& r) { return r.method != "POST"; });
+        QCOMPARE(posts.size(), rounds);
+        for (int round = 0; round < rounds; ++round)
+            QCOMPARE(posts.at(round).body, "ext_id=" + QByteArray::number(round));
+    }
+
     void hugeReplyIsCutOff()
     {
         FakeHttpServer server;
         QVERIFY(server.listen());
-        server.route("GET", "/player.json", FakeHttpReply::json(200, QByteArray(33 * 1024 * 1024, 'x')));
+        const FakeHttpReply huge = FakeHttpReply::json(200, QByteArray(33 * 1024 * 1024, 'x'));
+        server.route("GET", "/player.json", huge);
+        server.route("POST", "/player.json", huge);
         QVERIFY(failureOf(plainClient().get(server.baseUrl() + "/player.json", {}))
+                    .startsWith("Reply larger than"));
+        // A write's own connection has the same cap.
+        QVERIFY(failureOf(plainClient().post(server.baseUrl() + "/player.json", {}, QByteArray("a=1")))
                     .startsWith("Reply larger than"));
     }
 
@@ -302,6 +340,10 @@ private slots:
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(failure, QStringLiteral("Request timed out after 800 ms"));
         QVERIFY2(elapsed >= 750 && elapsed < 5000, qPrintable(QString::number(elapsed)));
+        // A write's own connection has the same time-out.
+        server.route("POST", "/status.json", FakeHttpReply::stalled());
+        QCOMPARE(failureOf(client.post(server.baseUrl() + "/status.json", {}, QByteArray("a=1"))),
+            QStringLiteral("Request timed out after 800 ms"));
     }
 
     void requestsAreRecordedInArrivalOrder()
