@@ -45,6 +45,24 @@ QString outcome(const QString& url, const QByteArray& write = QByteArray())
     }
 }
 
+// A device at the tool's device address over TLS whose certificate its first read recorded.
+struct RecordedDevice {
+    TestHome home;
+    ScriptedPrompt prompt;
+    FakeHttpServer device;
+    QString url; // of the read
+
+    bool start()
+    {
+        if (!device.listenTls(makeSelfSignedCertificate(QStringLiteral("127.0.0.1"))))
+            return false;
+        device.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
+        GlobalVariable::deviceAddress = device.baseUrl();
+        url = device.baseUrl() + QStringLiteral("/index.json");
+        return outcome(url).isEmpty();
+    }
+};
+
 } // namespace
 
 class TestCertificatePinning : public QObject {
@@ -107,36 +125,27 @@ private slots:
     // there as a read does.
     void aWriteMeetsThePinAsAReadDoes()
     {
-        TestHome home;
-        ScriptedPrompt prompt;
-        FakeHttpServer device;
-        QVERIFY(device.listenTls(makeSelfSignedCertificate(QStringLiteral("127.0.0.1"))));
-        device.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
-        device.route("POST", "/settings.htm", FakeHttpReply::text(200, "ok"));
-        GlobalVariable::deviceAddress = device.baseUrl();
-        QCOMPARE(outcome(device.baseUrl() + QStringLiteral("/index.json")), QString());
-        const QString write = device.baseUrl() + QStringLiteral("/settings.htm");
+        RecordedDevice f;
+        QVERIFY(f.start());
+        f.device.route("POST", "/settings.htm", FakeHttpReply::text(200, "ok"));
+        const QString write = f.device.baseUrl() + QStringLiteral("/settings.htm");
         QCOMPARE(outcome(write, "txtName=a"), QString());
 
-        device.setCertificate(makeSelfSignedCertificate(QStringLiteral("127.0.0.1")));
-        device.clearRequests();
+        f.device.setCertificate(makeSelfSignedCertificate(QStringLiteral("127.0.0.1")));
+        f.device.clearRequests();
         QVERIFY(outcome(write, "txtName=b").contains(QLatin1String("differs")));
-        QTRY_COMPARE(prompt.asked.size(), 1);
-        QCOMPARE(device.requestCount(), 0);
+        QTRY_COMPARE(f.prompt.asked.size(), 1);
+        QCOMPARE(f.device.requestCount(), 0);
     }
 
     // Qt keeps what a request ignored for the later connections to the same host and port: the
     // device that stood there before must not open the way for another one's certificate.
     void anotherCertificateNeverRidesOnAnEarlierAcceptance()
     {
-        TestHome home;
-        ScriptedPrompt prompt;
-        FakeHttpServer device;
-        QVERIFY(device.listenTls(makeSelfSignedCertificate(QStringLiteral("127.0.0.1"))));
-        device.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
-        GlobalVariable::deviceAddress = device.baseUrl();
-        const QString url = device.baseUrl() + QStringLiteral("/index.json");
-        QCOMPARE(outcome(url), QString());
+        RecordedDevice f;
+        QVERIFY(f.start());
+        FakeHttpServer& device = f.device;
+        const QString url = f.url;
 
         device.setCertificate(makeSelfSignedCertificate(QStringLiteral("127.0.0.1")));
         device.dropConnections();
