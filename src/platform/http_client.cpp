@@ -2,6 +2,7 @@
 
 #include "platform/debug_log.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -110,7 +111,9 @@ std::optional<QString> unsafeHeader(const Headers& headers)
 //   request: the request ends there with ContentReSendError, which the client reports as the
 //   closed connection it is;
 // - at will once the peer answered with a status (Qt rewinds on a 307 or 308, though nothing is
-//   followed): nothing of the request goes out after its answer.
+//   followed): nothing of the request goes out after its answer;
+// - after a login challenge the client took up, for the request Qt sends again with the
+//   credentials: the three rewinds Qt (6.4) makes before it sends that request, and no more.
 class SentOnceBody : public QIODevice {
 public:
     SentOnceBody(QByteArray body, QObject* parent)
@@ -120,11 +123,20 @@ public:
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     void answered() { m_answered = true; }
+    void challenged() { m_loginRewinds = 3; }
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_body.size(); }
     bool seek(qint64 position) override { return position >= pos() && QIODevice::seek(position); }
-    bool reset() override { return m_answered && QIODevice::seek(0); }
+    bool reset() override
+    {
+        if (!m_answered) {
+            if (m_loginRewinds == 0)
+                return false;
+            --m_loginRewinds;
+        }
+        return QIODevice::seek(0);
+    }
     bool atEnd() const override { return pos() >= m_body.size(); }
 
 protected:
@@ -141,6 +153,7 @@ protected:
 private:
     QByteArray m_body;
     bool m_answered = false;
+    int m_loginRewinds = 0;
 };
 
 // GET and the other methods that only read may go out again; any other method is sent once.
@@ -239,6 +252,8 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
 
     // A write goes out on a connection of its own, through a manager of its own: a connection a
     // read kept may be one the peer is closing, and a write sent on it could not be sent again.
+    // Its URL's login is given as the answer to the peer's first challenge, where the body learns
+    // that the peer asked; left in the URL, Qt would take it up unseen.
     QNetworkAccessManager* own = nullptr;
     QNetworkReply* reply = nullptr;
     if (!hasBody) {
@@ -247,6 +262,9 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
         reply = sharedManager()->sendCustomRequest(request, method, body);
     } else {
         own = newManager();
+        QUrl withoutLogin = target;
+        withoutLogin.setUserInfo(QString());
+        request.setUrl(withoutLogin);
         auto* once = new SentOnceBody(body, nullptr);
         reply = own->sendCustomRequest(request, method, once);
         once->setParent(reply);
@@ -254,6 +272,18 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
                 once->answered();
         });
+        if (!target.userInfo().isEmpty())
+            QObject::connect(own, &QNetworkAccessManager::authenticationRequired, once,
+                [once, user = target.userName(), password = target.password(), asked = false](
+                    QNetworkReply*, QAuthenticator* authenticator) mutable {
+                    // A second challenge refuses the login: it is the answer.
+                    if (asked)
+                        return;
+                    asked = true;
+                    authenticator->setUser(user);
+                    authenticator->setPassword(password);
+                    once->challenged();
+                });
     }
     // The request's end takes the reply, and a write's manager with its thread and connection.
     const auto release = qScopeGuard([reply, own] {

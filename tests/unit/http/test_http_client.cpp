@@ -57,6 +57,21 @@ HttpClient acceptingClient()
     return HttpClient(std::make_shared<AcceptingPolicy>(), 5000);
 }
 
+// The login a device takes, as its Basic credentials arrive (the URL writes it percent-encoded).
+const QByteArray kDeviceLogin = "Basic " + QByteArray("admin:p@ss:w/rd 1").toBase64();
+
+// A device's resource behind that login: `granted` for it, else a Basic challenge.
+FakeHttpServer::Handler behindLogin(const FakeHttpReply& granted)
+{
+    return [granted](const FakeHttpRequest& request) {
+        if (request.header("Authorization") == kDeviceLogin)
+            return granted;
+        FakeHttpReply refused = FakeHttpReply::text(401, "login needed");
+        refused.headers.append({ QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"device\"") });
+        return refused;
+    };
+}
+
 } // namespace
 
 class TestHttpClient : public QObject {
@@ -273,6 +288,75 @@ private slots:
             test_support::awaitTask(client.post(server.baseUrl() + "/admin/devices", {}, body)).statusCode,
             201);
         QCOMPARE(server.requests().last().body, body);
+    }
+
+    // A write to an address with a login: the peer's challenge is an answer, so the write goes out
+    // again with the credentials, once; a second challenge is returned as the answer it is. The
+    // write that carried the credentials is sent once like any other.
+    void aLoginChallengeIsAnsweredOnce_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QString>("login"); // the URL's user info; empty: none
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("closes"); // the peer closes on the request with the right login
+        QTest::addColumn<int>("status"); // 0: the write fails with "Connection closed"
+        QTest::addColumn<QByteArrayList>("authorizations"); // of each request the peer received
+        const QByteArray right = kDeviceLogin;
+        const QByteArray wrong = "Basic " + QByteArray("admin:nope").toBase64();
+        const QString login = QStringLiteral("admin:p%40ss%3Aw%2Frd%201");
+        const QByteArray body = "ext_id=42";
+        for (const bool tls : { false, true }) {
+            const char* scheme = tls ? "tls" : "plain";
+            QTest::addRow("%s, login", scheme)
+                << tls << login << body << false << 201 << QByteArrayList { QByteArray(), right };
+            QTest::addRow("%s, wrong login", scheme) << tls << QStringLiteral("admin:nope") << body << false
+                                                     << 401 << QByteArrayList { QByteArray(), wrong };
+            QTest::addRow("%s, no login", scheme)
+                << tls << QString() << body << false << 401 << QByteArrayList { QByteArray() };
+            QTest::addRow("%s, login, then closed", scheme)
+                << tls << login << body << true << 0 << QByteArrayList { QByteArray(), right };
+            QTest::addRow("%s, login, empty body", scheme)
+                << tls << login << QByteArray() << false << 201 << QByteArrayList { QByteArray(), right };
+            QTest::addRow("%s, login, empty body, then closed", scheme)
+                << tls << login << QByteArray() << true << 0 << QByteArrayList { QByteArray(), right };
+        }
+    }
+    void aLoginChallengeIsAnsweredOnce()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QString, login);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, closes);
+        QFETCH(int, status);
+        QFETCH(QByteArrayList, authorizations);
+        FakeHttpServer server;
+        QVERIFY(listen(server, tls));
+        server.route("POST", "/cgi-bin/network",
+            behindLogin(closes ? FakeHttpReply::closed() : FakeHttpReply::json(201, "{\"saved\":1}")));
+        const HttpClient client = acceptingClient();
+        QString url = server.baseUrl() + QStringLiteral("/cgi-bin/network");
+        if (!login.isEmpty())
+            url.insert(url.indexOf(QLatin1String("//")) + 2, login + QLatin1Char('@'));
+
+        const Outcome outcome = outcomeOf(client.post(url, {}, body));
+        QCOMPARE(outcome.failure, status ? QString() : QStringLiteral("Connection closed"));
+        QCOMPARE(outcome.response.statusCode, status);
+        if (status)
+            QCOMPARE(outcome.response.body,
+                status == 201 ? QByteArray("{\"saved\":1}") : QByteArray("login needed"));
+        QTest::qWait(300); // time for another request, were one sent
+        const QList<FakeHttpRequest> received = server.requests();
+        QCOMPARE(received.size(), authorizations.size());
+        for (qsizetype i = 0; i < received.size(); ++i) {
+            QCOMPARE(received.at(i).header("Authorization"), authorizations.at(i));
+            QCOMPARE(received.at(i).body, body);
+        }
+        // A read with a login is answered as it always was.
+        if (!login.isEmpty()) {
+            server.route("GET", "/index.json", behindLogin(FakeHttpReply::json(200, "{}")));
+            url.replace(QLatin1String("/cgi-bin/network"), QLatin1String("/index.json"));
+            QCOMPARE(test_support::awaitTask(client.get(url, {})).statusCode, status == 401 ? 401 : 200);
+        }
     }
 
     // A peer that closes idle connections, met at the moment a write goes out: the write does not
