@@ -2,11 +2,13 @@
 
 #include "platform/debug_log.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
 
@@ -22,11 +24,18 @@ namespace {
 // peer cannot fill the memory.
 constexpr qint64 maxBodyBytes = 32 * 1024 * 1024;
 
-QNetworkAccessManager* manager()
+// Every manager is made here, so that a write's own manager works as the shared one does.
+QNetworkAccessManager* newManager()
+{
+    return new QNetworkAccessManager(QCoreApplication::instance());
+}
+
+// The manager of every read: its connections are kept for the next request to the same peer.
+QNetworkAccessManager* sharedManager()
 {
     static QPointer<QNetworkAccessManager> nam;
     if (!nam)
-        nam = new QNetworkAccessManager(QCoreApplication::instance());
+        nam = newManager();
     return nam;
 }
 
@@ -96,11 +105,15 @@ std::optional<QString> unsafeHeader(const Headers& headers)
     return std::nullopt;
 }
 
-// The body of a request that changes something. Qt's HTTP stack sends a request again on a new
-// connection when the peer closes one before answering, and rewinds the body for that (and only
-// for that); this body cannot be rewound, so the request ends there with ContentReSendError, which
-// the client reports as the closed connection it is. A POST that may have been taken is never
-// taken twice.
+// The body of a request that changes something, which Qt's HTTP stack sends again only where the
+// peer answered it. Qt sends a body again by rewinding it, and this body rewinds:
+// - never after the peer closed the connection without an answer, since it may have taken the
+//   request: the request ends there with ContentReSendError, which the client reports as the
+//   closed connection it is;
+// - at will once the peer answered with a status (Qt rewinds on a 307 or 308, though nothing is
+//   followed): nothing of the request goes out after its answer;
+// - after a login challenge the client took up, for the request Qt sends again with the
+//   credentials: the three rewinds Qt (6.4) makes before it sends that request, and no more.
 class SentOnceBody : public QIODevice {
 public:
     SentOnceBody(QByteArray body, QObject* parent)
@@ -109,10 +122,21 @@ public:
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
+    void answered() { m_answered = true; }
+    void challenged() { m_loginRewinds = 3; }
+
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_body.size(); }
     bool seek(qint64 position) override { return position >= pos() && QIODevice::seek(position); }
-    bool reset() override { return false; }
+    bool reset() override
+    {
+        if (!m_answered) {
+            if (m_loginRewinds == 0)
+                return false;
+            --m_loginRewinds;
+        }
+        return QIODevice::seek(0);
+    }
     bool atEnd() const override { return pos() >= m_body.size(); }
 
 protected:
@@ -128,6 +152,8 @@ protected:
 
 private:
     QByteArray m_body;
+    bool m_answered = false;
+    int m_loginRewinds = 0;
 };
 
 // GET and the other methods that only read may go out again; any other method is sent once.
@@ -224,19 +250,47 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
         request.setRawHeader(name.toUtf8(), sent.toUtf8());
     }
 
+    // A write goes out on a connection of its own, through a manager of its own: a connection a
+    // read kept may be one the peer is closing, and a write sent on it could not be sent again.
+    // Its URL's login is given as the answer to the peer's first challenge, where the body learns
+    // that the peer asked; left in the URL, Qt would take it up unseen.
+    QNetworkAccessManager* own = nullptr;
     QNetworkReply* reply = nullptr;
     if (!hasBody) {
-        reply = manager()->get(request);
+        reply = sharedManager()->get(request);
     } else if (isSafeToResend(method)) {
-        reply = manager()->sendCustomRequest(request, method, body);
+        reply = sharedManager()->sendCustomRequest(request, method, body);
     } else {
+        own = newManager();
+        QUrl withoutLogin = target;
+        withoutLogin.setUserInfo(QString());
+        request.setUrl(withoutLogin);
         auto* once = new SentOnceBody(body, nullptr);
-        reply = manager()->sendCustomRequest(request, method, once);
+        reply = own->sendCustomRequest(request, method, once);
         once->setParent(reply);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, once, [reply, once] {
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                once->answered();
+        });
+        if (!target.userInfo().isEmpty())
+            QObject::connect(own, &QNetworkAccessManager::authenticationRequired, once,
+                [once, user = target.userName(), password = target.password(), asked = false](
+                    QNetworkReply*, QAuthenticator* authenticator) mutable {
+                    // A second challenge refuses the login: it is the answer.
+                    if (asked)
+                        return;
+                    asked = true;
+                    authenticator->setUser(user);
+                    authenticator->setPassword(password);
+                    once->challenged();
+                });
     }
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) {
-        r->disconnect();
-        r->deleteLater();
+    // The request's end takes the reply, and a write's manager with its thread and connection.
+    const auto release = qScopeGuard([reply, own] {
+        reply->disconnect();
+        reply->deleteLater();
+        if (own)
+            own->deleteLater();
     });
     auto state = std::make_shared<ReplyState>();
 

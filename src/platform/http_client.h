@@ -65,8 +65,9 @@ enum class ContentType {
 
 // One HTTP(S) client: GET and POST with header sets, no automatic redirects, results as
 // status + body whatever the status, an overall time-out per request. A POST whose header set
-// names no Content-Type sends its body as "text/plain" (with the charset rule). Cheap to copy; every
-// copy shares the process's network access manager (window thread only).
+// names no Content-Type sends its body as "text/plain" (with the charset rule). Any method but GET,
+// HEAD and OPTIONS goes out once, on a connection of its own, and fails with "Connection closed"
+// only where the peer closed it without an answer. Cheap to copy; window thread only.
 class HttpClient {
 public:
     HttpClient(std::shared_ptr<CertificatePolicy> policy, int timeoutMs);

@@ -201,6 +201,12 @@ void FakeHttpServer::onReadable(QTcpSocket* socket)
     if (it == m_buffers.end())
         return;
     it->append(socket->readAll());
+    if (m_closingKept && socket->property("answered").toBool()) {
+        m_buffers.remove(socket);
+        socket->disconnectFromHost();
+        socket->deleteLater();
+        return;
+    }
     for (;;) {
         QByteArray& buffer = m_buffers[socket];
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
@@ -271,6 +277,7 @@ void FakeHttpServer::handle(QTcpSocket* socket, FakeHttpRequest request)
             return;
         }
         send(guarded, reply);
+        guarded->setProperty("answered", true);
         if (reply.closeAfterReply) {
             m_buffers.remove(guarded);
             guarded->disconnectFromHost();
@@ -285,8 +292,9 @@ void FakeHttpServer::handle(QTcpSocket* socket, FakeHttpRequest request)
 void FakeHttpServer::send(QTcpSocket* socket, const FakeHttpReply& reply)
 {
     static const QHash<int, QByteArray> reasons { { 200, "OK" }, { 201, "Created" }, { 202, "Accepted" },
-        { 204, "No Content" }, { 302, "Found" }, { 400, "Bad Request" }, { 401, "Unauthorized" },
-        { 403, "Forbidden" }, { 404, "Not Found" }, { 500, "Internal Server Error" } };
+        { 204, "No Content" }, { 302, "Found" }, { 307, "Temporary Redirect" }, { 308, "Permanent Redirect" },
+        { 400, "Bad Request" }, { 401, "Unauthorized" }, { 403, "Forbidden" }, { 404, "Not Found" },
+        { 500, "Internal Server Error" } };
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
         + reasons.value(reply.status, QByteArrayLiteral("Status")) + "\r\n";
     bool hasLength = false;

@@ -96,6 +96,10 @@ public:
 
     // Closes every open connection (a device that reboots, a reset).
     void dropConnections();
+    // A peer that closes idle connections, caught at the moment the client sends on one: a request
+    // that arrives on a connection which answered one before is not read (nor recorded), and the
+    // connection is closed.
+    void setClosingKeptConnections(bool closing) { m_closingKept = closing; }
     // Stops listening and drops every connection: the port then refuses (an unreachable peer).
     void close();
 
@@ -116,4 +120,5 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers; // open connections and their unread bytes
     int m_order = 0;
     int m_connections = 0;
+    bool m_closingKept = false;
 };

@@ -165,6 +165,9 @@ private slots:
             << int(Sarn) << 404 << QByteArray() << 201 << 2 << true << "" << no << false;
         QTest::newRow("obel 404, 409") << int(Obel) << 404 << QByteArray() << 409 << 1 << true
                                        << "thêm thiết bị lỗi 409:{\"error\":\"exists\"}" << no << false;
+        // An answer that would send the body on elsewhere is shown as the answer it is.
+        QTest::newRow("obel 404, 307") << int(Obel) << 404 << QByteArray() << 307 << 1 << true
+                                       << "thêm thiết bị lỗi 307:{\"error\":\"exists\"}" << no << false;
         QTest::newRow("brask platform down")
             << int(Brask) << 0 << QByteArray() << 201 << 0 << true << "" << no << false;
         QTest::newRow("sarn platform down")
@@ -201,9 +204,12 @@ private slots:
             { MainfluxChannel { QStringLiteral("c-earlier"), QStringLiteral("n"), {} } }, {} };
         if (keyBefore)
             IotKeys::process().takeBootstrap(kDevice, earlier);
-        f.admin.route("POST", "/admin/devices",
-            created ? FakeHttpReply::json(created, created == 201 ? "{\"id\":1}" : "{\"error\":\"exists\"}")
-                    : FakeHttpReply::closed());
+        FakeHttpReply registration = created
+            ? FakeHttpReply::json(created, created == 201 ? "{\"id\":1}" : "{\"error\":\"exists\"}")
+            : FakeHttpReply::closed();
+        if (created / 100 == 3)
+            registration.headers.append({ QByteArray("Location"), QByteArray("/admin/devices/elsewhere") });
+        f.admin.route("POST", "/admin/devices", registration);
         f.device.setResource("/index.json", FakeV3Device::sampleInfo());
         if (status)
             f.platform.setBootstrap(kDevice, FakeHttpReply::json(status, body));

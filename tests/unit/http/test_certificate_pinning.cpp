@@ -32,17 +32,36 @@ QString fingerprint(const TestCertificate& certificate)
     return trust_prompt::sha256Fingerprint(certificate.certificate.toDer());
 }
 
-// "" on success, else the failure text.
-QString outcome(const QString& url)
+// "" on success, else the failure text. A write (a POST) is sent with a body of `write`.
+QString outcome(const QString& url, const QByteArray& write = QByteArray())
 {
     try {
+        const http::HttpClient client = MyHttpOverrides::createHttpClient();
         const http::Response response
-            = test_support::awaitTask(MyHttpOverrides::createHttpClient().get(url, {}));
+            = test_support::awaitTask(write.isNull() ? client.get(url, {}) : client.post(url, {}, write));
         return response.statusCode == 200 ? QString() : QStringLiteral("status %1").arg(response.statusCode);
     } catch (const http::HttpFailure& failure) {
         return failure.text();
     }
 }
+
+// A device at the tool's device address over TLS whose certificate its first read recorded.
+struct RecordedDevice {
+    TestHome home;
+    ScriptedPrompt prompt;
+    FakeHttpServer device;
+    QString url; // of the read
+
+    bool start()
+    {
+        if (!device.listenTls(makeSelfSignedCertificate(QStringLiteral("127.0.0.1"))))
+            return false;
+        device.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
+        GlobalVariable::deviceAddress = device.baseUrl();
+        url = device.baseUrl() + QStringLiteral("/index.json");
+        return outcome(url).isEmpty();
+    }
+};
 
 } // namespace
 
@@ -102,18 +121,31 @@ private slots:
         QCOMPARE(outcome(url), QString());
     }
 
+    // A write goes out on a connection of its own, and meets the device's recorded certificate
+    // there as a read does.
+    void aWriteMeetsThePinAsAReadDoes()
+    {
+        RecordedDevice f;
+        QVERIFY(f.start());
+        f.device.route("POST", "/settings.htm", FakeHttpReply::text(200, "ok"));
+        const QString write = f.device.baseUrl() + QStringLiteral("/settings.htm");
+        QCOMPARE(outcome(write, "txtName=a"), QString());
+
+        f.device.setCertificate(makeSelfSignedCertificate(QStringLiteral("127.0.0.1")));
+        f.device.clearRequests();
+        QVERIFY(outcome(write, "txtName=b").contains(QLatin1String("differs")));
+        QTRY_COMPARE(f.prompt.asked.size(), 1);
+        QCOMPARE(f.device.requestCount(), 0);
+    }
+
     // Qt keeps what a request ignored for the later connections to the same host and port: the
     // device that stood there before must not open the way for another one's certificate.
     void anotherCertificateNeverRidesOnAnEarlierAcceptance()
     {
-        TestHome home;
-        ScriptedPrompt prompt;
-        FakeHttpServer device;
-        QVERIFY(device.listenTls(makeSelfSignedCertificate(QStringLiteral("127.0.0.1"))));
-        device.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
-        GlobalVariable::deviceAddress = device.baseUrl();
-        const QString url = device.baseUrl() + QStringLiteral("/index.json");
-        QCOMPARE(outcome(url), QString());
+        RecordedDevice f;
+        QVERIFY(f.start());
+        FakeHttpServer& device = f.device;
+        const QString url = f.url;
 
         device.setCertificate(makeSelfSignedCertificate(QStringLiteral("127.0.0.1")));
         device.dropConnections();

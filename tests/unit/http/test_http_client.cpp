@@ -20,15 +20,23 @@ HttpClient plainClient(int timeoutMs = 5000)
     return HttpClient(nullptr, timeoutMs);
 }
 
-// The failure text of a request that must fail, or a null text when it did not fail.
-QString failureOf(QCoro::Task<http::Response> task)
+// What a request ended with: its answer, or the text of its failure (null when it was answered).
+struct Outcome {
+    http::Response response;
+    QString failure;
+};
+Outcome outcomeOf(QCoro::Task<http::Response> task)
 {
     try {
-        test_support::awaitTask(std::move(task));
+        return { test_support::awaitTask(std::move(task)), QString() };
     } catch (const HttpFailure& failure) {
-        return failure.text();
+        return { http::Response(), failure.text() };
     }
-    return QString();
+}
+
+QString failureOf(QCoro::Task<http::Response> task)
+{
+    return outcomeOf(std::move(task)).failure;
 }
 
 // Takes any certificate: for a fake peer's self-signed one.
@@ -37,6 +45,32 @@ public:
     Verdict check(const QString&, int, const QSslCertificate&) override { return Verdict::Accept; }
     void changed(const QString&, int, const QSslCertificate&) override { }
 };
+
+// Plain, or TLS with a self-signed certificate that acceptingClient() takes.
+bool listen(FakeHttpServer& server, bool tls)
+{
+    return tls ? server.listenTls(makeSelfSignedCertificate(QStringLiteral("127.0.0.1"))) : server.listen();
+}
+
+HttpClient acceptingClient()
+{
+    return HttpClient(std::make_shared<AcceptingPolicy>(), 5000);
+}
+
+// The login a device takes, as its Basic credentials arrive (the URL writes it percent-encoded).
+const QByteArray kDeviceLogin = "Basic " + QByteArray("admin:p@ss:w/rd 1").toBase64();
+
+// A device's resource behind that login: `granted` for it, else a Basic challenge.
+FakeHttpServer::Handler behindLogin(const FakeHttpReply& granted)
+{
+    return [granted](const FakeHttpRequest& request) {
+        if (request.header("Authorization") == kDeviceLogin)
+            return granted;
+        FakeHttpReply refused = FakeHttpReply::text(401, "login needed");
+        refused.headers.append({ QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"device\"") });
+        return refused;
+    };
+}
 
 } // namespace
 
@@ -142,30 +176,41 @@ private slots:
         QCOMPARE(server.lastRequest().body, body.toUtf8());
     }
 
+    // Every answer is returned whole, nothing followed: a 307 or 308 too, where Qt would rewind
+    // the body to send it on.
     void statusesAreAnswersNotFailures_data()
     {
+        QTest::addColumn<bool>("tls");
         QTest::addColumn<int>("status");
-        QTest::newRow("302") << 302;
-        QTest::newRow("401") << 401;
-        QTest::newRow("404") << 404;
-        QTest::newRow("500") << 500;
+        for (const int status : { 302, 401, 404, 500 })
+            QTest::addRow("%d", status) << false << status;
+        for (const int status : { 307, 308 }) {
+            QTest::addRow("%d", status) << false << status;
+            QTest::addRow("tls, %d", status) << true << status;
+        }
     }
 
     void statusesAreAnswersNotFailures()
     {
+        QFETCH(bool, tls);
         QFETCH(int, status);
         FakeHttpServer server;
-        QVERIFY(server.listen());
+        QVERIFY(listen(server, tls));
         FakeHttpReply reply = FakeHttpReply::text(status, "body " + QByteArray::number(status));
         // A redirect the client must not follow, even to a route that exists.
         reply.headers.append({ QByteArray("Location"), QByteArray("/elsewhere") });
         server.route("POST", "/index.htm", reply);
         server.route("GET", "/elsewhere", FakeHttpReply::text(200, "followed"));
+        server.route("POST", "/elsewhere", FakeHttpReply::text(200, "followed"));
 
-        const http::Response response = test_support::awaitTask(
-            plainClient().post(server.baseUrl() + "/index.htm", {}, QByteArray("a=1")));
-        QCOMPARE(response.statusCode, status);
-        QCOMPARE(response.body, "body " + QByteArray::number(status));
+        const HttpClient client = acceptingClient();
+        const Outcome outcome
+            = outcomeOf(client.post(server.baseUrl() + "/index.htm", {}, QByteArray("a=1")));
+        QCOMPARE(outcome.failure, QString());
+        QCOMPARE(outcome.response.statusCode, status);
+        QCOMPARE(outcome.response.body, "body " + QByteArray::number(status));
+        QCOMPARE(http::headerValue(outcome.response.headers, "Location"), QStringLiteral("/elsewhere"));
+        QTest::qWait(300); // time for a second request, were one sent
         QCOMPARE(server.requestCount(), 1);
     }
 
@@ -216,11 +261,10 @@ private slots:
         QFETCH(int, bodyBytes);
         QFETCH(bool, afterAnswer);
         FakeHttpServer server;
-        QVERIFY(
-            tls ? server.listenTls(makeSelfSignedCertificate(QStringLiteral("127.0.0.1"))) : server.listen());
+        QVERIFY(listen(server, tls));
         server.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
         server.route("POST", "/admin/devices", FakeHttpReply::closed());
-        const HttpClient client(std::make_shared<AcceptingPolicy>(), 5000);
+        const HttpClient client = acceptingClient();
         if (afterAnswer)
             QCOMPARE(
                 test_support::awaitTask(client.get(server.baseUrl() + "/index.json", {})).statusCode, 200);
@@ -246,12 +290,119 @@ private slots:
         QCOMPARE(server.requests().last().body, body);
     }
 
+    // A write to an address with a login: the peer's challenge is an answer, so the write goes out
+    // again with the credentials, once; a second challenge is returned as the answer it is. The
+    // write that carried the credentials is sent once like any other.
+    void aLoginChallengeIsAnsweredOnce_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QString>("login"); // the URL's user info; empty: none
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("closes"); // the peer closes on the request with the right login
+        QTest::addColumn<int>("status"); // 0: the write fails with "Connection closed"
+        QTest::addColumn<QByteArrayList>("authorizations"); // of each request the peer received
+        const QByteArray right = kDeviceLogin;
+        const QByteArray wrong = "Basic " + QByteArray("admin:nope").toBase64();
+        const QString login = QStringLiteral("admin:p%40ss%3Aw%2Frd%201");
+        const QByteArray body = "ext_id=42";
+        for (const bool tls : { false, true }) {
+            const char* scheme = tls ? "tls" : "plain";
+            QTest::addRow("%s, login", scheme)
+                << tls << login << body << false << 201 << QByteArrayList { QByteArray(), right };
+            QTest::addRow("%s, wrong login", scheme) << tls << QStringLiteral("admin:nope") << body << false
+                                                     << 401 << QByteArrayList { QByteArray(), wrong };
+            QTest::addRow("%s, no login", scheme)
+                << tls << QString() << body << false << 401 << QByteArrayList { QByteArray() };
+            QTest::addRow("%s, login, then closed", scheme)
+                << tls << login << body << true << 0 << QByteArrayList { QByteArray(), right };
+            QTest::addRow("%s, login, empty body", scheme)
+                << tls << login << QByteArray() << false << 201 << QByteArrayList { QByteArray(), right };
+            QTest::addRow("%s, login, empty body, then closed", scheme)
+                << tls << login << QByteArray() << true << 0 << QByteArrayList { QByteArray(), right };
+        }
+    }
+    void aLoginChallengeIsAnsweredOnce()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QString, login);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, closes);
+        QFETCH(int, status);
+        QFETCH(QByteArrayList, authorizations);
+        FakeHttpServer server;
+        QVERIFY(listen(server, tls));
+        server.route("POST", "/cgi-bin/network",
+            behindLogin(closes ? FakeHttpReply::closed() : FakeHttpReply::json(201, "{\"saved\":1}")));
+        const HttpClient client = acceptingClient();
+        QString url = server.baseUrl() + QStringLiteral("/cgi-bin/network");
+        if (!login.isEmpty())
+            url.insert(url.indexOf(QLatin1String("//")) + 2, login + QLatin1Char('@'));
+
+        const Outcome outcome = outcomeOf(client.post(url, {}, body));
+        QCOMPARE(outcome.failure, status ? QString() : QStringLiteral("Connection closed"));
+        QCOMPARE(outcome.response.statusCode, status);
+        if (status)
+            QCOMPARE(outcome.response.body,
+                status == 201 ? QByteArray("{\"saved\":1}") : QByteArray("login needed"));
+        QTest::qWait(300); // time for another request, were one sent
+        const QList<FakeHttpRequest> received = server.requests();
+        QCOMPARE(received.size(), authorizations.size());
+        for (qsizetype i = 0; i < received.size(); ++i) {
+            QCOMPARE(received.at(i).header("Authorization"), authorizations.at(i));
+            QCOMPARE(received.at(i).body, body);
+        }
+        // A read with a login is answered as it always was.
+        if (!login.isEmpty()) {
+            server.route("GET", "/index.json", behindLogin(FakeHttpReply::json(200, "{}")));
+            url.replace(QLatin1String("/cgi-bin/network"), QLatin1String("/index.json"));
+            QCOMPARE(test_support::awaitTask(client.get(url, {})).statusCode, status == 401 ? 401 : 200);
+        }
+    }
+
+    // A peer that closes idle connections, met at the moment a write goes out: the write does not
+    // take the connection a read kept, so the peer gets it, once, and answers it.
+    void aWriteDoesNotTakeAKeptConnection_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain") << false;
+        QTest::newRow("tls") << true;
+    }
+    void aWriteDoesNotTakeAKeptConnection()
+    {
+        QFETCH(bool, tls);
+        FakeHttpServer server;
+        QVERIFY(listen(server, tls));
+        server.setClosingKeptConnections(true);
+        server.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
+        server.route("POST", "/admin/devices", FakeHttpReply::json(201, "{\"id\":1}"));
+        const HttpClient client = acceptingClient();
+        constexpr int rounds = 10;
+        for (int round = 0; round < rounds; ++round) {
+            QCOMPARE(
+                test_support::awaitTask(client.get(server.baseUrl() + "/index.json", {})).statusCode, 200);
+            const QByteArray body = "ext_id=" + QByteArray::number(round);
+            const Outcome outcome = outcomeOf(client.post(server.baseUrl() + "/admin/devices", {}, body));
+            QCOMPARE(outcome.failure, QString());
+            QCOMPARE(outcome.response.statusCode, 201);
+        }
+        QList<FakeHttpRequest> posts = server.requests();
+        posts.removeIf([](const FakeHttpRequest& r) { return r.method != "POST"; });
+        QCOMPARE(posts.size(), rounds);
+        for (int round = 0; round < rounds; ++round)
+            QCOMPARE(posts.at(round).body, "ext_id=" + QByteArray::number(round));
+    }
+
     void hugeReplyIsCutOff()
     {
         FakeHttpServer server;
         QVERIFY(server.listen());
-        server.route("GET", "/player.json", FakeHttpReply::json(200, QByteArray(33 * 1024 * 1024, 'x')));
+        const FakeHttpReply huge = FakeHttpReply::json(200, QByteArray(33 * 1024 * 1024, 'x'));
+        server.route("GET", "/player.json", huge);
+        server.route("POST", "/player.json", huge);
         QVERIFY(failureOf(plainClient().get(server.baseUrl() + "/player.json", {}))
+                    .startsWith("Reply larger than"));
+        // A write's own connection has the same cap.
+        QVERIFY(failureOf(plainClient().post(server.baseUrl() + "/player.json", {}, QByteArray("a=1")))
                     .startsWith("Reply larger than"));
     }
 
@@ -273,6 +424,10 @@ private slots:
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(failure, QStringLiteral("Request timed out after 800 ms"));
         QVERIFY2(elapsed >= 750 && elapsed < 5000, qPrintable(QString::number(elapsed)));
+        // A write's own connection has the same time-out.
+        server.route("POST", "/status.json", FakeHttpReply::stalled());
+        QCOMPARE(failureOf(client.post(server.baseUrl() + "/status.json", {}, QByteArray("a=1"))),
+            QStringLiteral("Request timed out after 800 ms"));
     }
 
     void requestsAreRecordedInArrivalOrder()
