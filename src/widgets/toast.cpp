@@ -58,7 +58,7 @@ void Toast::keepClearOf(QWidget* region)
 }
 
 Toast::Toast(QWidget* host, const QWidget* context, const QString& text)
-    : QLabel(host)
+    : PlainLabel(QString(), host)
 {
     QList<const QWidget*> regions { context };
     for (const QWidget* w : context->findChildren<QWidget*>())
@@ -70,8 +70,7 @@ Toast::Toast(QWidget* host, const QWidget* context, const QString& text)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setText(text);
-    setAccessibleName(text);
-    setTextFormat(Qt::PlainText);
+    setAccessibleName(this->text());
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);
     setStyleSheet(QStringLiteral("QLabel { color: white; background-color: %1; border-radius: 8px;"
@@ -82,7 +81,7 @@ Toast::Toast(QWidget* host, const QWidget* context, const QString& text)
 
     const QPoint rest = restingPlace();
     move(rest.x(), rest.y() - height());
-    QLabel::show();
+    PlainLabel::show();
     raise();
 
     auto* slide = new QPropertyAnimation(this, "pos");

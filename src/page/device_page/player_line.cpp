@@ -12,11 +12,11 @@ QWidget* playerLineBox(PlayerLabels& labels)
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setAlignment(Qt::AlignCenter);
-    labels.first = new QLabel;
-    labels.second = new QLabel;
-    for (QLabel* label : { labels.first, labels.second }) {
+    labels.first = new PlainLabel;
+    labels.second = new PlainLabel;
+    for (PlainLabel* label : { labels.first, labels.second }) {
         label->setAlignment(Qt::AlignCenter);
-        label->setTextFormat(Qt::PlainText);
+        label->setElided(true); // a line longer than the page never widens it
         QFont font = label->font();
         font.setWeight(QFont::Light);
         font.setPixelSize(label == labels.first ? 14 : 12);

@@ -3,7 +3,8 @@
 #include "bloc/stream.h"
 #include "entity/json/json_model.h"
 
-#include <QLabel>
+#include "widgets/plain_label.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -21,10 +22,10 @@ struct PlayerShown {
     OrderedJson firstItem;
 };
 
-// The line's two labels, shown for `shown` (none: "không phát bản tin").
+// The line's two labels, shown for `shown` (none: "không phát bản tin"), each bounded.
 struct PlayerLabels {
-    QLabel* first;
-    QLabel* second;
+    PlainLabel* first;
+    PlainLabel* second;
     void show(const std::optional<PlayerShown>& shown) const;
     // One red line in place of the record's.
     void showPlaying(const QString& text) const;
