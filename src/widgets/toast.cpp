@@ -76,8 +76,12 @@ Toast::Toast(QWidget* host, const QWidget* context, const QString& text)
     setStyleSheet(QStringLiteral("QLabel { color: white; background-color: %1; border-radius: 8px;"
                                  " padding: 10px 20px; }")
                       .arg(palette_colors::css(palette_colors::withOpacity(palette_colors::toastBlue, 0.5))));
-    setMaximumWidth(qMax(0, host->width() - 2 * sideMargin));
+    const int widest = qMax(0, host->width() - 2 * sideMargin);
+    setMaximumWidth(widest);
     adjustSize();
+    // A long message (a reply's body) takes the window's width rather than run off its bottom.
+    if (height() > host->height() && width() < widest)
+        resize(widest, heightForWidth(widest));
 
     const QPoint rest = restingPlace();
     move(rest.x(), rest.y() - height());

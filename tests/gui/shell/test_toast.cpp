@@ -76,7 +76,8 @@ void TestToast::letsClicksThrough()
 }
 
 // A message of any length shows its start, up to the bound of every outside text, and "…"; the
-// accessible name is what it shows. Half a surrogate pair is never shown.
+// accessible name is what it shows. Half a surrogate pair is never shown. A long one takes the
+// window's width, so that it fits.
 void TestToast::longTextsShowTheirStart_data()
 {
     QTest::addColumn<QString>("text");
@@ -104,7 +105,9 @@ void TestToast::longTextsShowTheirStart()
     const QString shown = kept < 0 ? text : text.left(kept) + QStringLiteral("…");
     QCOMPARE(toast->text(), shown);
     QCOMPARE(toast->accessibleName(), shown);
+    // However long the message, what it shows fits in the window.
     QVERIFY(toast->width() <= 1280 - 100);
+    QVERIFY(toast->height() <= 800);
 }
 
 QTEST_MAIN(TestToast)
