@@ -35,14 +35,17 @@ void PlayerLabels::show(const std::optional<PlayerShown>& shown) const
         return;
     }
     const QString red = QStringLiteral("color: ") + palette_colors::css(palette_colors::red);
-    first->setText(QStringLiteral("đang phát bản tin: ") + shown->audio + QStringLiteral(" fm: ") + shown->fm
-        + QStringLiteral(" slience: ") + shown->silence);
+    // Each part bounded before the line is built, which the label then bounds as a whole: the
+    // same start as the whole line's, without a copy of a long part.
+    using shown_text::bounded;
+    first->setText(QStringLiteral("đang phát bản tin: ") + bounded(shown->audio) + QStringLiteral(" fm: ")
+        + bounded(shown->fm) + QStringLiteral(" slience: ") + bounded(shown->silence));
     first->setStyleSheet(red);
     QStringList members;
     for (auto it = shown->firstItem.begin(); it != shown->firstItem.end(); ++it)
         members << QString::fromStdString(it.key()) + QStringLiteral(": ")
-                + QString::fromStdString(
-                    it.value().is_string() ? it.value().template get<std::string>() : it.value().dump());
+                + bounded(QString::fromStdString(
+                    it.value().is_string() ? it.value().template get<std::string>() : it.value().dump()));
     second->setText(QLatin1Char('{') + members.join(QStringLiteral(", ")) + QLatin1Char('}'));
     second->setStyleSheet(red);
     second->show();

@@ -236,6 +236,9 @@ void TestTarnV3PageFaults::longValuesShowTheirStart_data()
     QTest::newRow("player, the first item's file")
         << QByteArray("/player.json") << "/playlist/0/file" << QStringLiteral("{mid: 33333, cycle: 1, file: ")
         << QStringLiteral(", t_now: 5, t_end: 29}");
+    QTest::newRow("player, what it plays")
+        << QByteArray("/player.json") << "/audio" << QStringLiteral("đang phát bản tin: ")
+        << QStringLiteral(" fm: ");
 }
 
 void TestTarnV3PageFaults::longValuesShowTheirStart()
