@@ -38,8 +38,10 @@
 #include "widgets/toast.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 
 #include <nlohmann/json.hpp>
@@ -294,6 +296,7 @@ public:
             { Page::Sarn, "/about.json", "/wanInfo" },
         };
         std::optional<Page> open;
+        QSet<QByteArray> floored; // the resources of the open page read padded already
         for (const Field& field : fields) {
             const QString name
                 = QStringLiteral("%1 %2 \"%3\"")
@@ -304,7 +307,11 @@ public:
             if (open != field.page) {
                 openPage(field.page);
                 open = field.page;
-                floorRow(field.page);
+                floored.clear();
+            }
+            if (!floored.contains(field.path)) {
+                floorRow(field.page, field.path);
+                floored.insert(field.path);
             }
             if (wanted(name))
                 fieldRow(name, field.path, field.pointer);
@@ -333,6 +340,8 @@ private:
             for (int round = 0; round < m_rounds; ++round) {
                 step(mib);
                 gaps.push_back(m_lastGap);
+                // The window's own event loop deletes a closed dialog or toast; spinning does not.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
             printRow(row, mib, gaps);
         }
@@ -403,30 +412,30 @@ private:
         spinUntil([] { return false; }, 1000);
     }
 
-    // The identity read with the record padded by a member no panel shows: what the read costs the
+    // The read of `path` with the record padded by a member no panel shows: what the read costs the
     // window without a long text to show.
-    void floorRow(Page page)
+    void floorRow(Page page, const QByteArray& path)
     {
         const QString row = QStringLiteral("%1 floor").arg(QString::fromLatin1(facts(page).name));
         if (!wanted(row))
             return;
-        const QByteArray path = "/index.json";
         const QByteArray sample = m_peers.resource(path);
-        measure(row + QStringLiteral(": /index.json, a member not shown"), [&](qsizetype mib) {
-            m_peers.setResource(path, json_payloads::padded(sample, mib * kMiB, "z"));
-            const int sent = m_peers.requestsTo(path);
-            QElapsedTimer since;
-            watchUntil([&] { read(top(), path); },
-                [&] {
-                    // The reply is taken in and decoded within this while, at 32 MiB too.
-                    if (m_peers.requestsTo(path) == sent)
-                        return false;
-                    if (!since.isValid())
-                        since.start();
-                    return since.elapsed() > 1500;
-                });
-            m_peers.setResource(path, sample);
-        });
+        measure(row + QStringLiteral(": %1, a member not shown").arg(QString::fromLatin1(path)),
+            [&](qsizetype mib) {
+                m_peers.setResource(path, json_payloads::padded(sample, mib * kMiB, "z"));
+                const int sent = m_peers.requestsTo(path);
+                QElapsedTimer since;
+                watchUntil([&] { read(top(), path); },
+                    [&] {
+                        // The reply is taken in and decoded within this while, at 32 MiB too.
+                        if (m_peers.requestsTo(path) == sent)
+                            return false;
+                        if (!since.isValid())
+                            since.start();
+                        return since.elapsed() > 1500;
+                    });
+                m_peers.setResource(path, sample);
+            });
     }
 
     void fieldRow(const QString& name, const QByteArray& path, const char* pointer)
@@ -498,36 +507,45 @@ private:
         device_ssh::testing::setTarget(QString(), 0);
     }
 
+    // The picker with two long names, beside its floor: two long links, which no cell shows.
     void mediaLibraryRows()
     {
-        if (!wanted(QStringLiteral("media library")))
-            return;
         auto* home = m_app->findChild<HomePage*>();
-        measure(QStringLiteral("media library: two names, N/2 MiB each"), [&](qsizetype mib) {
-            m_peers.thread.run([&] {
-                QList<FakeMedia> items = FakeMediaLibrary::numbered(8);
-                // Each name half the page, less room for the rest of it.
-                const qsizetype each = (mib * kMiB - 16 * 1024) / 2;
-                items[0].name = QString::fromLatin1(longText(each, "y"));
-                items[1].name = QString::fromLatin1(longText(each, "w"));
-                m_peers.library->items = items;
-            });
-            // A closed picker may linger hidden a while: the one on screen counts.
-            const auto shownPicker = [this]() -> MediaLibraryBrowser* {
-                for (MediaLibraryBrowser* browser : m_app->findChildren<MediaLibraryBrowser*>())
-                    if (browser->isVisible())
-                        return browser;
-                return nullptr;
-            };
-            watchUntil([&] { d_media::dialogSelectMedia(home, home->bloc()); },
-                [&] {
-                    MediaLibraryBrowser* browser = shownPicker();
-                    return browser && browser->table() && showsLong(browser);
+        // A closed picker may linger hidden a while: the one on screen counts.
+        const auto shownPicker = [this]() -> MediaLibraryBrowser* {
+            for (MediaLibraryBrowser* browser : m_app->findChildren<MediaLibraryBrowser*>())
+                if (browser->isVisible())
+                    return browser;
+            return nullptr;
+        };
+        for (const bool names : { false, true }) {
+            const QString row = names ? QStringLiteral("media library: two names, N/2 MiB each")
+                                      : QStringLiteral("media library floor: two links not shown");
+            if (!wanted(row))
+                continue;
+            measure(row, [&](qsizetype mib) {
+                m_peers.thread.run([&] {
+                    QList<FakeMedia> items = FakeMediaLibrary::numbered(8);
+                    // Each text half the page, less room for the rest of it.
+                    const qsizetype each = (mib * kMiB - 16 * 1024) / 2;
+                    for (int i : { 0, 1 }) {
+                        const QString text = QString::fromLatin1(longText(each, i == 0 ? "y" : "w"));
+                        (names ? items[i].name : items[i].url) = text;
+                    }
+                    m_peers.library->items = items;
                 });
-            DialogOverlay::closeDialogOf(shownPicker());
-            spinUntil([&] { return !shownPicker(); }, kLongWaitMs);
-            spinUntil([] { return false; }, 300);
-        });
+                watchUntil([&] { d_media::dialogSelectMedia(home, home->bloc()); },
+                    [&] {
+                        MediaLibraryBrowser* browser = shownPicker();
+                        return browser && browser->table()
+                            && (names ? showsLong(browser)
+                                      : showsContaining(browser, QStringLiteral("media 03")));
+                    });
+                DialogOverlay::closeDialogOf(shownPicker());
+                spinUntil([&] { return !shownPicker(); }, kLongWaitMs);
+                spinUntil([] { return false; }, 300);
+            });
+        }
     }
 
     int m_rounds;
