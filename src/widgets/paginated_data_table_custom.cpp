@@ -2,6 +2,7 @@
 
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,12 +19,12 @@ using namespace palette_colors;
 
 namespace {
 
-// A text or icon cell: the text ends with an ellipsis when it does not fit, the accessible name
-// keeps the whole text, and a click calls the cell's tap action.
-class CellLabel : public QLabel {
+// A text or icon cell: the text (bounded, as every outside text) ends with an ellipsis when it
+// does not fit, the accessible name is the text, and a click calls the cell's tap action.
+class CellLabel : public PlainLabel {
 public:
     CellLabel(const DataCell& cell, QWidget* parent)
-        : QLabel(parent)
+        : PlainLabel(QString(), parent)
         , m_maxWidth(cell.maxWidth)
         , m_onTap(cell.onTap)
     {
@@ -31,7 +32,7 @@ public:
             setPixmap(cell.icon.pixmap(24, 24));
         } else {
             setText(cell.text);
-            setAccessibleName(cell.text);
+            setAccessibleName(text());
             QFont f = font();
             f.setPixelSize(cell.textSize);
             setFont(f);
@@ -39,8 +40,8 @@ public:
             pal.setColor(QPalette::WindowText, cell.color);
             setPalette(pal);
         }
-        setTextFormat(Qt::PlainText);
         setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setElided(true);
         if (m_onTap)
             setCursor(Qt::PointingHandCursor);
     }
@@ -55,17 +56,6 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        if (!pixmap().isNull()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        p.drawText(rect(), int(alignment()), shown);
-    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

@@ -58,7 +58,7 @@ void Toast::keepClearOf(QWidget* region)
 }
 
 Toast::Toast(QWidget* host, const QWidget* context, const QString& text)
-    : QLabel(host)
+    : PlainLabel(QString(), host)
 {
     QList<const QWidget*> regions { context };
     for (const QWidget* w : context->findChildren<QWidget*>())
@@ -70,19 +70,22 @@ Toast::Toast(QWidget* host, const QWidget* context, const QString& text)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setText(text);
-    setAccessibleName(text);
-    setTextFormat(Qt::PlainText);
+    setAccessibleName(this->text());
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);
     setStyleSheet(QStringLiteral("QLabel { color: white; background-color: %1; border-radius: 8px;"
                                  " padding: 10px 20px; }")
                       .arg(palette_colors::css(palette_colors::withOpacity(palette_colors::toastBlue, 0.5))));
-    setMaximumWidth(qMax(0, host->width() - 2 * sideMargin));
+    const int widest = qMax(0, host->width() - 2 * sideMargin);
+    setMaximumWidth(widest);
     adjustSize();
+    // A long message (a reply's body) takes the window's width rather than run off its bottom.
+    if (height() > host->height() && width() < widest)
+        resize(widest, heightForWidth(widest));
 
     const QPoint rest = restingPlace();
     move(rest.x(), rest.y() - height());
-    QLabel::show();
+    PlainLabel::show();
     raise();
 
     auto* slide = new QPropertyAnimation(this, "pos");

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QLabel>
+#include "widgets/plain_label.h"
 
 // The message toast: one per window, drawn over everything, transparent to the mouse. It slides
 // down into place near the top of the window over 1 s, fades out over the next 1 s and is gone.
-// While on screen it is a label whose text (and accessible name) is the message.
-class Toast : public QLabel {
+// While on screen it is a label whose text (and accessible name) is the message, bounded as every
+// outside text is (shown_text::bounded): messages carry replies' bodies.
+class Toast : public PlainLabel {
     Q_OBJECT
 public:
     static constexpr int slideMs = 1000;

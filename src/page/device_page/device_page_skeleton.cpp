@@ -47,8 +47,7 @@ QWidget* DevicePageSkeleton::titleRow(const QString& title, const std::optional<
     layout->addStretch();
 
     if (tester) {
-        auto* testerLabel = new QLabel(QStringLiteral("Tester: ") + *tester);
-        testerLabel->setTextFormat(Qt::PlainText);
+        auto* testerLabel = new PlainLabel(QStringLiteral("Tester: ") + *tester);
         QFont bold = testerLabel->font();
         bold.setBold(true);
         testerLabel->setFont(bold);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/plain_label.h"
+
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -69,7 +71,7 @@ protected:
 private:
     void watchRouteStack();
 
-    QPointer<QLabel> m_tester;
+    QPointer<PlainLabel> m_tester;
     std::vector<QPointer<QTimer>> m_timers;
     bool m_left = false;
     bool m_watching = false;

@@ -12,11 +12,11 @@ QWidget* playerLineBox(PlayerLabels& labels)
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setAlignment(Qt::AlignCenter);
-    labels.first = new QLabel;
-    labels.second = new QLabel;
-    for (QLabel* label : { labels.first, labels.second }) {
+    labels.first = new PlainLabel;
+    labels.second = new PlainLabel;
+    for (PlainLabel* label : { labels.first, labels.second }) {
         label->setAlignment(Qt::AlignCenter);
-        label->setTextFormat(Qt::PlainText);
+        label->setElided(true); // a line longer than the page never widens it
         QFont font = label->font();
         font.setWeight(QFont::Light);
         font.setPixelSize(label == labels.first ? 14 : 12);
@@ -35,14 +35,17 @@ void PlayerLabels::show(const std::optional<PlayerShown>& shown) const
         return;
     }
     const QString red = QStringLiteral("color: ") + palette_colors::css(palette_colors::red);
-    first->setText(QStringLiteral("đang phát bản tin: ") + shown->audio + QStringLiteral(" fm: ") + shown->fm
-        + QStringLiteral(" slience: ") + shown->silence);
+    // Each part bounded before the line is built, which the label then bounds as a whole: the
+    // same start as the whole line's, without a copy of a long part.
+    using shown_text::bounded;
+    first->setText(QStringLiteral("đang phát bản tin: ") + bounded(shown->audio) + QStringLiteral(" fm: ")
+        + bounded(shown->fm) + QStringLiteral(" slience: ") + bounded(shown->silence));
     first->setStyleSheet(red);
     QStringList members;
     for (auto it = shown->firstItem.begin(); it != shown->firstItem.end(); ++it)
         members << QString::fromStdString(it.key()) + QStringLiteral(": ")
-                + QString::fromStdString(
-                    it.value().is_string() ? it.value().template get<std::string>() : it.value().dump());
+                + bounded(QString::fromStdString(
+                    it.value().is_string() ? it.value().template get<std::string>() : it.value().dump()));
     second->setText(QLatin1Char('{') + members.join(QStringLiteral(", ")) + QLatin1Char('}'));
     second->setStyleSheet(red);
     second->show();

@@ -3,12 +3,14 @@
 #include "bloc/stream.h"
 #include "entity/json/json_model.h"
 
-#include <QLabel>
+#include "widgets/plain_label.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace device_page {
 
@@ -21,10 +23,10 @@ struct PlayerShown {
     OrderedJson firstItem;
 };
 
-// The line's two labels, shown for `shown` (none: "không phát bản tin").
+// The line's two labels, shown for `shown` (none: "không phát bản tin"), each bounded.
 struct PlayerLabels {
-    QLabel* first;
-    QLabel* second;
+    PlainLabel* first;
+    PlainLabel* second;
     void show(const std::optional<PlayerShown>& shown) const;
     // One red line in place of the record's.
     void showPlaying(const QString& text) const;
@@ -46,6 +48,16 @@ template <class Player> QWidget* playingTextLine(Stream<Player>& player)
     return box;
 }
 
+// `item` with its texts bounded as the line shows them, so that its JSON object is built of no
+// more than the line can show.
+template <class Item> Item shownItem(Item item)
+{
+    item.file = shown_text::bounded(item.file);
+    if constexpr (std::is_same_v<decltype(item.mid), QString>)
+        item.mid = shown_text::bounded(item.mid);
+    return item;
+}
+
 // The player line over any player record with `audio`, `fm`, `silence` and a `playlist` of
 // items with toJson(): what the device is playing, or that it plays nothing.
 template <class Player> QWidget* playerLine(Stream<Player>& player)
@@ -57,8 +69,8 @@ template <class Player> QWidget* playerLine(Stream<Player>& player)
         if (record.playlist.isEmpty())
             labels.show(std::nullopt);
         else
-            labels.show(
-                PlayerShown { record.audio, record.fm, record.silence, record.playlist.first().toJson() });
+            labels.show(PlayerShown {
+                record.audio, record.fm, record.silence, shownItem(record.playlist.first()).toJson() });
     });
     return box;
 }

@@ -9,6 +9,7 @@
 #include "utils/setting_record.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -57,8 +58,7 @@ QWidget* internetLine(Stream<bool>& internet)
 
 static QLabel* addressLabel(const QString& address, int pixelSize, QFont::Weight weight)
 {
-    auto* line = new QLabel(address);
-    line->setTextFormat(Qt::PlainText);
+    auto* line = new PlainLabel(address);
     line->setAlignment(Qt::AlignCenter);
     QFont font = line->font();
     font.setPixelSize(pixelSize);
@@ -196,8 +196,7 @@ QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int co
         box->setVisible(!list.isEmpty());
         row->addStretch();
         for (const Port& port : list) {
-            auto* name = new QLabel(port.name);
-            name->setTextFormat(Qt::PlainText);
+            auto* name = new PlainLabel(port.name);
             name->setContentsMargins(5, 3, 5, 3);
             name->setStyleSheet(QStringLiteral("background: ") + css(withOpacity(grey, 0.2)));
             row->addWidget(name, 0, Qt::AlignVCenter);

@@ -5,6 +5,7 @@
 #include "utils/util.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 
 #include <QLabel>
 #include <QUrl>
@@ -61,8 +62,7 @@ TarnV3Page::TarnV3Page(QWidget* parent)
 // "DVK" (own server) connection presets.
 void TarnV3Page::drawSettingsRow(QHBoxLayout* row, const AppSetting& setting)
 {
-    auto* address = new QLabel(setting.device_ip);
-    address->setTextFormat(Qt::PlainText);
+    auto* address = new PlainLabel(setting.device_ip);
     QFont font = address->font();
     font.setPixelSize(20);
     font.setWeight(QFont::ExtraLight);

@@ -5,6 +5,7 @@
 #include "widgets/buttons.h"
 #include "widgets/labelled_field.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 #include "widgets/tile_button.h"
 
 #include <QComboBox>
@@ -65,8 +66,7 @@ TarnV4Page::TarnV4Page(QWidget* parent)
     column->setSpacing(0);
     column->addWidget(titleRow());
 
-    m_status = new QLabel(QStringLiteral("disconnect"));
-    m_status->setTextFormat(Qt::PlainText);
+    m_status = new PlainLabel(QStringLiteral("disconnect"));
     m_status->setFixedWidth(120);
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
@@ -186,7 +186,7 @@ void TarnV4Page::showPlaylists(const QList<playlist::Playlist>& playlists)
     m_chosen.reset();
     m_playlistBox->clear();
     for (const playlist::Playlist& playlist : playlists)
-        m_playlistBox->addItem(itemText(playlist));
+        m_playlistBox->addItem(shown_text::bounded(itemText(playlist)));
     m_playlistBox->setCurrentIndex(-1);
     m_chooser->setCurrentIndex(playlists.isEmpty() ? 0 : 1);
 }

@@ -46,7 +46,7 @@ private:
     void applyWidth();
 
     BlocTarnV4* m_bloc = nullptr;
-    QLabel* m_status = nullptr;
+    PlainLabel* m_status = nullptr; // the bloc's messages, bounded
     QLineEdit* m_id = nullptr;
     QStackedWidget* m_chooser = nullptr;
     QComboBox* m_playlistBox = nullptr;

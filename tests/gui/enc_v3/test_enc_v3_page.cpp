@@ -5,11 +5,14 @@
 #include "bloc/bloc_enc_v3.h"
 #include "enc_v3_page_fixture.h"
 #include "entity/json/json_model.h"
+#include "page/device_page/component/encoder_info_panel.h"
 #include "platform/debug_log.h"
 #include "utils/global_variable.h"
 #include "widgets/buttons.h"
+#include "widgets/plain_label.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -209,6 +212,44 @@ private slots:
         QCOMPARE(formValue(lastBody(*f.device, "/index.htm"), QStringLiteral("ckMonitoringSource")),
             QStringLiteral("1"));
         QTRY_VERIFY(messages.contains(QStringLiteral("fail busy 500")));
+    }
+
+    // A mount point too long to show whole: the field and the link show its start, the link's copy
+    // takes it whole, and "cập nhật" never writes the cut start back; a mount point typed in its
+    // place is written.
+    void aMountPointTooLongToShowIsNotWrittenBack()
+    {
+        const QString mount = QStringLiteral("mnt-") + QStringLiteral("m").repeated(100000);
+        f.device->setResource(
+            "/index.json", encoderInfo([&](OrderedJson& j) { j["mountPoint"] = mount.toStdString(); }));
+        EncV3Page* page = openRead();
+        QVERIFY(page);
+        const qsizetype bound = shown_text::kShownChars;
+        const QString link = QStringLiteral("http://stream.invalid:8000/") + mount;
+        QTRY_VERIFY(shows(page, link.left(bound) + QStringLiteral("…")));
+        QLineEdit* field = gui_find::field(page, QStringLiteral("Mount Point"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), mount.left(bound) + QStringLiteral("…"));
+        tap(page, QStringLiteral("copy link"));
+        QCOMPARE(QApplication::clipboard()->text(), link);
+        // With TARN_SCREENSHOT naming a file, the window as it shows the mount point is saved there.
+        if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); !path.isEmpty()) {
+            QTest::qWait(500);
+            QVERIFY(f.app->grab().save(path));
+        }
+
+        tap(page, QStringLiteral("cập nhật"));
+        QTRY_COMPARE(toastText(page), device_panels::mountPointTooLongText());
+        QCOMPARE(device_panels::mountPointTooLongText(), QStringLiteral("fail Mount Point too long"));
+        QTest::qWait(300);
+        QVERIFY(f.device->requestsTo("/index.htm").isEmpty());
+
+        field->setText(QStringLiteral("enc30001"));
+        tap(page, QStringLiteral("cập nhật"));
+        QVERIFY(f.device->waitForPath("/index.htm"));
+        QCOMPARE(formValue(lastBody(*f.device, "/index.htm"), QStringLiteral("txtMountPoint")),
+            QStringLiteral("enc30001"));
+        QTRY_VERIFY(messages.contains(QStringLiteral("change Streaming success")));
     }
 
     // A record whose monitoring is 2 shows the box cleared and sends "0".

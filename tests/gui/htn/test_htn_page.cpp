@@ -5,6 +5,9 @@
 #include "htn_page_fixture.h"
 
 #include "widgets/buttons.h"
+#include "widgets/plain_label.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
 #include <QRadioButton>
@@ -41,6 +44,33 @@ class TestHtnPage : public QObject {
 private slots:
     void initTestCase() { startup::applyTheme(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
     void cleanup() { f.stopCheckingSecrets(); }
+
+    // A value 100,000 characters long shows its start, bounded as every device text.
+    void longValuesShowTheirStart_data()
+    {
+        QTest::addColumn<HtnEdition>("edition");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("member");
+        QTest::newRow("Brask tarnId") << HtnEdition::Brask << QByteArray("/index.json") << "tarnId";
+        QTest::newRow("Obel version") << HtnEdition::Obel << QByteArray("/index.json") << "version";
+        QTest::newRow("Sarn wanInfo") << HtnEdition::Sarn << QByteArray("/about.json") << "wanInfo";
+    }
+    void longValuesShowTheirStart()
+    {
+        QFETCH(HtnEdition, edition);
+        QFETCH(QByteArray, path);
+        QFETCH(QString, member);
+        QVERIFY(f.start(edition));
+        const QString value = QStringLiteral("V3TEST0001") + QStringLiteral("ệ").repeated(100000);
+        nlohmann::ordered_json record = nlohmann::ordered_json::parse(f.device->resource(path).toStdString());
+        record[member.toStdString()] = value.toStdString();
+        f.device->setResource(path, QByteArray::fromStdString(record.dump()));
+        V3FamilyPageBody* page = f.openRead(edition);
+        QVERIFY(page);
+        QTRY_VERIFY(labelStartingWith(page, value.left(shown_text::kShownChars) + QStringLiteral("…")));
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            QVERIFY(label->text().size() <= shown_text::kShownChars + 1);
+    }
 
     // Each route: its title and tester label; nothing for 3 s, then the five reads;
     // class-D and player every 5 s from the opening; no health check; nothing once it has gone.

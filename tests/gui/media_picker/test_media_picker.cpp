@@ -18,6 +18,7 @@
 #include "widgets/dialog_overlay.h"
 #include "widgets/media_library_browser.h"
 #include "widgets/media_pager.h"
+#include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
 #include <QRadioButton>
@@ -443,18 +444,28 @@ void TestMediaPicker::closingWhileARequestRunsIsHarmless()
 
 // A page over 64 KiB (long names) is shown as any page, read off the window thread, and its log
 // line is cut to its first 64 KiB with its size.
+// A page over 64 KiB of names longer than any cell shows: each cell holds its name's start,
+// bounded as every outside text, the log line is cut, and a tap takes the item as it came.
 void TestMediaPicker::aLongPageIsShownAndItsLineCut()
 {
     for (int i = 0; i < 10; ++i)
         library->items[i].name += QLatin1Char(' ') + QString(8000, u'x');
+    library->items[0].url = QStringLiteral("http://127.0.0.1/") + QStringLiteral("u").repeated(100000);
     const QByteArray page = library->page(0, QString(), -1);
     QVERIFY(page.size() > 64 * 1024);
     QVERIFY(openPicker());
     QTRY_COMPARE(shownNames().size(), 10);
-    QCOMPARE(shownNames().first(), library->items[0].name);
+    const QString shown = library->items[0].name.left(shown_text::kShownChars) + QStringLiteral("…");
+    QCOMPARE(shownNames().first(), shown);
     QTRY_VERIFY(gui_find::label(app.get(), QStringLiteral("25 kết quả")));
     QVERIFY(log->lines().contains(QStringLiteral("getMedias: 200 ") + QString::fromUtf8(page.first(64 * 1024))
         + QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(page.size())));
+    QString url;
+    bloc->streamUploadUrl().listen(this, [&](const QString& v) { url = v; });
+    QLabel* cell = gui_find::label(app.get(), shown);
+    QVERIFY(cell);
+    gui_find::click(cell);
+    QTRY_COMPARE(url, library->items[0].url);
 }
 
 QTEST_MAIN(TestMediaPicker)

@@ -1,5 +1,6 @@
 // The message toast: one at a time, slide then fade, transparent to the mouse, readable as a label.
 
+#include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
 #include <QAccessible>
@@ -13,6 +14,8 @@ private slots:
     void newToastReplacesTheOldAtOnce();
     void slidesDownThenFadesAndGoes();
     void letsClicksThrough();
+    void longTextsShowTheirStart_data();
+    void longTextsShowTheirStart();
 };
 
 void TestToast::newToastReplacesTheOldAtOnce()
@@ -70,6 +73,41 @@ void TestToast::letsClicksThrough()
     QCOMPARE(window.childAt(middle), button);
     QTest::mouseClick(button, Qt::LeftButton, {}, middle);
     QCOMPARE(clicks, 1);
+}
+
+// A message of any length shows its start, up to the bound of every outside text, and "…"; the
+// accessible name is what it shows. Half a surrogate pair is never shown. A long one takes the
+// window's width, so that it fits.
+void TestToast::longTextsShowTheirStart_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("kept"); // -1: shown whole
+    const qsizetype bound = shown_text::kShownChars;
+    const QString body = QStringLiteral("fail Đà Nẵng 500 ").repeated(int(bound / 17 + 1));
+    QTest::newRow("short") << QStringLiteral("fail {\"error\":\"busy\"} 500") << qsizetype(-1);
+    QTest::newRow("at the bound") << body.left(bound) << qsizetype(-1);
+    QTest::newRow("one past it") << body.left(bound + 1) << bound;
+    QTest::newRow("a reply's body of 8 MiB") << body.repeated(8 * 1024 * 1024 / int(body.size())) << bound;
+    // An emoji whose first half is the last character the bound keeps goes whole.
+    const QString pair = body.left(bound - 1) + QStringLiteral("😀") + body;
+    QTest::newRow("a pair across the bound") << pair << bound - 1;
+    QTest::newRow("a pair within it") << QStringLiteral("😀") + pair << bound;
+}
+
+void TestToast::longTextsShowTheirStart()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, kept);
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    Toast* toast = Toast::show(&window, text);
+    const QString shown = kept < 0 ? text : text.left(kept) + QStringLiteral("…");
+    QCOMPARE(toast->text(), shown);
+    QCOMPARE(toast->accessibleName(), shown);
+    // However long the message, what it shows fits in the window.
+    QVERIFY(toast->width() <= 1280 - 100);
+    QVERIFY(toast->height() <= 800);
 }
 
 QTEST_MAIN(TestToast)

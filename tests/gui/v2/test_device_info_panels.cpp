@@ -3,6 +3,7 @@
 #include "fakes/test_env.h"
 #include "page/v2/component/device_info.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -295,6 +296,28 @@ private slots:
         // The server names stand in rows of their own, without a label.
         for (const QString& value : { QStringLiteral("m.local"), QStringLiteral("s.local") })
             QVERIFY(gui_find::label(infoPanel.get(), value));
+    }
+
+    // The legacy encoder's long values: the about panel's wrapped system text and a server row
+    // show their start; a tile writes the held record with them whole.
+    void legacyLongValuesShowTheirStart()
+    {
+        const qsizetype bound = shown_text::kShownChars;
+        EncBloc bloc;
+        DeviceAboutEnc about;
+        about.systemInfo = QStringLiteral("os 1\nhw 2\n").repeated(20000);
+        auto aboutPanel = shown(device_info::wDeviceAbout(about, bloc));
+        QCOMPARE(gui_find::named<QLabel>(aboutPanel.get(), QStringLiteral("systemInfo"))->text(),
+            QString(about.systemInfo).replace(QLatin1Char('\n'), QStringLiteral(" | ")).left(bound)
+                + QStringLiteral("…"));
+
+        DeviceInfoEnc held = encInfo();
+        held.streamingServer = QStringLiteral("s-") + QStringLiteral("s").repeated(100000);
+        auto panel = shown(device_info::wDeviceInfo(held, bloc, [&held] { return &held; }));
+        QVERIFY(gui_find::label(panel.get(), held.streamingServer.left(bound) + QStringLiteral("…")));
+        tap(panel.get(), QStringLiteral("Micro"));
+        QCOMPARE(bloc.written.size(), 1);
+        QCOMPARE(bloc.written[0].streamingServer, held.streamingServer);
     }
 
     void legacyTexts_data()

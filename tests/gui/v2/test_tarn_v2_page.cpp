@@ -7,11 +7,14 @@
 #include "platform/mqtt_client.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <nlohmann/json.hpp>
 
 using namespace v3_page_test;
 
@@ -216,6 +219,34 @@ private slots:
         tap(page, QStringLiteral("Dừng"));
         QVERIFY(f.device->waitForPath("/media.htm"));
         QCOMPARE(lastBody(*f.device, "/media.htm"), QByteArray("slMid=22222&txtMdCmd=4"));
+    }
+
+    // Long values show their start, while the record written back holds them whole; an error
+    // reply's body shows as a toast of its start, the message itself whole.
+    void longValuesShowTheirStartAndGoBackWhole()
+    {
+        const QString server = QStringLiteral("mqtt-") + QStringLiteral("s").repeated(100000);
+        const QString version = QStringLiteral("v-") + QStringLiteral("ệ").repeated(100000);
+        nlohmann::ordered_json info
+            = nlohmann::ordered_json::parse(FakeV3Device::sampleV2Info(server, 1883).toStdString());
+        info["version"] = version.toStdString();
+        f.device->setResource("/index.json", QByteArray::fromStdString(info.dump()));
+        TarnV2Page* page = f.openRead();
+        QVERIFY(page);
+        const qsizetype bound = shown_text::kShownChars;
+        const auto start = [bound](const QString& text) { return text.left(bound) + QStringLiteral("…"); };
+        QTRY_VERIFY(shows(page, start(server)));
+        QVERIFY(shows(page, start(version)));
+        tap(page, QStringLiteral("ethernet"));
+        QVERIFY(f.device->waitForPath("/"));
+        QCOMPARE(formValue(lastBody(*f.device, "/"), QStringLiteral("txtMqttServer")), server);
+
+        const QByteArray body = QByteArray("busy ").repeated(40000);
+        f.device->script("GET", "/status.json", FakeHttpReply::text(500, body));
+        page->bloc()->getDeviceStatus();
+        const QString message = QStringLiteral("get status error ") + QString::fromLatin1(body);
+        QTRY_VERIFY(f.messages.contains(message));
+        QTRY_COMPARE(toastText(page), start(message));
     }
 
     // After the reads: one 3.1 connection with the run's id, the address green, the commands at

@@ -5,6 +5,9 @@
 #include "fakes/json_payloads.h"
 #include "platform/debug_log.h"
 #include "tarn_v3_page_fixture.h"
+#include "widgets/plain_label.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QPointer>
 #include <QTimer>
@@ -76,6 +79,8 @@ private slots:
     void leavingWhileLargeRepliesAreReadTouchesNothing();
     void leavingWhileTheIdentityIsReadRegistersNothing_data();
     void leavingWhileTheIdentityIsReadRegistersNothing();
+    void longValuesShowTheirStart_data();
+    void longValuesShowTheirStart();
 
 private:
     Fixture f;
@@ -258,6 +263,59 @@ void TestTarnV3PageFaults::leavingWhileTheIdentityIsReadRegistersNothing()
     QCOMPARE(registrations(), registered);
     QVERIFY2(
         !log.anyContains(QStringLiteral("createDevice")), qPrintable(log.lines().join(QLatin1Char('\n'))));
+}
+
+// One value of a record 200,000 characters long (the record read off the window thread): the
+// region it feeds shows its start, bounded as every device text, and never the whole; an emoji
+// across the bound is not split. Its poll or refresh draws the same again.
+void TestTarnV3PageFaults::longValuesShowTheirStart_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("pointer");
+    QTest::addColumn<QString>("before"); // what the region shows before the value, and after it
+    QTest::addColumn<QString>("after");
+    QTest::newRow("identity version") << QByteArray("/index.json") << "/version" << QString() << QString();
+    QTest::newRow("identity tarnId") << QByteArray("/index.json") << "/tarnId" << QString() << QString();
+    QTest::newRow("about wanInfo") << QByteArray("/about.json") << "/wanInfo" << QString() << QString();
+    QTest::newRow("status sd") << QByteArray("/status.json") << "/sd" << QString() << QString();
+    QTest::newRow("status server") << QByteArray("/status.json") << "/server" << QString() << QString();
+    QTest::newRow("class-D spk1") << QByteArray("/classd.json") << "/spk1" << QString() << QString();
+    QTest::newRow("player, the first item's file")
+        << QByteArray("/player.json") << "/playlist/0/file" << QStringLiteral("{mid: 33333, cycle: 1, file: ")
+        << QStringLiteral(", t_now: 5, t_end: 29}");
+    QTest::newRow("player, what it plays")
+        << QByteArray("/player.json") << "/audio" << QStringLiteral("đang phát bản tin: ")
+        << QStringLiteral(" fm: ");
+}
+
+void TestTarnV3PageFaults::longValuesShowTheirStart()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, pointer);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const qsizetype bound = shown_text::kShownChars;
+    // Where the bound falls on the value, an emoji starts.
+    const QString value = QStringLiteral("Đ").repeated(int(bound - 1 - before.size())) + QStringLiteral("😀")
+        + QStringLiteral("x").repeated(200000);
+    nlohmann::ordered_json record = nlohmann::ordered_json::parse(f.device->resource(path).toStdString());
+    record[nlohmann::ordered_json::json_pointer(pointer.toStdString())] = value.toStdString();
+    f.device->setResource(path, QByteArray::fromStdString(record.dump()));
+    QPointer<TarnV3Page> page = f.open<TarnV3Page>(QStringLiteral("v3"));
+    QVERIFY(page);
+    read(*page->bloc(), path);
+    const QString shown = before + value.left(bound - 1 - before.size()) + QStringLiteral("…");
+    QTRY_VERIFY_WITH_TIMEOUT(shows(page, shown), 10000);
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        QVERIFY(label->text().size() <= bound + 1);
+    QVERIFY(!shows(page, before + value + after));
+    // With TARN_SCREENSHOT naming a file, the window as it shows the value is saved there.
+    if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); !path.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(shows(page, QStringLiteral("thiết bị có kết nối mạng")), 8000);
+        QTRY_VERIFY(shows(page, shown)); // the first reads drew the value again
+        QTest::qWait(200);
+        QVERIFY(f.app->grab().save(path));
+    }
 }
 
 QTEST_MAIN(TestTarnV3PageFaults)

@@ -4,6 +4,7 @@
 #include "fakes/test_env.h"
 #include "page/device_page/component/device_panels.h"
 #include "page/device_page/player_line.h"
+#include "widgets/plain_label.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -181,6 +182,24 @@ private slots:
         QVERIFY(gui_find::label(panel.get(), "channel")
                     ->styleSheet()
                     .contains(QStringLiteral("%1, %2, %3").arg(0x9E).arg(0x9E).arg(0x9E)));
+    }
+
+    // A long value shows its start; its copy icon copies it whole.
+    void longValuesShowTheirStartAndCopyWhole()
+    {
+        RecordingBloc bloc;
+        V3Info record = GlobalVariable::v3infoDefault();
+        const QString key = QStringLiteral("key-") + QStringLiteral("k").repeated(100000);
+        record.thingKey = key;
+        record.tarnId = QStringLiteral("id-") + QStringLiteral("ệ").repeated(100000);
+        record.mqttServer = QStringLiteral("mqtt.invalid");
+        auto panel = shown(device_panels::wV3Info(record, bloc, PanelCopy::Edition));
+        const qsizetype bound = shown_text::kShownChars;
+        QCOMPARE(
+            valueOf(panel.get(), QStringLiteral("tarnid")), record.tarnId.left(bound) + QStringLiteral("…"));
+        QCOMPARE(valueOf(panel.get(), QStringLiteral("mqtt address")), QStringLiteral("mqtt.invalid"));
+        QTest::mouseClick(gui_find::named<QWidget>(panel.get(), "copy thingkey"), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), key);
     }
 
     // The copy icons are the tool's own drawings, not a font's character: whatever font the panel

@@ -13,6 +13,7 @@
 #include "utils/device_ssh.h"
 #include "utils/global_variable.h"
 #include "widgets/dialog_overlay.h"
+#include "widgets/plain_label.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -139,6 +140,7 @@ private slots:
     void testerNameIsQuotedForTheShell();
     void stepFourForgetsTheCardUntilANewStatus();
     void sshToolRunsCommandsOnTheNewestSession();
+    void aLongOutputShowsItsStart();
     void anEarlierStartThatWouldConnectLastIsClosed();
     void failedConnectLeavesNoSession_data();
     void failedConnectLeavesNoSession();
@@ -460,6 +462,24 @@ void TestV3SshDialogs::stepFourForgetsTheCardUntilANewStatus()
     QTRY_VERIFY(dialog());
     QVERIFY(gui_find::label(app, kSaveTitle));
     QVERIFY(waitForCommand(QStringLiteral("hwclock -u")));
+}
+
+// A command's output of 200,000 characters: the box shows its start, bounded as every outside text.
+void TestV3SshDialogs::aLongOutputShowsItsStart()
+{
+    const QByteArray listing = QByteArray("drwxr-xr-x 2 root root 4096 Jan  1 00:00 etc\n").repeated(4500);
+    writeShellFile(QStringLiteral("other_output"), listing);
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    tap(page, QStringLiteral("ssh"));
+    QTRY_VERIFY(dialog());
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::label(dialog(), QStringLiteral("SSH connected")), 10'000);
+    auto* field = gui_find::field(dialog(), QStringLiteral("command"));
+    QVERIFY(field);
+    field->setText(QStringLiteral("ls -lR /"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(waitForCommand(QStringLiteral("ls -lR /")));
+    QTRY_COMPARE(output(), QString::fromLatin1(listing).left(shown_text::kShownChars) + QStringLiteral("…"));
 }
 
 void TestV3SshDialogs::sshToolRunsCommandsOnTheNewestSession()

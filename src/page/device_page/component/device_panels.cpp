@@ -3,6 +3,7 @@
 #include "entity/default_records.h"
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -135,9 +136,8 @@ QWidget* itemInfo(const QString& label, const QString& value, QFont::Weight weig
     layout->setContentsMargins(0, 0, 0, 0);
     auto* name = new QLabel(label);
     name->setStyleSheet(QStringLiteral("color: %1;").arg(palette_colors::css(palette_colors::grey)));
-    auto* shown = new QLabel(value);
-    // Device text is shown as it came, never as markup.
-    shown->setTextFormat(Qt::PlainText);
+    // Device text is shown as it came (never as markup), bounded.
+    auto* shown = new PlainLabel(value);
     shown->setAccessibleName(label);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);

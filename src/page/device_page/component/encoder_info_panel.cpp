@@ -3,6 +3,8 @@
 #include "page/device_page/component/device_panels.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
+#include "widgets/toast.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -76,8 +78,7 @@ QWidget* streamingBox(const EncV3Info& record, BlocEncoderStreaming& bloc, Strea
     linkRow->addWidget(copyIcon(QStringLiteral("copy link"), link));
     linkRow->addStretch();
     column->addLayout(linkRow);
-    auto* linkText = new QLabel(link);
-    linkText->setTextFormat(Qt::PlainText);
+    auto* linkText = new PlainLabel(link);
     linkText->setWordWrap(true);
     linkText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     linkText->setAccessibleName(QStringLiteral("Link số hóa"));
@@ -87,7 +88,13 @@ QWidget* streamingBox(const EncV3Info& record, BlocEncoderStreaming& bloc, Strea
 
     auto* mountRow = new QHBoxLayout;
     mountRow->addWidget(greyLabel(QStringLiteral("Mount Point:")));
-    auto* mountPoint = new QLineEdit(record.mountPoint);
+    // The field shows the mount point bounded, as every device text. The update writes the field's
+    // text, so one too long to show whole is never written back cut: the update refuses while the
+    // field holds its cut start, and writes whatever is typed in its place.
+    const QString shownMount = shown_text::bounded(record.mountPoint);
+    const bool mountCut = shownMount != record.mountPoint;
+    auto* mountPoint = new QLineEdit(shownMount);
+    mountPoint->setCursorPosition(0); // its start in view
     mountPoint->setAccessibleName(QStringLiteral("Mount Point"));
     mountPoint->setFixedWidth(150);
     mountRow->addWidget(mountPoint);
@@ -128,7 +135,11 @@ QWidget* streamingBox(const EncV3Info& record, BlocEncoderStreaming& bloc, Strea
     column->addLayout(monitoringRow);
 
     // What is shown when it is pressed: the field's text, the checked radio, the box.
-    auto update = [target, record, mountPoint, group, monitoring, source] {
+    auto update = [target, record, mountPoint, group, monitoring, source, shownMount, mountCut] {
+        if (mountCut && mountPoint->text() == shownMount) {
+            util::toastSlideFromRight(mountPoint->window(), mountPointTooLongText());
+            return;
+        }
         const int shown = group->checkedId() < 0 ? source : group->checkedId();
         target->updateStreamingSetting(record, mountPoint->text(), shown, monitoring->isChecked() ? 1 : 0);
     };
@@ -138,6 +149,11 @@ QWidget* streamingBox(const EncV3Info& record, BlocEncoderStreaming& bloc, Strea
 }
 
 } // namespace
+
+QString mountPointTooLongText()
+{
+    return QStringLiteral("fail Mount Point too long");
+}
 
 QWidget* wEncV3Info(
     const EncV3Info& record, BlocDevicePanels& panels, BlocEncoderStreaming& bloc, StreamingChoices& choices)

@@ -32,6 +32,10 @@ private:
 QWidget* wEncV3Info(
     const EncV3Info& record, BlocDevicePanels& panels, BlocEncoderStreaming& bloc, StreamingChoices& choices);
 
+// The update's refusal while the Mount Point field holds the cut start of a mount point too long
+// to show.
+QString mountPointTooLongText();
+
 // "http://" + streaming server + ":" + port + "/" + mount point.
 QString streamLink(const EncV3Info& record);
 

@@ -5,6 +5,7 @@
 #include "widgets/dialog_overlay.h"
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -39,14 +40,14 @@ QLabel* statusLine(BlocSshCommands& bloc, std::function<void()> onConnected = {}
     return line;
 }
 
-// Black, white text, the latest command output; what does not fit is cut at the edge.
+// Black, white text, the latest command output (its bounded start); what does not fit is cut at
+// the edge.
 QLabel* outputBox(BlocSshCommands& bloc, int width, int height)
 {
-    auto* box = new QLabel;
+    auto* box = new PlainLabel;
     box->setFixedSize(width, height);
     box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     box->setWordWrap(true);
-    box->setTextFormat(Qt::PlainText);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setAccessibleName(QStringLiteral("ssh output"));
     box->setStyleSheet(QStringLiteral("background: black; color: white; padding: 4px;"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 class BlocHome;
+class PlainLabel;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -67,7 +68,7 @@ private:
     qint64 m_crc = 0;
     qint64 m_duration = 0;
     bool m_picked = false; // a media was chosen in this opening: the record no longer refills it
-    QLabel* m_urlLine = nullptr;
+    PlainLabel* m_urlLine = nullptr; // the file server's URL, bounded
     QLabel* m_sizeLine = nullptr;
     QLabel* m_crcLine = nullptr;
     QLabel* m_durationLine = nullptr;

@@ -3,6 +3,7 @@
 #include "entity/default_records.h"
 #include "page/device_page/component/device_panels.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -181,8 +182,8 @@ QWidget* wDeviceAbout(const DeviceAboutEnc& record, BlocEncPanels& bloc)
         target->getDeviceAbout();
         target->sinkDeviceAbout(GlobalVariable::tarnEncAbout());
     });
-    auto* system = new QLabel(QString(record.systemInfo).replace(QLatin1Char('\n'), QStringLiteral(" | ")));
-    system->setTextFormat(Qt::PlainText);
+    auto* system
+        = new PlainLabel(QString(record.systemInfo).replace(QLatin1Char('\n'), QStringLiteral(" | ")));
     system->setAccessibleName(QStringLiteral("systemInfo"));
     system->setAlignment(Qt::AlignRight | Qt::AlignTop);
     system->setWordWrap(true);
