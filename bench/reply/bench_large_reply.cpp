@@ -14,6 +14,7 @@
 //      bench_large_reply --decode [decode-rounds]             (the JSON read alone)
 
 #include "bench_rounds.h"
+#include "gap_watch.h"
 #include "bloc/admin_login.h"
 #include "bloc/bloc_enc_v3.h"
 #include "bloc/bloc_home.h"
@@ -51,46 +52,11 @@
 
 namespace {
 
+using bench::GapWatch;
 using bench::spinUntil;
 
 constexpr qsizetype kMiB = 1 << 20;
 constexpr double kGapTargetMs = 100;
-
-// The longest time the window thread went without serving a 5 ms timer.
-class GapWatch {
-public:
-    GapWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longestNs = 0;
-        m_clock.start();
-        m_lastNs = 0;
-        m_timer.start();
-    }
-    double stopMs()
-    {
-        tick();
-        m_timer.stop();
-        return double(m_longestNs) / 1e6;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longestNs = std::max(m_longestNs, now - m_lastNs);
-        m_lastNs = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_lastNs = 0;
-    qint64 m_longestNs = 0;
-};
 
 // The fake peers (the device, the administration server, the IoT platform, the print service) on a
 // thread of their own, so that their sending is not counted; every call goes to that thread and waits.
