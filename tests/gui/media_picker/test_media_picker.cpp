@@ -99,6 +99,9 @@ void TestMediaPicker::init()
     deployment->set(QStringLiteral("servers/admin_base_url"), server->baseUrl());
     GlobalVariable::setHttpHeadersVirelAdmin({});
 
+    // A screenshot shows the tool's own look.
+    if (qEnvironmentVariableIsSet("TARN_SCREENSHOT"))
+        startup::applyTheme(*qApp);
     startup::Result started = startup::start();
     QVERIFY2(started.app, qPrintable(started.error));
     app = std::move(started.app);
@@ -462,6 +465,13 @@ void TestMediaPicker::aLongPageIsShownAndItsLineCut()
         + QStringLiteral(" [cut to 64 KiB of %1 bytes]").arg(page.size())));
     QString url;
     bloc->streamUploadUrl().listen(this, [&](const QString& v) { url = v; });
+    // With TARN_SCREENSHOT naming a file, the window at its default size showing the page is saved
+    // there.
+    if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); !path.isEmpty()) {
+        app->resize(1280, 800);
+        QTest::qWait(500);
+        QVERIFY(app->grab().save(path));
+    }
     QLabel* cell = gui_find::label(app.get(), shown);
     QVERIFY(cell);
     gui_find::click(cell);
