@@ -141,8 +141,11 @@ QCoro::Task<BootstrapAnswer> IotPlatform::getBootstrap(
         co_return BootstrapAnswer {
             V3DeviceClient::KnownCheck::failed(QStringLiteral("settings record unreadable")), {}
         };
-    // URLs decode an encoded dot, so "." and ".." would stay dot segments and move the request.
-    if (deviceId.isEmpty() || deviceId == QLatin1String(".") || deviceId == QLatin1String(".."))
+    // URLs decode an encoded dot, so "." and ".." would stay dot segments and move the request; an
+    // id longer than a request line any server takes (a device's text of megabytes) asks nothing.
+    constexpr qsizetype kLongestId = 2048;
+    if (deviceId.isEmpty() || deviceId == QLatin1String(".") || deviceId == QLatin1String("..")
+        || deviceId.size() > kLongestId)
         co_return BootstrapAnswer { V3DeviceClient::KnownCheck::failed(QStringLiteral("invalid device id")),
             {} };
     const QString url = *baseUrl + QStringLiteral("/things/bootstrap/")

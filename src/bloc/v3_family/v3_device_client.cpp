@@ -441,8 +441,14 @@ QCoro::Task<> V3DeviceClient::addThing(QString deviceId, Registration registrati
     const QString url = links.adminBaseUrl() + QStringLiteral("/admin/devices");
     // The header set of this moment: the token once a login succeeded, empty before.
     const http::Headers headers = links.adminHeaders();
+    // An id of megabytes (a device's own text) is encoded where a body of its size is read.
+    auto encoding = large_reply::decoded(
+        deviceId.toUtf8(), [](const QByteArray& id) { return registrationBody(QString::fromUtf8(id)); });
+    const QByteArray body = co_await encoding;
+    if (!owner)
+        co_return;
     try {
-        auto request = client.post(url, headers, registrationBody(deviceId));
+        auto request = client.post(url, headers, body);
         const http::Response reply = co_await request;
         if (!owner)
             co_return;

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <algorithm>
+
 using namespace v3_page_test;
 
 namespace {
@@ -364,7 +366,10 @@ void TestTarnV3Page::testShowsFromStepTwo()
     QVERIFY(f.device->waitForPath("/api/bullentin", 2));
     const qint64 latest = QDateTime::currentSecsSinceEpoch();
 
-    const QList<FakeHttpRequest> shows = f.device->requestsTo("/api/bullentin");
+    // Each write goes out on a connection of its own, so the two may arrive in either order.
+    QList<FakeHttpRequest> shows = f.device->requestsTo("/api/bullentin");
+    std::sort(shows.begin(), shows.end(),
+        [](const FakeHttpRequest& a, const FakeHttpRequest& b) { return a.body < b.body; });
     const QStringList templates {
         R"({"mid":11111,"summary":"TestAudio","prio":4,"mode":2,"repeat":0,"days":127,"ts":[%1],)"
         R"("ds":[600],"start":%2,"expired":%3,"files":[{"id":276273,"index":0,"type":2,"size":0,"cs":0,)"

@@ -329,6 +329,9 @@ private slots:
             << QStringLiteral("a..b") << QByteArray("/things/bootstrap/a..b");
         QTest::newRow("dot segment") << QStringLiteral("..") << QByteArray();
         QTest::newRow("single dot") << QStringLiteral(".") << QByteArray();
+        QTest::newRow("2048 characters")
+            << QString(2048, u'i') << "/things/bootstrap/" + QByteArray(2048, 'i');
+        QTest::newRow("longer than a request line") << QString(2049, u'i') << QByteArray();
     }
     void bootstrapCheckRequest()
     {
