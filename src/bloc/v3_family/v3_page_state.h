@@ -9,8 +9,23 @@
 #include "utils/global_variable.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <optional>
+
+namespace v3_page_state {
+
+// Whether `first` then `second` stand together in the text: a search for the second alone, which Qt
+// runs many times quicker than one for the pair, so a version of megabytes costs little.
+inline bool holdsPair(QStringView text, char16_t first, char16_t second)
+{
+    for (qsizetype at = text.indexOf(QChar(second), 1); at > 0; at = text.indexOf(QChar(second), at + 1))
+        if (text[at - 1] == QChar(first))
+            return true;
+    return false;
+}
+
+} // namespace v3_page_state
 
 // Keeps `record` as the last one read from the device, for a step that checks it. The placeholder
 // a page pushes itself (a panel refresh before its reply, a reset) is no record of the device: it
@@ -79,7 +94,8 @@ template <class Info> void V3PageState::takeIdentity(const Info& record)
             GlobalVariable::mqttBrokerPort = int(record.mqttPort);
         }
     }
-    if (record.version.contains(QLatin1String("cp")) || record.version.contains(QLatin1String("CP")))
+    if (v3_page_state::holdsPair(record.version, u'c', u'p')
+        || v3_page_state::holdsPair(record.version, u'C', u'P'))
         model = QStringLiteral("VIREL CP");
 }
 

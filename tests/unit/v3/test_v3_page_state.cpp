@@ -105,6 +105,10 @@ private slots:
         QTest::newRow("cp lower case") << "3.2-cp" << 0LL << true << "VIREL CP";
         QTest::newRow("CP then io") << "3.2-CP" << 2LL << true << "VIREL CP";
         QTest::newRow("io then CP") << "3.2-CP" << 1LL << false << "VIREL CP";
+        QTest::newRow("mixed case is no cp") << "3.2-Cp-cP" << 0LL << true << "VIREL";
+        QTest::newRow("p first, then cp") << "p3.2-pcp" << 0LL << true << "VIREL CP";
+        QTest::newRow("cp at the start") << "cp" << 0LL << true << "VIREL CP";
+        QTest::newRow("a lone p") << "p" << 0LL << true << "VIREL";
     }
 
     void modelTextRules()
