@@ -13,7 +13,6 @@
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
 #include "widgets/plain_label.h"
-#include "widgets/router.h"
 #include "widgets/toast.h"
 
 #include <QApplication>
@@ -549,13 +548,4 @@ void MQTTPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     applySizes();
-}
-
-void MQTTPage::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // The records still to be made are stopped as the route moves off the page, not after its
-    // fade-out: a page left behind a burst of large payloads makes none of them.
-    if (!m_watchingRoute && m_blocMqtt)
-        m_watchingRoute = RouterView::watchLeaving(this, [this] { m_blocMqtt->leave(); });
 }

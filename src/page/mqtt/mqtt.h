@@ -82,7 +82,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     // Tells the bloc when the route leaves the page, before the fade-out.
-    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* wTitle();
@@ -102,7 +101,6 @@ private:
     Stream<QString>::Subscription m_subMessage;
     QStringList m_topics;
     bool m_status = false;
-    bool m_watchingRoute = false;
     std::optional<MqttClientInfo> m_shown;
 
     QVBoxLayout* m_brokerRows = nullptr;
