@@ -1,5 +1,6 @@
 #include "entity/app_setting.h"
 
+#include "entity/json/plain_json_text.h"
 #include "platform/credential_protection.h"
 #include "platform/log_mask.h"
 #include "platform/store.h"
@@ -209,34 +210,12 @@ bool mayHoldSourcePassword(QStringView url)
     return log_mask::maskedUrl(url, false) != url;
 }
 
-namespace {
-
-// Whether any text in a JSON text may hold a source password, looked at without decoding it: in a
-// JSON text without a backslash each text stands between two quotes as it reads, so the look is
-// sound there; any other is taken to (its decode tells). An "@" is in every URL that may hold one.
-bool anyTextMayHoldSourcePassword(QStringView json)
-{
-    if (json.contains(u'\\'))
-        return true;
-    for (qsizetype open = json.indexOf(u'"'); open >= 0; open = json.indexOf(u'"', open + 1)) {
-        const qsizetype close = json.indexOf(u'"', open + 1);
-        if (close < 0)
-            return true;
-        const QStringView text = json.sliced(open + 1, close - open - 1);
-        if (text.contains(u'@') && mayHoldSourcePassword(text))
-            return true;
-        open = close;
-    }
-    return false;
-}
-
-} // namespace
-
 bool dropsSourcePassword(const QString& older, const std::optional<QString>& now)
 {
     // Most older records hold no password anywhere: they are not decoded, so that a start looks
-    // through the stale frames of the box at little cost.
-    if (!anyTextMayHoldSourcePassword(older))
+    // through the stale frames of the box at little cost. An "@" is in every URL that may hold one.
+    if (!anyPlainJsonText(
+            older, [](QStringView text, bool) { return text.contains(u'@') && mayHoldSourcePassword(text); }))
         return false;
     const std::optional<QString> url = textMember(older, "streamback_url");
     return url && mayHoldSourcePassword(*url) && (!now || textMember(*now, "streamback_url") != url);
