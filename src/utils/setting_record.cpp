@@ -51,7 +51,7 @@ const AppSetting* SettingRecord::readable()
 
 void SettingRecord::save(const AppSetting& record)
 {
-    attach(); // so the box keeps the password of the URL this replaces out of its file
+    attach(); // so the box keeps the secrets of the record this replaces out of its file
     app_setting::save(record);
     handDownSecrets(record);
     copyToProcess(record);
@@ -90,11 +90,11 @@ void SettingRecord::attach()
     if (!open)
         return;
     connect(open, &Box::changed, this, &SettingRecord::boxChanged);
-    // Before anything is written: an OK or a take-out that leaves a password behind rewrites the
-    // file in one step, and a password a crash left in an older frame leaves it now.
-    open->keepSecretsOut(app_setting::dropsSourcePassword,
-        QStringLiteral("settings: the source password taken out of the streamback URL stays in the box file "
-                       "until its next compaction: "));
+    // Before anything is written: an OK or a take-out that leaves a secret behind rewrites the
+    // file in one step, and a secret a crash left in an older frame leaves it now.
+    open->keepSecretsOut(dropsClearSecret,
+        QStringLiteral("settings: a secret the record no longer holds stays in the box file until its next "
+                       "compaction: "));
     read();
     takeOutOlderSourcePassword();
 }

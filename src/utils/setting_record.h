@@ -15,10 +15,10 @@ struct BoxEvent;
 // "hive-setting" at first use, storing the default record first when the box holds none (or taking
 // out a source password an older version left in the stored record), and again at every change of
 // the record in the box: each stored text is decoded, and its credentials decrypted, once. At first
-// use it also gives the box its rule for source passwords (app_setting::dropsSourcePassword), so
-// no frame of the file keeps one the record no longer holds, after a crash too. It follows
-// whichever box is open now, so a box closed and opened again (tests do so per test) is read
-// afresh and nothing of the closed one is kept.
+// use it also gives the box its rule for the secrets the record holds in the clear
+// (dropsClearSecret in utils/setting_log_secrets.h), so no frame of the file keeps one the record
+// no longer holds, after a crash too. It follows whichever box is open now, so a box closed and
+// opened again (tests do so per test) is read afresh and nothing of the closed one is kept.
 class SettingRecord : public QObject {
     Q_OBJECT
 public:
@@ -35,8 +35,9 @@ public:
 
     // Replaces the stored record (throws as app_setting::save does), then copies its device_ip
     // into GlobalVariable::deviceAddress and its streamback_url into currentStreambackUrl. When
-    // the replaced record's streamback URL may hold a source password and the new one differs,
-    // the box file is rewritten in one step without it (see app_setting::dropsSourcePassword).
+    // the replaced record holds a secret in the clear that the new one does not (a token, the
+    // password of a login in a URL-like member), the box file is rewritten in one step without it
+    // (see dropsClearSecret).
     void save(const AppSetting& record);
     // Copies the current readable record's device_ip and streamback_url now, for a page that
     // reads the stored settings once.

@@ -53,6 +53,8 @@ private slots:
     void olderStreambackUrlIsKeptUntilTyped();
     void olderStreambackPasswordLeavesTheFile_data();
     void olderStreambackPasswordLeavesTheFile();
+    void droppedTokenOrLoginLeavesTheFile_data();
+    void droppedTokenOrLoginLeavesTheFile();
     void undecryptableCredentialsStayUntilTypedAgain_data();
     void undecryptableCredentialsStayUntilTypedAgain();
     void pickedMediaIsShownAndStored();
@@ -681,6 +683,62 @@ void TestSettings::olderStreambackPasswordLeavesTheFile()
     }
     if (password != oldPassword)
         QVERIFY(!bytes.contains(password.toUtf8()));
+}
+
+void TestSettings::droppedTokenOrLoginLeavesTheFile_data()
+{
+    QTest::addColumn<qint64>("server"); // the stored choice
+    QTest::addColumn<QString>("label"); // of the field typed into; empty: OK as shown
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("gone"); // the older secrets no frame may keep
+    QTest::newRow("Token changed") << qint64(1) << "Token"
+                                   << "tok-New9c1b" << QStringList { "tok-Old7f3a" };
+    QTest::newRow("Token cleared") << qint64(1) << "Token"
+                                   << "" << QStringList { "tok-Old7f3a" };
+    QTest::newRow("Address login removed") << qint64(1) << "Address"
+                                           << "http://127.0.0.1" << QStringList { "SrvPw66q" };
+    QTest::newRow("device IP login removed") << qint64(1) << "device IP"
+                                             << "127.0.0.1" << QStringList { "DevPw42x" };
+    QTest::newRow("print url login removed")
+        << qint64(1) << "print url"
+        << "http://127.0.0.1:18080/WebPrintSDK/bixolon-tx403" << QStringList { "PrintPw5" };
+}
+
+// The own-server Token and a login typed into the device IP, the print url or the own-server
+// Address, changed or cleared by OK: no frame of the box file keeps the older secret, and the log
+// neither.
+void TestSettings::droppedTokenOrLoginLeavesTheFile()
+{
+    QFETCH(qint64, server);
+    QFETCH(QString, label);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, gone);
+    AppSetting setting = AppSetting::defaultRecord();
+    setting.server = server;
+    setting.iotToken = QStringLiteral("tok-Old7f3a");
+    setting.serverAddress = QStringLiteral("http://u:SrvPw66q@127.0.0.1");
+    setting.device_ip = QStringLiteral("admin:DevPw42x@127.0.0.1");
+    setting.print_url = QStringLiteral("http://u:PrintPw5@127.0.0.1:18080/WebPrintSDK/bixolon-tx403");
+    app_setting::save(setting);
+
+    DebugLogCapture log;
+    open();
+    if (!label.isEmpty()) {
+        QTRY_VERIFY(field(qPrintable(label)));
+        type(qPrintable(label), typed);
+    }
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    QCOMPARE(record().tester, setting.tester);
+
+    QFile file(store::box(QStringLiteral("hive-setting"))->dataPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (const QString& secret : gone) {
+        QVERIFY2(!stored().contains(secret), qPrintable(secret));
+        QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(secret));
+        QVERIFY2(!log.anyContains(secret), qPrintable(secret));
+    }
 }
 
 void TestSettings::undecryptableCredentialsStayUntilTypedAgain_data()

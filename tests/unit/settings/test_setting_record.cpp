@@ -1,6 +1,7 @@
 // The settings record's holder: the default stored once, one read per store change, the changed
 // signal, an unreadable text after a good one, the process-wide copies, the store opened afresh
-// between tests, and an older record's source password taken out of its URL and the box file.
+// between tests, an older record's source password taken out of its URL and the box file, and
+// every secret the record held in the clear kept out of the box file's older frames.
 
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
@@ -10,6 +11,7 @@
 #include "platform/store_frame.h"
 #include "platform/streamback_url.h"
 #include "utils/global_variable.h"
+#include "utils/setting_log_secrets.h"
 #include "utils/setting_record.h"
 
 #include <QFile>
@@ -60,6 +62,39 @@ AppSetting recordWithTester(const QString& tester)
 SettingRecord& holder()
 {
     return SettingRecord::instance();
+}
+
+std::optional<Credential> credentialNamed(const QString& key)
+{
+    for (int which = int(Credential::DeviceWebUser); which <= int(Credential::KestalApiPassword); ++which)
+        if (key == QLatin1String(AppSetting::credentialKey(Credential(which))))
+            return Credential(which);
+    return std::nullopt;
+}
+
+// The record with one member set by its JSON key; a credential by its key, sealed.
+AppSetting withMember(AppSetting record, const QString& member, const QString& value)
+{
+    if (const std::optional<Credential> which = credentialNamed(member)) {
+        record.setCredential(*which, value);
+        return record;
+    }
+    OrderedJson json = record.toJson();
+    json[member.toStdString()] = value.toStdString();
+    return AppSetting::fromJson(json);
+}
+
+QString memberOf(const AppSetting& record, const QString& member)
+{
+    if (const std::optional<Credential> which = credentialNamed(member))
+        return record.credential(*which);
+    return QString::fromStdString(record.toJson()[member.toStdString()].get<std::string>());
+}
+
+// A secret as it is and JSON-escaped, as a frame of the box file may hold it.
+QStringList storedForms(const QString& secret)
+{
+    return { secret, jsonText(OrderedJson(secret.toStdString())).chopped(1).sliced(1) };
 }
 
 } // namespace
@@ -394,9 +429,8 @@ private slots:
                                << QStringLiteral(
                                       "settings: the source password stays in the stored streamback URL: ");
         QTest::newRow("rewrite") << 1 << QStringLiteral("icecast://source@10.0.0.5:8000/live")
-                                 << QStringLiteral(
-                                        "settings: the source password taken out of the streamback "
-                                        "URL stays in the box file until its next compaction: ");
+                                 << QStringLiteral("settings: a secret the record no longer holds stays in "
+                                                   "the box file until its next compaction: ");
     }
     void olderSourcePasswordThatCannotBeTakenOut()
     {
@@ -421,22 +455,29 @@ private slots:
     }
 
     // The state a crash between a write and its compaction left (an older version killed during
-    // its start-up take-out or after OK): an older frame of the record holds a source password in
-    // the clear, in any reading of its URL, and the latest record no longer holds it. The first
-    // read mends it: the record is read as stored, and no frame keeps the password, as it is or
-    // JSON-escaped. A compaction file left beside (a crash during a rewrite) changes nothing of
-    // that. Where every older frame holds only what the record holds, nothing is written.
+    // its start-up take-out or after OK, or a rewrite that failed): an older frame of the record
+    // holds a secret in the clear, a source password in any reading of its URL, the token, or the
+    // password of a login in another URL-like member, and the latest record no longer holds it.
+    // The first read mends it: the record is read as stored, and no frame keeps the secret, as it
+    // is or JSON-escaped. A compaction file left beside (a crash during a rewrite) changes nothing
+    // of that. Where every older frame holds only what the record holds, nothing is written.
     void passwordLeftByACrashLeavesAtFirstRead_data()
     {
-        QTest::addColumn<QString>("older"); // the URL of the older frame
-        QTest::addColumn<QString>("url"); // the URL of the latest record
+        QTest::addColumn<QString>("member"); // the member that changed
+        QTest::addColumn<QString>("older"); // its text in the older frame
+        QTest::addColumn<QString>("url"); // its text in the latest record
         QTest::addColumn<QString>("beside"); // a compaction file beside: "", "whole" or "cut"
-        QTest::addColumn<QString>("left"); // the older password; empty: nothing to do
+        QTest::addColumn<QString>("left"); // the older secret; empty: nothing to do
         QTest::addColumn<bool>("atEscaped"); // the older frame writes "@" as "\u0040", as JSON may
-        const auto row = [](const char* name, const char* older, const char* url, const char* left,
+        const auto memberRow = [](const char* name, const char* member, const char* older, const char* url,
+                                   const char* left, const char* beside = "", bool escaped = false) {
+            QTest::newRow(name) << QString::fromUtf8(member) << QString::fromUtf8(older)
+                                << QString::fromUtf8(url) << QString::fromUtf8(beside)
+                                << QString::fromUtf8(left) << escaped;
+        };
+        const auto row = [&memberRow](const char* name, const char* older, const char* url, const char* left,
                              const char* beside = "", bool escaped = false) {
-            QTest::newRow(name) << QString::fromUtf8(older) << QString::fromUtf8(url)
-                                << QString::fromUtf8(beside) << QString::fromUtf8(left) << escaped;
+            memberRow(name, "streamback_url", older, url, left, beside, escaped);
         };
         row("taken out, killed before the compaction", "icecast://source:Cl34rPw@10.0.0.5:8000/live",
             "icecast://source@10.0.0.5:8000/live", "Cl34rPw");
@@ -456,23 +497,37 @@ private slots:
             "icecast://source@10.0.0.6:8000/live", "");
         row("the record still holds it", "icecast://source:2024/TwoWayQ7@h.lan:1724/m",
             "icecast://source:2024/TwoWayQ7@h.lan:1724/m", "");
+        memberRow("token changed", "iotToken", "tok-Old7f3a", "tok-New9c1b", "tok-Old7f3a");
+        memberRow("token cleared", "iotToken", "tok-Old7f3a", "", "tok-Old7f3a");
+        memberRow("token cleared, a whole compaction file beside", "iotToken", "tok-Old7f3a", "",
+            "tok-Old7f3a", "whole");
+        memberRow("token quoted and escaped", "iotToken", "tok\"Ol\\d7", "", "tok\"Ol\\d7");
+        memberRow("short token cleared", "iotToken", "Zq9", "", "Zq9");
+        memberRow(
+            "device IP login removed", "device_ip", "admin:DevPw42x@127.0.0.1", "127.0.0.1", "DevPw42x");
+        memberRow("print URL login removed", "print_url", "http://u:PrintPw5@127.0.0.1:18080/WebPrintSDK/x",
+            "http://127.0.0.1:18080/WebPrintSDK/x", "PrintPw5");
+        memberRow("Address login removed, @ escaped", "serverAddress", "http://u:SrvPw66q@127.0.0.1",
+            "http://127.0.0.1", "SrvPw66q", "", true);
+        memberRow("the record still holds the token", "iotToken", "tok-Old7f3a", "tok-Old7f3a", "");
+        memberRow("a user name alone removed", "device_ip", "http://admin@127.0.0.1", "http://127.0.0.1", "");
     }
     void passwordLeftByACrashLeavesAtFirstRead()
     {
+        QFETCH(QString, member);
         QFETCH(QString, older);
         QFETCH(QString, url);
         QFETCH(QString, beside);
         QFETCH(QString, left);
         QFETCH(bool, atEscaped);
         // Written through the box alone, before the holder reads it, as the crash left the file.
-        AppSetting record = recordWithTester(QStringLiteral("before"));
-        record.streamback_url = older;
+        AppSetting record = withMember(recordWithTester(QStringLiteral("before")), member, older);
         QString olderText = jsonText(record.toJson());
         if (atEscaped)
             olderText.replace(QLatin1Char('@'), QStringLiteral("\\u0040"));
         putText(olderText);
         record.tester = QStringLiteral("after");
-        record.streamback_url = url;
+        record = withMember(record, member, url);
         const QString latest = jsonText(record.toJson());
         putText(latest);
         const QString compaction = settingBox()->dataPath().chopped(int(qstrlen(Box::kDataExtension)))
@@ -496,7 +551,7 @@ private slots:
 
         DebugLogCapture log;
         QCOMPARE(holder().current()->tester, QStringLiteral("after"));
-        QCOMPARE(holder().current()->streamback_url, url);
+        QCOMPARE(memberOf(*holder().current(), member), url);
         QCOMPARE(storedText(), latest);
         QVERIFY(!QFile::exists(compaction));
         if (left.isEmpty()) {
@@ -504,8 +559,7 @@ private slots:
             QCOMPARE(fileInode(), inode);
             return;
         }
-        const QString escaped = jsonText(OrderedJson(left.toStdString())).chopped(1).sliced(1);
-        for (const QString& form : { left, escaped }) {
+        for (const QString& form : storedForms(left)) {
             QVERIFY2(!fileBytes().contains(form.toUtf8()), qPrintable(form));
             QVERIFY2(!log.anyContains(form), qPrintable(form));
         }
@@ -513,7 +567,7 @@ private slots:
         const QByteArray mended = fileBytes();
         store::closeBox(QStringLiteral("hive-setting"));
         store::openBox(QStringLiteral("hive-setting"));
-        QCOMPARE(holder().current()->streamback_url, url);
+        QCOMPARE(memberOf(*holder().current(), member), url);
         QCOMPARE(fileBytes(), mended);
     }
 
@@ -534,9 +588,8 @@ private slots:
         holder().save(taken);
         QCOMPARE(
             holder().current()->credential(Credential::IcecastSourcePassword), QStringLiteral("Cl34rPw"));
-        QVERIFY(
-            log.anyStartsWith(QStringLiteral("settings: the source password taken out of the streamback URL "
-                                             "stays in the box file until its next compaction: ")));
+        QVERIFY(log.anyStartsWith(QStringLiteral("settings: a secret the record no longer holds stays in the "
+                                                 "box file until its next compaction: ")));
         QVERIFY(!log.anyContains(QStringLiteral("Cl34rPw")));
         QVERIFY(fileBytes().contains("Cl34rPw"));
 
@@ -547,6 +600,161 @@ private slots:
         const qsizetype size = fileBytes().size();
         holder().save(taken);
         QVERIFY(fileBytes().size() > size);
+    }
+
+    // A save that drops a secret the record held in the clear (the token, the password of a login
+    // in a URL-like member) rewrites the box file: right after it, and after the next start, no
+    // frame holds the secret, as it is or JSON-escaped, and the log neither. A save that drops
+    // none (a user name, a sealed credential, the secret kept) is appended as any write.
+    void saveThatDropsAClearSecretRewritesTheFile_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("secrets"); // the older ones; none: appended
+        const auto row = [](const char* name, const char* member, const char* before, const char* after,
+                             QStringList secrets = {}) {
+            QTest::newRow(name) << QString::fromUtf8(member) << QString::fromUtf8(before)
+                                << QString::fromUtf8(after) << secrets;
+        };
+        row("token changed", "iotToken", "tok-Old7f3a", "tok-New9c1b", { "tok-Old7f3a" });
+        row("token cleared", "iotToken", "tok-Old7f3a", "", { "tok-Old7f3a" });
+        row("token quoted and escaped", "iotToken", "tok\"Ol\\d7", "", { "tok\"Ol\\d7" });
+        row("device IP login removed", "device_ip", "http://admin:DevPw42x@127.0.0.1", "http://127.0.0.1",
+            { "DevPw42x" });
+        row("device IP login without //", "device_ip", "admin:DevPw42x@127.0.0.1", "127.0.0.1",
+            { "DevPw42x" });
+        row("device IP password changed", "device_ip", "http://admin:DevPw42x@127.0.0.1",
+            "http://admin:NewPw77@127.0.0.1", { "DevPw42x" });
+        row("print URL login removed", "print_url", "http://u:PrintPw5@127.0.0.1:18080/WebPrintSDK/x",
+            "http://127.0.0.1:18080/WebPrintSDK/x", { "PrintPw5" });
+        row("Address login removed", "serverAddress", "http://u:SrvPw66q@127.0.0.1", "http://127.0.0.1",
+            { "SrvPw66q" });
+        row("Address login escaped", "serverAddress", "http://u:Srv%40Pw9@127.0.0.1", "http://127.0.0.1",
+            { "Srv%40Pw9", "Srv@Pw9" });
+        row("a password only the tool's reading finds", "device_ip", "http://admin:a/b7Pw@127.0.0.1",
+            "http://127.0.0.1", { "a/b7Pw" });
+        row("file server login removed", "file_server_path", "ftp://u:FilePw8k@127.0.0.1/a.mp3",
+            "ftp://127.0.0.1/a.mp3", { "FilePw8k" });
+        row("token kept", "iotToken", "tok-Old7f3a", "tok-Old7f3a");
+        row("device IP login kept", "device_ip", "http://admin:DevPw42x@127.0.0.1",
+            "http://admin:DevPw42x@127.0.0.1");
+        row("a user name alone removed", "device_ip", "http://admin@127.0.0.1", "http://127.0.0.1");
+        row("a sealed credential changed", "device_web_password", "Cred1pwX", "Cred2pwY");
+    }
+    void saveThatDropsAClearSecretRewritesTheFile()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QStringList, secrets);
+        holder().current();
+        holder().save(withMember(recordWithTester(QStringLiteral("before")), member, before));
+        const QByteArray saved = fileBytes();
+        const ino_t inode = fileInode();
+
+        DebugLogCapture log;
+        holder().save(withMember(recordWithTester(QStringLiteral("after")), member, after));
+        QCOMPARE(memberOf(*holder().current(), member), after);
+        if (secrets.isEmpty()) {
+            QVERIFY(fileBytes().startsWith(saved));
+            QVERIFY(fileBytes().size() > saved.size());
+            QCOMPARE(fileInode(), inode);
+            return;
+        }
+        const auto holdsNone = [&] {
+            const QByteArray bytes = fileBytes();
+            for (const QString& secret : secrets)
+                for (const QString& form : storedForms(secret)) {
+                    QVERIFY2(!bytes.contains(form.toUtf8()), qPrintable(form));
+                    QVERIFY2(!log.anyContains(form), qPrintable(form));
+                }
+        };
+        holdsNone();
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray rewritten = fileBytes();
+        store::closeBox(QStringLiteral("hive-setting"));
+        store::openBox(QStringLiteral("hive-setting"));
+        QCOMPARE(memberOf(*holder().current(), member), after);
+        holdsNone();
+        QCOMPARE(fileBytes(), rewritten);
+    }
+
+    // The box's rule and the log's list of held secrets are one: whatever the log masks of a text
+    // member of the record, a save that drops it is flagged, and nothing else of the members is.
+    // The credentials are sealed in the file: their change is not flagged.
+    void ruleFlagsWhatTheLogHolds()
+    {
+        const AppSetting base = recordWithTester(QStringLiteral("t"));
+        const OrderedJson members = base.toJson();
+        for (auto it = members.begin(); it != members.end(); ++it) {
+            if (!it->is_string())
+                continue;
+            const QString member = QString::fromStdString(it.key());
+            for (const QString& value : { QStringLiteral("Sx7-") + member,
+                     QStringLiteral("http://u:Sx7-%1@127.0.0.1").arg(member) }) {
+                const AppSetting holding = withMember(base, member, value);
+                const QStringList masked = settingSecrets(holding).values;
+                const QStringList maskedAfter = settingSecrets(base).values;
+                const bool held = std::any_of(masked.cbegin(), masked.cend(),
+                    [&](const QString& secret) { return !maskedAfter.contains(secret); });
+                const QString older = jsonText(holding.toJson());
+                const QString now = jsonText(base.toJson());
+                QVERIFY2(dropsClearSecret(older, now) == held, qPrintable(member + QLatin1Char(' ') + value));
+                QVERIFY2(dropsClearSecret(older, std::nullopt) == held, qPrintable(member));
+                QVERIFY2(!dropsClearSecret(older, older), qPrintable(member));
+            }
+        }
+        for (int which = int(Credential::DeviceWebUser); which <= int(Credential::KestalApiPassword);
+             ++which) {
+            AppSetting older = base;
+            older.setCredential(Credential(which), QStringLiteral("Sx7-old"));
+            AppSetting now = base;
+            now.setCredential(Credential(which), QStringLiteral("Sx7-new"));
+            QVERIFY2(!dropsClearSecret(jsonText(older.toJson()), jsonText(now.toJson())),
+                AppSetting::credentialKey(Credential(which)));
+        }
+    }
+
+    // The rule on texts as the file may hold them: read as they lie where no backslash stands
+    // (blanks between the tokens, a text cut short), decoded where one does; an older text that
+    // cannot be decoded is flagged, a text now that cannot be decoded holds nothing.
+    void ruleOnStoredTexts_data()
+    {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<QString>("now"); // "-": removed
+        QTest::addColumn<bool>("flagged");
+        // Written with ' for each " of the JSON text.
+        const auto row = [](const char* name, const char* older, const char* now, bool flagged) {
+            QTest::newRow(name) << QString::fromUtf8(older).replace(u'\'', u'"')
+                                << QString::fromUtf8(now).replace(u'\'', u'"') << flagged;
+        };
+        row("token dropped", "{'tester':'a','iotToken':'tok-1x'}", "{'tester':'b','iotToken':''}", true);
+        row("token kept", "{'tester':'a','iotToken':'tok-1x'}", "{'tester':'b','iotToken':'tok-1x'}", false);
+        row("token removed with the key", "{'iotToken':'tok-1x'}", "-", true);
+        row("nothing held, removed", "{'tester':'a','iotToken':''}", "-", false);
+        row("token escaped, dropped", "{'iotToken':'tok\\'1x'}", "{'iotToken':''}", true);
+        row("token escaped, kept", "{'iotToken':'tok\\u00221x'}", "{'iotToken':'tok\\'1x'}", false);
+        row("blanks between the tokens", "{ 'iotToken' :\t'tok-1x' }", "{'iotToken':''}", true);
+        row("a token of another kind", "{'iotToken':7}", "{'iotToken':''}", false);
+        row("login moved to another member", "{'device_ip':'http://u:Pw-1x@h','serverAddress':''}",
+            "{'device_ip':'http://h','serverAddress':'http://u:Pw-1x@h'}", false);
+        row("a sealed credential changed", "{'ssh_password':'gcm1:QUJD'}", "{'ssh_password':'gcm1:REVG'}",
+            false);
+        row("older cut short", "{'iotToken':'tok-1x'", "{'iotToken':''}", true);
+        row("older escaped, no object", "['tok\\'1x','http://u:Pw-1x@h']", "{}", true);
+        row("older escaped, no JSON", "{'iotToken':'tok\\'1x'", "{'iotToken':''}", true);
+        row("now cut short, holding it", "{'iotToken':'tok-1x'}", "{'iotToken':'tok-1x'", false);
+        row("now escaped, no JSON", "{'iotToken':'tok-1x'}", "{'iotToken':'tok\\'", true);
+    }
+    void ruleOnStoredTexts()
+    {
+        QFETCH(QString, older);
+        QFETCH(QString, now);
+        QFETCH(bool, flagged);
+        QCOMPARE(
+            dropsClearSecret(older, now == QLatin1String("-") ? std::nullopt : std::optional(now)), flagged);
     }
 
     void logTextHoldsNoCredentialNorToken()
