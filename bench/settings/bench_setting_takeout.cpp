@@ -5,12 +5,18 @@
 // - left by a crash: an older frame still holds that password, the record no longer does (a crash
 //   between a write and its compaction), and the box is compacted;
 // - nothing to do: 60 older frames (one short of the stale threshold), none holding a password the
-//   record does not, are looked through and nothing is written.
+//   record does not, are looked through and nothing is written;
+// - token left by a crash: an older frame holds the own-server token the record no longer holds,
+//   and the box is compacted;
+// - nothing to do, secrets held: 60 older frames each holding the token and a device login that
+//   the record still holds, so each is decoded, and nothing is written.
 // Each round starts from a fresh box holding those frames; the figures are medians of interleaved
-// rounds. A line after them says whether the password is still in a file afterwards.
+// rounds. A line after them says whether the password or the token is still in a file afterwards.
+// Then the box's rule alone, per call, as a save runs it.
 #include "bench_rounds.h"
 #include "entity/app_setting.h"
 #include "platform/store.h"
+#include "utils/setting_log_secrets.h"
 #include "utils/setting_record.h"
 
 #include <QCoreApplication>
@@ -71,11 +77,27 @@ int main(int argc, char** argv)
                 box->put(kKey, text);
         };
     };
+    // The token and a device login the record holds, in every older frame too; and the token
+    // cleared after a crash.
+    AppSetting holding = taken;
+    holding.iotToken = QStringLiteral("tok-Held7f3a");
+    holding.device_ip = QStringLiteral("admin:DevPw42x@10.0.0.7");
+    QStringList holdingFrames;
+    for (int i = 0; i < kOlderFrames; ++i) {
+        AppSetting earlier = holding;
+        earlier.tester = QStringLiteral("tester %1").arg(i);
+        holdingFrames.append(jsonText(earlier.toJson()));
+    }
+    const QString holdingText = jsonText(holding.toJson());
+    AppSetting tokenOlder = taken;
+    tokenOlder.iotToken = QStringLiteral("tok-Left9c1b");
+    const QString tokenOlderText = jsonText(tokenOlder.toJson());
+
     bool passwordLeft = false;
     const auto firstRead = [&passwordLeft] {
         if (!SettingRecord::instance().current())
             std::abort();
-        passwordLeft = passwordLeft || fileHolds("Cl34rPw");
+        passwordLeft = passwordLeft || fileHolds("Cl34rPw") || fileHolds("tok-Left9c1b");
     };
     bool nothingWritten = true;
     const auto firstReadWritingNothing = [&nothingWritten] {
@@ -92,8 +114,11 @@ int main(int argc, char** argv)
     bench::Side crashLeft { firstRead, freshBoxHolding({ olderText, takenText }) };
     bench::Side nothingToDo { firstReadWritingNothing,
         freshBoxHolding(unchanged + QStringList { takenText }) };
+    bench::Side tokenLeft { firstRead, freshBoxHolding({ tokenOlderText, takenText }) };
+    bench::Side secretsHeld { firstReadWritingNothing,
+        freshBoxHolding(holdingFrames + QStringList { holdingText }) };
     bench::Side floor { firstRead, freshBoxHolding({ takenText }) };
-    bench::interleave(kRounds, { &takeOut, &crashLeft, &nothingToDo, &floor });
+    bench::interleave(kRounds, { &takeOut, &crashLeft, &nothingToDo, &tokenLeft, &secretsHeld, &floor });
     if (SettingRecord::instance().current()->streamback_url != taken.streamback_url)
         std::abort();
 
@@ -101,11 +126,37 @@ int main(int argc, char** argv)
     bench::report("older record", takeOut, floor, 0);
     bench::report("left by a crash", crashLeft, floor, 0);
     bench::report("nothing to do, 60 old", nothingToDo, floor, 0);
+    bench::report("token left by a crash", tokenLeft, floor, 0);
+    bench::report("60 old, secrets held", secretsHeld, floor, 0);
     std::printf("added by the take-out  %8.2f ms\n", takeOut.medianMs() - floor.medianMs());
     std::printf("added by the mending   %8.2f ms\n", crashLeft.medianMs() - floor.medianMs());
     std::printf("added by the look      %8.2f ms\n", nothingToDo.medianMs() - floor.medianMs());
-    std::printf("password left in a file afterwards: %s; nothing written with nothing to do: %s\n",
+    std::printf("added by the token's   %8.2f ms\n", tokenLeft.medianMs() - floor.medianMs());
+    std::printf("added by the held look %8.2f ms\n", secretsHeld.medianMs() - floor.medianMs());
+    std::printf("password or token left in a file afterwards: %s; nothing written with nothing to do: %s\n",
         passwordLeft ? "yes" : "no", nothingWritten ? "yes" : "no");
+
+    // The box's rule alone, as every save runs it once on the text it replaces: a save of another
+    // tester, the record holding nothing in the clear or holding the token and a login; beside it
+    // the streamback URL's part of it, the rule before it took the other secrets.
+    constexpr int kCalls = 1000;
+    const auto calls = [](const QString& older, const QString& now, auto rule) {
+        return bench::Side { [older, now, rule] {
+            for (int i = 0; i < kCalls; ++i)
+                if (rule(older, std::optional<QString>(now)))
+                    std::abort();
+        } };
+    };
+    bench::Side ordinary = calls(unchanged.first(), takenText, dropsClearSecret);
+    bench::Side ordinaryUrlPart = calls(unchanged.first(), takenText, app_setting::dropsSourcePassword);
+    bench::Side held = calls(holdingFrames.first(), holdingText, dropsClearSecret);
+    bench::Side heldUrlPart = calls(holdingFrames.first(), holdingText, app_setting::dropsSourcePassword);
+    bench::interleave(kRounds, { &ordinary, &ordinaryUrlPart, &held, &heldUrlPart });
+    std::printf("the box's rule on a save, per call, median of %d rounds of %d calls\n", kRounds, kCalls);
+    std::printf("nothing in the clear   %8.2f us (the streamback part %.2f us)\n", ordinary.medianMs(),
+        ordinaryUrlPart.medianMs());
+    std::printf("token and login held   %8.2f us (the streamback part %.2f us)\n", held.medianMs(),
+        heldUrlPart.medianMs());
     store::closeAll();
     return 0;
 }
