@@ -196,6 +196,7 @@ private slots:
         DialogOverlay::closeDialogOf(dialog);
         QTRY_VERIFY(!app->findChild<DialogOverlay*>());
         QWidget* again = open();
+        QVERIFY(rowList(again));
         QCOMPARE(rowList(again)->model()->rowCount(), 0);
         QCOMPARE(field("manufacture")->text(), QStringLiteral("QUILLA"));
     }
@@ -214,6 +215,7 @@ private slots:
         QProgressBar* busy = gui_find::named<QProgressBar>(dialog, QStringLiteral("batch.xlsx"));
         QVERIFY(busy);
         QAbstractItemView* list = rowList(dialog);
+        QVERIFY(list);
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), count, 60000);
         QVERIFY(!busy->isVisible());
         QCOMPARE(shownRow(list, 0), rowOf(1, devices.first()));
@@ -270,6 +272,7 @@ private slots:
         dialog_print::setFilePicker([&](QWidget*) { return path; });
         gui_find::click(gui_find::button(dialog, QStringLiteral("chọn file")));
         QAbstractItemView* list = rowList(dialog);
+        QVERIFY(list);
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 2, 60000);
 
         const QModelIndex cell = list->model()->index(0, column);
@@ -323,6 +326,7 @@ private slots:
         QWidget* again = open();
         gui_find::click(gui_find::button(again, QStringLiteral("chọn file")));
         QAbstractItemView* list = rowList(again);
+        QVERIFY(list);
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 2, 60000);
         // The first was read whole before it.
         QVERIFY(log->contains(QStringLiteral(">>>") + batch.last().deviceId + u'-' + batch.last().vCode + u'-'
@@ -349,6 +353,7 @@ private slots:
         gui_find::click(gui_find::button(dialog, QStringLiteral("chọn file")));
         QTRY_VERIFY(log->anyStartsWith(QStringLiteral("xlsx: ")));
         QTRY_VERIFY(!gui_find::named<QProgressBar>(dialog, QStringLiteral("broken.xlsx")));
+        QVERIFY(rowList(dialog));
         QCOMPARE(rowList(dialog)->model()->rowCount(), 0);
         QVERIFY(!Toast::current(app.get()));
     }
