@@ -78,6 +78,7 @@ DeviceRowsView::DeviceRowsView(QWidget* parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     setEditTriggers(NoEditTriggers);
+    setTabKeyNavigation(false); // Tab leaves the list for the next control, as from any other
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectItems);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
