@@ -202,10 +202,20 @@ private slots:
     }
 
     // A day's batch: the list shows it is busy while the workbook is read, then every row, the last
-    // a scroll away, and the list print sends the rows' jobs in order, as the job builder makes them.
+    // a scroll away, and the list print sends every row's job in order, as the job builder makes
+    // it (each job waits for the previous one's reply, so the longest list is not printed whole).
+    void longListShowsEveryRowAndPrintsIt_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("print");
+        QTest::newRow("10,000 rows") << 10000 << false;
+        QTest::newRow("500 rows, printed") << 500 << true;
+    }
+
     void longListShowsEveryRowAndPrintsIt()
     {
-        const int count = 10000;
+        QFETCH(int, count);
+        QFETCH(bool, print);
         const QList<DeviceExcel> devices = numberedDevices(count);
         const QString path = file(QStringLiteral("batch.xlsx"), deviceWorkbook(devices));
         QWidget* dialog = open();
@@ -233,14 +243,14 @@ private slots:
             QCOMPARE(table->tableInterface()->cellAt(count - 1, column)->text(QAccessible::Name),
                 rowOf(count, devices.last()).at(column));
 
-        // Each job waits for the previous one's reply: the first few hundred show the order and the
-        // bytes (the whole list would take minutes); cleanup() closes the tool while the rest go out.
-        const int printed = 300;
+        if (!print)
+            return;
         gui_find::click(printButtons().at(1));
-        QVERIFY(service->waitForRequests(2 * printed, 120000));
-        const auto jobs = FakePrintService::jobsOf(service->requests()).first(printed);
+        QVERIFY(service->waitForRequests(2 * count, 240000));
+        const auto jobs = FakePrintService::jobsOf(service->requests());
+        QCOMPARE(jobs.size(), count);
         const label_print::LabelSettings settings = label_print::readLabelSettings();
-        for (int i = 0; i < printed; ++i) {
+        for (int i = 0; i < count; ++i) {
             const label_print::LabelRequest request { devices[i].deviceId, devices[i].vCode, devices[i].imsi,
                 QStringLiteral("https://192.168.11.102"), QStringLiteral("VIREL"),
                 QStringLiteral("220VAC/50Hz"), QStringLiteral("QUILLA") };
@@ -329,15 +339,20 @@ private slots:
         QVERIFY(list);
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 2, 60000);
         // The first was read whole before it.
-        QVERIFY(log->contains(QStringLiteral(">>>") + batch.last().deviceId + u'-' + batch.last().vCode + u'-'
-            + batch.last().imsi));
+        const QString lastLine = QStringLiteral(">>>") + batch.last().deviceId + u'-' + batch.last().vCode
+            + u'-' + batch.last().imsi;
+        QCOMPARE(log->lines().count(lastLine), 1);
         QCOMPARE(shownRow(list, 0), rowOf(1, few[0]));
         QCOMPARE(shownRow(list, 1), rowOf(2, few[1]));
         QVERIFY(!gui_find::named<QProgressBar>(again, QStringLiteral("few.xlsx")));
 
         gui_find::click(gui_find::button(again, QStringLiteral("chọn file")));
         QVERIFY(gui_find::named<QProgressBar>(again, QStringLiteral("batch.xlsx")));
-        // cleanup() closes the tool now, with the import on the worker.
+        // The tool closed, as its run ends it, with the import on the worker.
+        app->close();
+        app.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(log->lines().count(lastLine), 2, 60000);
+        QTest::qWait(100); // its end comes back to nobody
     }
 
     void unreadableFilesAddNoRows()
