@@ -3,7 +3,9 @@
 // each device page reading a record whose one field is that long (the body that size), until
 // the page shows the value's start; the same pages' error toast for a status read answered 500
 // with a body that long (v2); the media library dialog with two names of half that each; the SSH
-// dialog's output box given that much command output. A floor row per page: the same read with
+// dialog's output box given that much command output; the home print dialog importing workbooks of
+// 250, 10,000 and 100,000 rows and one whose one cell is 32 MiB, from "chọn file" until every row
+// is listed. A floor row per page: the same read with
 // the record padded to that size by a member no page shows, so what the bloc costs (the HTTP
 // layer taking the body in, the decode) stands beside what the widgets add. The fake device and
 // the administration server serve from a thread of their own.
@@ -19,10 +21,12 @@
 #include "fakes/json_payloads.h"
 #include "fakes/test_deployment.h"
 #include "fakes/test_env.h"
+#include "fakes/xlsx_parts.h"
 #include "gap_watch.h"
 #include "page/device_page/device_page_skeleton.h"
 #include "page/enc/tarn_enc.h"
 #include "page/home/component/d_media.h"
+#include "page/home/component/dialog_print.h"
 #include "page/home/home_page.h"
 #include "page/my_app.h"
 #include "page/startup.h"
@@ -37,12 +41,15 @@
 #include "widgets/router.h"
 #include "widgets/toast.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QSet>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
 
@@ -325,6 +332,7 @@ public:
         }
         leavePage();
         mediaLibraryRows();
+        printDialogRows();
     }
 
 private:
@@ -546,6 +554,75 @@ private:
                 spinUntil([] { return false; }, 300);
             });
         }
+    }
+
+    // The print dialog from "chọn file" (its file picker answered as the tests answer it) until the
+    // list holds every row of the workbook: many short rows, and one row whose code is 32 MiB.
+    void printDialogRows()
+    {
+        struct Sheet {
+            QString row;
+            QList<DeviceExcel> devices;
+        };
+        const auto longCode = [] {
+            DeviceExcel device = numberedDevices(1).first();
+            device.vCode = QString::fromLatin1(longText(32 * kMiB, "0123456789"));
+            return QList<DeviceExcel> { device };
+        };
+        const std::vector<std::pair<QString, std::function<QList<DeviceExcel>()>>> sheets {
+            { QStringLiteral("print dialog: 250 rows"), [] { return numberedDevices(250); } },
+            { QStringLiteral("print dialog: 10,000 rows"), [] { return numberedDevices(10000); } },
+            { QStringLiteral("print dialog: 100,000 rows"), [] { return numberedDevices(100000); } },
+            { QStringLiteral("print dialog: one code of 32 MiB"), longCode },
+        };
+        auto* home = m_app->findChild<HomePage*>();
+        QTemporaryDir dir;
+        for (const auto& [row, make] : sheets) {
+            if (!wanted(row))
+                continue;
+            const QList<DeviceExcel> devices = make();
+            const QString path = dir.filePath(QStringLiteral("devices.xlsx"));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(deviceWorkbook(devices)) <= 0)
+                qFatal("cannot write the workbook");
+            file.close();
+            dialog_print::setFilePicker([path](QWidget*) { return path; });
+            std::vector<double> gaps;
+            for (int round = 0; round < m_rounds; ++round) {
+                dialog_print::dialogPrintFromFile(home, home->bloc());
+                auto* overlay = m_app->findChild<DialogOverlay*>();
+                if (!overlay || !spinUntil([&] { return !overlay->content()->graphicsEffect(); }, 5000))
+                    qFatal("the print dialog did not open");
+                QAbstractButton* choose = gui_find::button(overlay, QStringLiteral("chọn file"));
+                if (!choose)
+                    qFatal("no \"chọn file\"");
+                watchUntil(
+                    [&] { gui_find::click(choose); }, [&] { return listsAll(overlay, devices.size()); });
+                gaps.push_back(m_lastGap);
+                QPointer<DialogOverlay> closing(overlay);
+                DialogOverlay::closeDialogOf(overlay->content());
+                // The window's own event loop deletes a closed dialog; spinning does not.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                if (!spinUntil([&] { return !closing; }, 5000))
+                    qFatal("the print dialog did not close");
+                spinUntil([] { return false; }, 300);
+            }
+            std::sort(gaps.begin(), gaps.end());
+            std::printf("  %-59s %9.1f ms (%9.1f)%s\n", qPrintable(row), gaps[gaps.size() / 2], gaps.back(),
+                gaps.back() < kGapTargetMs ? "" : "  over 100 ms");
+            std::fflush(stdout);
+        }
+        dialog_print::setFilePicker({});
+    }
+
+    // Whether the dialog lists `count` rows: its list's rows, or, where each row was a line of
+    // labels, the last row's number.
+    static bool listsAll(const QWidget* dialog, qsizetype count)
+    {
+        const QString name = QStringLiteral("IN DANH SÁCH THIẾT BỊ");
+        if (auto* list = gui_find::named<QAbstractItemView>(dialog, name))
+            return list->model()->rowCount() == count;
+        return gui_find::label(dialog, QString::number(count));
     }
 
     int m_rounds;

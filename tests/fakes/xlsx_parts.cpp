@@ -64,3 +64,30 @@ ZipParts workbookParts(
     parts += sheetParts;
     return parts;
 }
+
+QByteArray deviceWorkbook(const QList<DeviceExcel>& devices)
+{
+    const auto cell = [](const char* column, const QByteArray& row, const QString& text) {
+        return "<c r=\"" + QByteArray(column) + row + "\" t=\"inlineStr\"><is><t>"
+            + text.toHtmlEscaped().toUtf8() + "</t></is></c>";
+    };
+    QByteArray rows = "<row r=\"1\">" + cell("B", "1", QStringLiteral("ID"))
+        + cell("C", "1", QStringLiteral("tarn id")) + "</row>";
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 2);
+        rows += "<row r=\"" + n + "\">" + cell("C", n, devices[i].deviceId) + cell("D", n, devices[i].vCode)
+            + cell("E", n, devices[i].imsi) + "</row>";
+    }
+    return makeZip(workbookParts({ { QStringLiteral("data"), rows } }));
+}
+
+QList<DeviceExcel> numberedDevices(int count)
+{
+    QList<DeviceExcel> devices;
+    devices.reserve(count);
+    for (int i = 1; i <= count; ++i)
+        devices.append({ QStringLiteral("TARN%1").arg(i, 8, 10, QLatin1Char('0')),
+            QStringLiteral("%1").arg((i * 7919) % 1000000, 6, 10, QLatin1Char('0')),
+            QString::number(452040000000000LL + i) });
+    return devices;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entity/device_excel.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -16,3 +18,10 @@ QByteArray makeZip(const ZipParts& parts, bool stored = false);
 // with the given shared strings (no shared-strings part when the list is empty).
 ZipParts workbookParts(
     const QList<std::pair<QString, QByteArray>>& sheets, const QList<QByteArray>& sharedStrings = {});
+
+// A workbook whose sheet "data" holds the header row ("ID" in column B), then one row per device:
+// its id, verification code and IMSI in columns C, D and E, stored inline, as the import reads them.
+QByteArray deviceWorkbook(const QList<DeviceExcel>& devices);
+
+// `count` devices numbered from 1: "TARN00000001", a six-digit code, an IMSI.
+QList<DeviceExcel> numberedDevices(int count);

@@ -1,9 +1,12 @@
 // The home print dialog: device types, one-device print, spreadsheet import and list print.
 #include "bloc/bloc_home.h"
+#include "bloc/print/label_job.h"
+#include "bloc/print/label_settings.h"
 #include "fakes/fake_print_service.h"
 #include "fakes/gui_find.h"
 #include "fakes/test_env.h"
 #include "fakes/xlsx_parts.h"
+#include "page/home/component/device_rows_view.h"
 #include "page/home/component/dialog_print.h"
 #include "page/home/home_page.h"
 #include "page/my_app.h"
@@ -12,10 +15,18 @@
 #include "platform/store.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/palette_colors.h"
+#include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
+#include <QAccessible>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -23,6 +34,29 @@ namespace {
 QByteArray inlineCell(const char* ref, const char* text)
 {
     return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+// What a row of the list shows: its number, id, code and IMSI.
+QStringList shownRow(const QAbstractItemView* view, int row)
+{
+    QStringList cells;
+    for (int column = 0; column < view->model()->columnCount(); ++column)
+        cells.append(view->model()->index(row, column).data().toString());
+    return cells;
+}
+
+QStringList rowOf(int number, const DeviceExcel& device)
+{
+    return { QString::number(number), device.deviceId, device.vCode, device.imsi };
+}
+
+// A device whose id and code are far longer than a cell shows, each ending in its own mark.
+const DeviceExcel& longDevice()
+{
+    static const DeviceExcel device { QString(40000, QLatin1Char('i')) + QStringLiteral("-ID-END"),
+        QString(32 * 1024 * 1024, QLatin1Char('c')) + QStringLiteral("-CODE-END"),
+        QStringLiteral("452040000000001") };
+    return device;
 }
 
 } // namespace
@@ -122,16 +156,23 @@ private slots:
         QVERIFY(log->contains(QStringLiteral("null")));
 
         gui_find::click(choose);
-        QTRY_VERIFY(gui_find::label(dialog, QStringLiteral("TARN0002")));
+        QAbstractItemView* list = rowList(dialog);
+        QVERIFY(list);
+        QTRY_COMPARE(list->model()->rowCount(), 2); // the header and the empty row are not rows
         QVERIFY(log->contains(path));
         QVERIFY(log->contains(QStringLiteral("notes")));
         QVERIFY(log->contains(QStringLiteral(">>>TARN0001-111111-452040000000001")));
-        QVERIFY(gui_find::label(dialog, QStringLiteral("452040000000001")));
-        QVERIFY(!gui_find::label(dialog, QStringLiteral("3"))); // the header and the empty row are not rows
+        const DeviceExcel first { QStringLiteral("TARN0001"), QStringLiteral("111111"),
+            QStringLiteral("452040000000001") };
+        const DeviceExcel second { QStringLiteral("TARN0002"), QStringLiteral("222222"),
+            QStringLiteral("452040000000002") };
+        QCOMPARE(shownRow(list, 0), rowOf(1, first));
+        QCOMPARE(shownRow(list, 1), rowOf(2, second));
 
         gui_find::click(choose); // the same file again: its devices twice
-        QTRY_VERIFY(gui_find::label(dialog, QStringLiteral("4")));
-        QCOMPARE(gui_find::allNamed<QLabel>(dialog, QStringLiteral("TARN0001")).size(), 2);
+        QTRY_COMPARE(list->model()->rowCount(), 4);
+        QCOMPARE(shownRow(list, 2), rowOf(3, first));
+        QCOMPARE(shownRow(list, 3), rowOf(4, second));
 
         field("ip")->clear();
         gui_find::click(printButtons().at(1));
@@ -155,8 +196,163 @@ private slots:
         DialogOverlay::closeDialogOf(dialog);
         QTRY_VERIFY(!app->findChild<DialogOverlay*>());
         QWidget* again = open();
-        QVERIFY(!gui_find::label(again, QStringLiteral("TARN0001")));
+        QVERIFY(rowList(again));
+        QCOMPARE(rowList(again)->model()->rowCount(), 0);
         QCOMPARE(field("manufacture")->text(), QStringLiteral("QUILLA"));
+    }
+
+    // A day's batch: the list shows it is busy while the workbook is read, then every row, the last
+    // a scroll away, and the list print sends every row's job in order, as the job builder makes
+    // it (each job waits for the previous one's reply, so the longest list is not printed whole).
+    void longListShowsEveryRowAndPrintsIt_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("print");
+        QTest::newRow("10,000 rows") << 10000 << false;
+        QTest::newRow("500 rows, printed") << 500 << true;
+    }
+
+    void longListShowsEveryRowAndPrintsIt()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, print);
+        const QList<DeviceExcel> devices = numberedDevices(count);
+        const QString path = file(QStringLiteral("batch.xlsx"), deviceWorkbook(devices));
+        QWidget* dialog = open();
+        dialog_print::setFilePicker([&](QWidget*) { return path; });
+        gui_find::click(gui_find::button(dialog, QStringLiteral("chọn file")));
+        // The rows come back through the event loop: until then the busy bar, named for the file.
+        QProgressBar* busy = gui_find::named<QProgressBar>(dialog, QStringLiteral("batch.xlsx"));
+        QVERIFY(busy);
+        QAbstractItemView* list = rowList(dialog);
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), count, 60000);
+        QVERIFY(!busy->isVisible());
+        QCOMPARE(shownRow(list, 0), rowOf(1, devices.first()));
+
+        QScrollBar* bar = list->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const QModelIndex last = list->model()->index(count - 1, DeviceRowsModel::DeviceId);
+        QVERIFY(list->viewport()->rect().contains(list->visualRect(last)));
+        QCOMPARE(list->indexAt(list->visualRect(last).center()), last);
+        QCOMPARE(shownRow(list, last.row()), rowOf(count, devices.last()));
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table && table->tableInterface());
+        QCOMPARE(table->text(QAccessible::Name), QStringLiteral("IN DANH SÁCH THIẾT BỊ"));
+        for (int column = 0; column < 4; ++column)
+            QCOMPARE(table->tableInterface()->cellAt(count - 1, column)->text(QAccessible::Name),
+                rowOf(count, devices.last()).at(column));
+
+        if (!print)
+            return;
+        gui_find::click(printButtons().at(1));
+        QVERIFY(service->waitForRequests(2 * count, 240000));
+        const auto jobs = FakePrintService::jobsOf(service->requests());
+        QCOMPARE(jobs.size(), count);
+        const label_print::LabelSettings settings = label_print::readLabelSettings();
+        for (int i = 0; i < count; ++i) {
+            const label_print::LabelRequest request { devices[i].deviceId, devices[i].vCode, devices[i].imsi,
+                QStringLiteral("https://192.168.11.102"), QStringLiteral("VIREL"),
+                QStringLiteral("220VAC/50Hz"), QStringLiteral("QUILLA") };
+            QCOMPARE(jobs[i].body, buildLabelJob(label_print::LabelFamily::Home, settings, request, 1).text);
+        }
+    }
+
+    // An id or code longer than a cell shows is shown cut, read out cut, and copied whole, by the
+    // copy key and by the context menu's "Copy".
+    void cutCellsCopyWhole_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("id, copy key") << int(DeviceRowsModel::DeviceId) << false;
+        QTest::newRow("id, menu") << int(DeviceRowsModel::DeviceId) << true;
+        QTest::newRow("vcode of 32 MiB, copy key") << int(DeviceRowsModel::VCode) << false;
+        QTest::newRow("vcode of 32 MiB, menu") << int(DeviceRowsModel::VCode) << true;
+    }
+
+    void cutCellsCopyWhole()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, byMenu);
+        static const QByteArray workbook = deviceWorkbook({ longDevice(), numberedDevices(1).first() });
+        const QString path = file(QStringLiteral("long.xlsx"), workbook);
+        const QString whole
+            = column == DeviceRowsModel::DeviceId ? longDevice().deviceId : longDevice().vCode;
+        QWidget* dialog = open();
+        dialog_print::setFilePicker([&](QWidget*) { return path; });
+        gui_find::click(gui_find::button(dialog, QStringLiteral("chọn file")));
+        QAbstractItemView* list = rowList(dialog);
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 2, 60000);
+
+        const QModelIndex cell = list->model()->index(0, column);
+        const QString shown = cell.data().toString();
+        QCOMPARE(shown, shown_text::bounded(whole));
+        QVERIFY(shown.size() < whole.size());
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(table->tableInterface()->cellAt(0, column)->text(QAccessible::Name), shown);
+
+        QGuiApplication::clipboard()->clear();
+        const QPoint at = list->visualRect(cell).center();
+        if (byMenu) {
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(list->viewport(), &menuEvent);
+            QMenu* menu = list->findChild<QMenu*>();
+            QVERIFY(menu);
+            QAction* copy = menu->actions().value(0);
+            QVERIFY(copy && copy->text() == QStringLiteral("Copy") && copy->isEnabled());
+            copy->trigger();
+            menu->close();
+        } else {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::keySequence(list, QKeySequence::Copy);
+        }
+        QCOMPARE(list->selectionModel()->selectedIndexes(), QModelIndexList { cell });
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied.size(), whole.size());
+        QVERIFY(copied == whole);
+    }
+
+    // Closed while a long workbook is read: nothing of it shows afterwards, not even in the dialog
+    // opened next, whose own import (behind it on the worker) shows alone. Then the tool is closed
+    // while another is read.
+    void closedWhileReadingShowsNothing()
+    {
+        const QList<DeviceExcel> batch = numberedDevices(10000);
+        const QString longPath = file(QStringLiteral("batch.xlsx"), deviceWorkbook(batch));
+        const QList<DeviceExcel> few { { QStringLiteral("A1"), QStringLiteral("111111"),
+                                           QStringLiteral("1") },
+            { QStringLiteral("B2"), QStringLiteral("222222"), QStringLiteral("2") } };
+        const QString fewPath = file(QStringLiteral("few.xlsx"), deviceWorkbook(few));
+        QStringList answers { longPath, fewPath, longPath };
+        dialog_print::setFilePicker([&](QWidget*) { return answers.takeFirst(); });
+
+        QWidget* dialog = open();
+        gui_find::click(gui_find::button(dialog, QStringLiteral("chọn file")));
+        DialogOverlay::closeDialogOf(dialog); // the rows come back through the event loop: not yet
+        QTRY_VERIFY(!app->findChild<DialogOverlay*>());
+
+        QWidget* again = open();
+        gui_find::click(gui_find::button(again, QStringLiteral("chọn file")));
+        QAbstractItemView* list = rowList(again);
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 2, 60000);
+        // The first was read whole before it.
+        const QString lastLine = QStringLiteral(">>>") + batch.last().deviceId + u'-' + batch.last().vCode
+            + u'-' + batch.last().imsi;
+        QCOMPARE(log->lines().count(lastLine), 1);
+        QCOMPARE(shownRow(list, 0), rowOf(1, few[0]));
+        QCOMPARE(shownRow(list, 1), rowOf(2, few[1]));
+        QVERIFY(!gui_find::named<QProgressBar>(again, QStringLiteral("few.xlsx")));
+
+        gui_find::click(gui_find::button(again, QStringLiteral("chọn file")));
+        QVERIFY(gui_find::named<QProgressBar>(again, QStringLiteral("batch.xlsx")));
+        // The tool closed, as its run ends it, with the import on the worker.
+        app->close();
+        app.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(log->lines().count(lastLine), 2, 60000);
+        QTest::qWait(100); // its end comes back to nobody
     }
 
     void unreadableFilesAddNoRows()
@@ -171,7 +367,9 @@ private slots:
         dialog_print::setFilePicker([&](QWidget*) { return path; });
         gui_find::click(gui_find::button(dialog, QStringLiteral("chọn file")));
         QTRY_VERIFY(log->anyStartsWith(QStringLiteral("xlsx: ")));
-        QVERIFY(!gui_find::label(dialog, QStringLiteral("1")));
+        QTRY_VERIFY(!gui_find::named<QProgressBar>(dialog, QStringLiteral("broken.xlsx")));
+        QVERIFY(rowList(dialog));
+        QCOMPARE(rowList(dialog)->model()->rowCount(), 0);
         QVERIFY(!Toast::current(app.get()));
     }
 
@@ -185,6 +383,20 @@ private:
         if (overlay)
             QTest::qWait(250); // let it slide into place
         return overlay;
+    }
+
+    QAbstractItemView* rowList(QWidget* dialog) const
+    {
+        return gui_find::named<QAbstractItemView>(dialog, QStringLiteral("IN DANH SÁCH THIẾT BỊ"));
+    }
+
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.path() + u'/' + name;
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return QString();
+        return path;
     }
 
     QString toastText() const
@@ -203,6 +415,7 @@ private:
     std::unique_ptr<DebugLogCapture> log;
     std::unique_ptr<MyApp> app;
     std::unique_ptr<FakePrintService> service;
+    QTemporaryDir dir;
 };
 
 QTEST_MAIN(TestDialogPrint)

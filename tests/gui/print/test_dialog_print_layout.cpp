@@ -4,13 +4,16 @@
 #include "fakes/gui_find.h"
 #include "fakes/test_env.h"
 #include "fakes/xlsx_parts.h"
+#include "page/home/component/device_rows_view.h"
 #include "page/home/component/dialog_print.h"
 #include "page/my_app.h"
 #include "page/startup.h"
 #include "platform/store.h"
 #include "widgets/dialog_overlay.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -36,7 +39,34 @@ class TestDialogPrintLayout : public QObject {
         return overlay->content();
     }
 
+    QString writeWorkbook(const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("devices.xlsx"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    // Imports `devices` through "chọn file" into the open dialog; its list once it holds `total` rows.
+    QAbstractItemView* importInto(QWidget* dialog, const QList<DeviceExcel>& devices, int total)
+    {
+        const QString path = writeWorkbook(deviceWorkbook(devices));
+        dialog_print::setFilePicker([path](QWidget*) { return path; });
+        gui_find::click(gui_find::button(dialog, QStringLiteral("chọn file")));
+        auto* list = gui_find::named<QAbstractItemView>(dialog, QStringLiteral("IN DANH SÁCH THIẾT BỊ"));
+        if (!list || !QTest::qWaitFor([&] { return list->model()->rowCount() == total; }, 30000))
+            return nullptr;
+        QTest::qWait(50); // drawn
+        return list;
+    }
+
+    QTemporaryDir m_dir;
+
 private slots:
+    // The tool's look: its fonts and style, as the screenshots show it.
+    void initTestCase() { startup::applyTheme(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+
     void init()
     {
         m_home = std::make_unique<TestHome>();
@@ -117,12 +147,71 @@ private slots:
         QVERIFY(dialog);
         dialog_print::setFilePicker([&](QWidget*) { return path; });
         gui_find::click(gui_find::button(dialog, QStringLiteral("chọn file")));
-        for (const QString& text : { QStringLiteral("<b>x</b>"), QStringLiteral("<img src=\"q.png\">") }) {
-            QLabel* label = nullptr;
-            QTRY_VERIFY2((label = gui_find::label(dialog, text)), qPrintable(text));
+        auto* list = gui_find::named<QAbstractItemView>(dialog, QStringLiteral("IN DANH SÁCH THIẾT BỊ"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        const QList<std::pair<int, QString>> cells { { 1, QStringLiteral("<b>x</b>") },
+            { 3, QStringLiteral("<img src=\"q.png\">") } };
+        for (const auto& [column, text] : cells) {
+            const QModelIndex cell = list->model()->index(0, column);
+            QCOMPARE(cell.data().toString(), text);
             // What is drawn is what a screen reader reads: the text itself, not its rendering.
-            QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), text);
-            QVERIFY(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text));
+            QCOMPARE(table->tableInterface()->cellAt(0, column)->text(QAccessible::Name), text);
+            QVERIFY(list->sizeHintForIndex(cell).width() >= list->fontMetrics().horizontalAdvance(text));
+        }
+    }
+
+    // Ten rows, then long cells: the list fills the box under the buttons, every line as high as
+    // the others and whole, a long cell cut at its column's end. With TARN_SCREENSHOT naming a
+    // file, the dialog with the ten rows is saved there, and with the long cells beside it
+    // ("-long" before the extension).
+    void listFillsTheBoxUnderTheButtons()
+    {
+        QWidget* dialog = open();
+        QVERIFY(dialog);
+        auto* scroll = dialog->findChild<QScrollArea*>();
+        const QList<DeviceExcel> ten = numberedDevices(10);
+        QAbstractItemView* list = importInto(dialog, ten, 10);
+        QVERIFY(list);
+        const QRect place(list->mapTo(scroll->viewport(), QPoint()), list->size());
+        QVERIFY(scroll->viewport()->rect().contains(place));
+        QAbstractButton* choose = gui_find::button(dialog, QStringLiteral("chọn file"));
+        QVERIFY(list->mapTo(dialog, QPoint()).y() >= choose->mapTo(dialog, QPoint(0, choose->height())).y());
+        const int line = list->visualRect(list->model()->index(0, 1)).height();
+        QVERIFY(line >= list->fontMetrics().height());
+        for (int row = 0; row < ten.size(); ++row) {
+            const QRect cell = list->visualRect(list->model()->index(row, DeviceRowsModel::Imsi));
+            QVERIFY2(list->viewport()->rect().contains(cell), qPrintable(QString::number(row)));
+            QCOMPARE(cell.height(), line);
+            // The IMSI whole in its column.
+            QVERIFY(cell.width() > list->fontMetrics().horizontalAdvance(ten[row].imsi));
+        }
+        const QString shot = qEnvironmentVariable("TARN_SCREENSHOT");
+        if (!shot.isEmpty())
+            QVERIFY(m_app->grab().save(shot));
+
+        DeviceExcel long1 { QString(5000, QLatin1Char('W')), QString(300, QLatin1Char('7')),
+            QString(200, QLatin1Char('4')) };
+        DeviceExcel long2 { QStringLiteral("TARN00000012 ") + QString(100, QLatin1Char('x'))
+                + QStringLiteral("\nsecond line"),
+            QStringLiteral("123456"), QStringLiteral("452040000000012") };
+        list = importInto(dialog, { long1, long2 }, 12);
+        QVERIFY(list);
+        list->scrollToBottom();
+        QTest::qWait(50);
+        for (int row : { 10, 11 })
+            QCOMPARE(list->visualRect(list->model()->index(row, 1)).height(), line);
+        // At the end as at the start, no line is cut at an edge.
+        for (int row = 0; row < 12; ++row) {
+            const QRect cell = list->visualRect(list->model()->index(row, 1));
+            QVERIFY2(!cell.intersects(list->viewport()->rect()) || list->viewport()->rect().contains(cell),
+                qPrintable(QString::number(row)));
+        }
+        if (!shot.isEmpty()) {
+            QString longShot = shot;
+            longShot.insert(shot.lastIndexOf(u'.'), QStringLiteral("-long"));
+            QVERIFY(m_app->grab().save(longShot));
         }
     }
 };

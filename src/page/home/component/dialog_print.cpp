@@ -3,22 +3,25 @@
 #include "bloc/bloc_home.h"
 #include "bloc/print/device_excel_import.h"
 #include "entity/default_records.h"
+#include "page/home/component/device_rows_view.h"
 #include "platform/debug_log.h"
 #include "widgets/buttons.h"
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/palette_colors.h"
-#include "widgets/plain_label.h"
 
-#include <QFile>
 #include <QFileDialog>
-#include <QGridLayout>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,30 +70,31 @@ QLineEdit* textFieldItem(const QString& name, const QString& text, QWidget* pare
     return field;
 }
 
-QLabel* selectable(const QString& text, QWidget* parent)
-{
-    auto* label = plainLabel(text, parent);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
 // The dialog's body; one instance per opening, so the rows and the chosen type start afresh.
 class DialogPrint : public QWidget {
 public:
     DialogPrint(BlocHome* bloc, QWidget* parent);
 
+    // The dialog has closed: an import still running adds nothing.
+    void closed() { m_closed = true; }
+
 private:
     void drawTypes();
-    void drawRows(const QList<DeviceExcel>& rows);
     void printOne();
     void printList();
-    void pickerFile();
+    QCoro::Task<> pickerFile();
+    // The busy bar shows while a workbook is being read.
+    void readingStarted(const QString& path);
+    void readingEnded();
 
     BlocHome* m_bloc;
     QList<DeviceExcel> m_rows;
     DeviceType m_type { u"VIREL"_s, u"220VAC/50Hz"_s };
     QList<QPushButton*> m_chips;
-    QGridLayout* m_rowList;
+    DeviceRowsView* m_rowList;
+    QProgressBar* m_reading;
+    int m_readings = 0;
+    bool m_closed = false;
     QLineEdit* m_ip;
     QLineEdit* m_manufacture;
     QLineEdit* m_tarnId;
@@ -143,22 +147,30 @@ DialogPrint::DialogPrint(BlocHome* bloc, QWidget* parent)
     layout->addWidget(caption(u"IN DANH SÁCH THIẾT BỊ"_s, this));
     auto* listRow = new QHBoxLayout;
     listRow->addWidget(new ButtonAction(
-        u"chọn file"_s, palette_colors::green, 40, 100, [this] { pickerFile(); }, this));
+        u"chọn file"_s, palette_colors::green, 40, 100, [this] { (void)pickerFile(); }, this));
     listRow->addWidget(new ButtonAction(
         u"print"_s, palette_colors::lightBlue, 40, 100, [this] { printList(); }, this));
+    m_reading = new QProgressBar(this);
+    m_reading->setRange(0, 0); // busy: a workbook's reading has no steps to count
+    m_reading->setTextVisible(false);
+    m_reading->setFixedSize(120, 8);
+    m_reading->hide();
+    listRow->addWidget(m_reading);
     listRow->addStretch();
     layout->addLayout(listRow);
 
-    m_rowList = new QGridLayout;
-    layout->addLayout(m_rowList);
-    layout->addStretch();
+    // The list takes the rest of the box and scrolls in it.
+    m_rowList = new DeviceRowsView(this);
+    m_rowList->setAccessibleName(u"IN DANH SÁCH THIẾT BỊ"_s);
+    layout->addWidget(m_rowList, 1);
 
     drawTypes();
     m_bloc->streamDeviceType().listen(this, [this](const DeviceType& type) {
         m_type = type;
         drawTypes();
     });
-    m_bloc->streamDeviceExcel().listen(this, [this](const QList<DeviceExcel>& rows) { drawRows(rows); });
+    m_bloc->streamDeviceExcel().listen(
+        this, [this](const QList<DeviceExcel>& rows) { m_rowList->setRows(rows); });
 }
 
 // The current type's chip is green, the others white.
@@ -172,20 +184,6 @@ void DialogPrint::drawTypes()
                 palette_colors::css(current ? palette_colors::green : palette_colors::white),
                 palette_colors::css(current ? palette_colors::white : palette_colors::black),
                 palette_colors::css(palette_colors::lightGrey)));
-    }
-}
-
-void DialogPrint::drawRows(const QList<DeviceExcel>& rows)
-{
-    while (QLayoutItem* item = m_rowList->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (int i = 0; i < rows.size(); ++i) {
-        m_rowList->addWidget(plainLabel(QString::number(i + 1), this), i, 0);
-        m_rowList->addWidget(selectable(rows[i].deviceId, this), i, 1);
-        m_rowList->addWidget(selectable(rows[i].vCode, this), i, 2);
-        m_rowList->addWidget(plainLabel(rows[i].imsi, this), i, 3);
     }
 }
 
@@ -210,18 +208,39 @@ void DialogPrint::printList()
     (void)m_bloc->printFromFile(m_rows, m_type.model, m_type.input, m_ip->text(), m_manufacture->text());
 }
 
-void DialogPrint::pickerFile()
+QCoro::Task<> DialogPrint::pickerFile()
 {
     const QString path = pickFile(this);
     if (path.isEmpty()) {
         debugLog(u"null"_s);
-        return;
+        co_return;
     }
     debugLog(path);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        m_rows += label_print::importDevices(file.readAll());
+    QPointer<DialogPrint> self(this);
+    readingStarted(path);
+    auto importing = label_print::importDevicesFromFile(path);
+    QList<DeviceExcel> devices = co_await importing;
+    if (!self || self->m_closed)
+        co_return; // closed while the workbook was read: nothing shows, not even in a dialog opened since
+    readingEnded();
+    if (m_rows.isEmpty())
+        m_rows = std::move(devices);
+    else
+        m_rows += std::move(devices);
     m_bloc->sinkDeviceExcel(m_rows);
+}
+
+void DialogPrint::readingStarted(const QString& path)
+{
+    ++m_readings;
+    m_reading->setAccessibleName(QFileInfo(path).fileName());
+    m_reading->show();
+}
+
+void DialogPrint::readingEnded()
+{
+    if (--m_readings == 0)
+        m_reading->hide();
 }
 
 } // namespace
@@ -239,9 +258,11 @@ void dialogPrintFromFile(QWidget* context, BlocHome* bloc)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setWidget(new DialogPrint(bloc, scroll));
+    auto* body = new DialogPrint(bloc, scroll);
+    scroll->setWidget(body);
     card->body()->addWidget(scroll);
-    DialogOverlay::open(context, card);
+    DialogOverlay* overlay = DialogOverlay::open(context, card);
+    QObject::connect(overlay, &DialogOverlay::finished, body, [body] { body->closed(); });
 }
 
 } // namespace dialog_print
