@@ -86,7 +86,11 @@ BlocMqtt::BlocMqtt()
         debugLog(profile->Name + QStringLiteral(" - ") + boolText(profile->State));
         if (profile->State) {
             profile->State = false;
-            storeProfile(*profile);
+            try {
+                storeProfile(*profile);
+            } catch (const std::exception&) {
+                // Logged; nothing listens to the bloc yet. The next visit tries again.
+            }
         }
     }
     handDownPasswords();
@@ -209,6 +213,7 @@ void BlocMqtt::storeProfile(const MqttClientInfo& profile)
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("cannot store broker profile ") + profile.Name + QStringLiteral(": ")
             + QString::fromUtf8(error.what()));
+        throw;
     }
 }
 
@@ -218,7 +223,23 @@ void BlocMqtt::removeProfile(const QString& clientId)
         brokerBox()->remove(clientId);
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("cannot remove broker profile: ") + QString::fromUtf8(error.what()));
+        throw;
     }
+}
+
+QString BlocMqtt::failedWrite(const std::exception& error)
+{
+    return QStringLiteral("fail ") + QString::fromUtf8(error.what());
+}
+
+std::optional<QString> BlocMqtt::storeFlag(const MqttClientInfo& profile)
+{
+    try {
+        storeProfile(profile);
+    } catch (const std::exception& error) {
+        return failedWrite(error);
+    }
+    return std::nullopt;
 }
 
 void BlocMqtt::replaceClient(MqttClient* client)
@@ -309,42 +330,52 @@ void BlocMqtt::disConnectMqtt()
     MqttClient* client = m_mqttClient.data();
     if (!client)
         return;
+    std::optional<QString> failure;
     // The placeholder has no profile behind it.
     if (client->state() != MqttConnectionState::Disconnected || !client->clientId().isEmpty()
         || !client->host().isEmpty()) {
         if (std::optional<MqttClientInfo> profile = storedProfile(client->clientId())) {
             profile->State = false;
-            storeProfile(*profile);
+            failure = storeFlag(*profile);
             sinkMqttClientInfo(profile);
         }
     }
     client->disconnectFromBroker();
+    // After the "Disconnected" of the client's callback, so the failure is what stays on screen.
+    if (failure)
+        sinkMessage(*failure);
 }
 
-void BlocMqtt::markCurrentProfile(bool connected)
+std::optional<QString> BlocMqtt::markCurrentProfile(bool connected)
 {
     m_receivedCount = 0;
     if (!m_mqttClient)
-        return;
+        return std::nullopt;
+    std::optional<QString> failure;
     if (std::optional<MqttClientInfo> profile = storedProfile(m_mqttClient->clientId())) {
         profile->State = connected;
-        storeProfile(*profile);
+        failure = storeFlag(*profile);
         sinkMqttClientInfo(profile);
     }
+    return failure;
 }
 
 void BlocMqtt::onConnected()
 {
-    markCurrentProfile(true);
+    const std::optional<QString> failure = markCurrentProfile(true);
     sinkMqttStatus(true);
     sinkMessage(QStringLiteral("Connected"));
+    if (failure)
+        sinkMessage(*failure); // after the callback's toast, so it is the one left showing
 }
 
 void BlocMqtt::onDisconnected()
 {
-    markCurrentProfile(false);
+    const std::optional<QString> failure = markCurrentProfile(false);
     sinkMqttStatus(false);
     sinkMessage(QStringLiteral("Disconnected"));
+    if (failure)
+        sinkMessage(*failure);
 }
 
 void BlocMqtt::onSubscribed(const QString& topic)
@@ -426,8 +457,12 @@ void BlocMqtt::flushReceived()
     m_sinceFlush.restart();
     try {
         messageBox()->putAll(batch);
+        m_recordsFailing = false;
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("cannot store %1 received messages: ").arg(batch.size())
             + QString::fromUtf8(error.what()));
+        // Said once while the writes keep failing, not at every batch of a flood.
+        if (!std::exchange(m_recordsFailing, true) && !hasLeft())
+            sinkMessage(failedWrite(error));
     }
 }

@@ -414,8 +414,15 @@ void MQTTPage::redrawCard()
         [bloc, profile] {
             if (!bloc)
                 return;
+            // Removed first: a profile that cannot be removed says so and stays, listed, shown
+            // and connected as it was.
+            try {
+                bloc->removeProfile(profile.ClientId);
+            } catch (const std::exception& error) {
+                bloc->sinkMessage(BlocMqtt::failedWrite(error));
+                return;
+            }
             bloc->disConnectMqtt();
-            bloc->removeProfile(profile.ClientId);
             bloc->sinkMqttClientInfo(std::nullopt);
         },
         buttons));

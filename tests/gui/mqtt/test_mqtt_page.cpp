@@ -201,6 +201,84 @@ private slots:
         QCOMPARE(storedJson(up.ClientId)["State"].get<bool>(), true);
     }
 
+    // A profile the box cannot write (the disk full): "Connect" shows "fail " and the store's
+    // error and leaves the dialog open as typed, connecting and disconnecting nothing; "delete"
+    // says so and keeps the profile listed, on its card and connected. The box holds what it held.
+    void savesThatCannotBeStoredSaySo_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("new profile") << QStringLiteral("new connection");
+        QTest::newRow("edited profile") << QStringLiteral("edit");
+        QTest::newRow("delete") << QStringLiteral("delete");
+    }
+    void savesThatCannotBeStoredSaySo()
+    {
+        QFETCH(QString, action);
+        // A client id of the row's own: the broker's log is the whole run's.
+        const auto up = profile(QStringLiteral("kept"),
+            QStringLiteral("page-kept-") + action.section(QLatin1Char(' '), 0, 0), m_broker->anonymousPort());
+        connectThroughCard(up);
+        QTRY_VERIFY(gui_find::named<BrokerRow>(m_page, up.Name)->isConnectedShown());
+        Box* brokers = GlobalVariable::boxMqttBroker();
+        const QString typedName = QStringLiteral("kept, renamed");
+        QString clientId = up.ClientId;
+        if (action != QStringLiteral("delete")) {
+            gui_find::click(gui_find::button(m_page, action));
+            QTRY_VERIFY(dialog());
+            clientId = gui_find::field(dialog(), QStringLiteral("Client ID"))->text();
+            fill(QStringLiteral("Name"), typedName);
+            fill(QStringLiteral("ServerAddress"), QStringLiteral("127.0.0.1"));
+            fill(QStringLiteral("ServerPort"), QString::number(m_broker->passwordPort()));
+            fill(QStringLiteral("Username"), m_broker->userName());
+            fill(QStringLiteral("Password"), m_broker->password());
+        }
+        const QStringList keys = brokers->keys();
+        const QString before = brokers->get(up.ClientId).value_or(QString());
+        const bool wasConnected = m_page->blocMqtt()->mqttClient()->isConnected();
+        QCOMPARE(wasConnected, action != QStringLiteral("edit"));
+
+        store::testing::failWrite(1);
+        const bool removing = action == QStringLiteral("delete");
+        gui_find::click(gui_find::button(removing ? static_cast<QWidget*>(m_page) : dialog(),
+            removing ? action : QStringLiteral("Connect")));
+        QTRY_VERIFY2(toastText().startsWith(QStringLiteral("fail box hive-mqtt: write failed: ")),
+            qPrintable(toastText()));
+        store::testing::clearWriteFailure();
+        if (action == QStringLiteral("delete")) {
+            QVERIFY(gui_find::label(m_page, QStringLiteral("clientID: ") + up.ClientId));
+        } else {
+            QVERIFY(dialog());
+            QCOMPARE(gui_find::field(dialog(), QStringLiteral("Name"))->text(), typedName);
+            QCOMPARE(gui_find::field(dialog(), QStringLiteral("Client ID"))->text(), clientId);
+            QCOMPARE(gui_find::field(dialog(), QStringLiteral("ServerPort"))->text(),
+                QString::number(m_broker->passwordPort()));
+            QCOMPARE(gui_find::field(dialog(), QStringLiteral("Password"))->text(), m_broker->password());
+        }
+        QTest::qWait(1300); // past the delayed connect, which was never asked for
+        QCOMPARE(brokers->keys(), keys);
+        QCOMPARE(brokers->get(up.ClientId).value_or(QString()), before);
+        QVERIFY(gui_find::named<BrokerRow>(m_page, up.Name));
+        QVERIFY(!gui_find::named<BrokerRow>(m_page, typedName));
+        QCOMPARE(m_page->blocMqtt()->mqttClient()->isConnected(), wasConnected);
+        QCOMPARE(connectLines(*m_broker, up.ClientId).size(), 1);
+        if (clientId != up.ClientId)
+            QVERIFY(connectLines(*m_broker, clientId).isEmpty());
+        QVERIFY(m_log->anyStartsWith(action == QStringLiteral("delete")
+                ? QStringLiteral("cannot remove broker profile: ")
+                : QStringLiteral("cannot store broker profile ") + typedName));
+
+        // The disk has room again: the same press stores (or removes) it.
+        if (action == QStringLiteral("delete")) {
+            gui_find::click(gui_find::button(m_page, action));
+            QTRY_VERIFY(!gui_find::named<BrokerRow>(m_page, up.Name));
+        } else {
+            gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+            QTRY_VERIFY(!dialog());
+            QTRY_VERIFY(gui_find::named<BrokerRow>(m_page, typedName));
+            QTRY_COMPARE(connectLines(*m_broker, clientId).size(), action == QStringLiteral("edit") ? 2 : 1);
+        }
+    }
+
     void subscriptionNeedsAConnectionThenSubscribesAtTheChosenLevel()
     {
         QAbstractButton* add = gui_find::button(m_page, QStringLiteral("+ New Subscription"));

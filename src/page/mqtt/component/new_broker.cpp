@@ -120,6 +120,14 @@ void dialogNewBroker(QWidget* context, BlocMqtt* bloc, const std::optional<MqttC
         }
         const MqttClientInfo made { name->text(), clientId->text(), host->text(), portNumber, user->text(),
             password->text(), *choice, false };
+        // Stored first: a profile that cannot be stored says so and changes nothing else, the
+        // dialog left open with what was typed.
+        try {
+            blocGuard->storeProfile(made);
+        } catch (const std::exception& error) {
+            blocGuard->sinkMessage(BlocMqtt::failedWrite(error));
+            return;
+        }
         blocGuard->disConnectMqtt();
         if (page) {
             QTimer::singleShot(1000, page, [blocGuard, made] {
@@ -127,7 +135,6 @@ void dialogNewBroker(QWidget* context, BlocMqtt* bloc, const std::optional<MqttC
                     blocGuard->connectMqtt(made, {});
             });
         }
-        blocGuard->storeProfile(made);
         overlay->closeDialog();
     });
 }
