@@ -68,6 +68,7 @@ BlocMqtt::BlocMqtt()
     m_flushTimer = new QTimer(this);
     m_flushTimer->setSingleShot(true);
     connect(m_flushTimer, &QTimer::timeout, this, &BlocMqtt::flushReceived);
+    m_pendingConnects = new QObject(this);
     // Until the first connect: a client that has no callbacks and never connects.
     m_mqttClient = new MqttClient(QString(), 1883, QString(), this);
 
@@ -99,17 +100,25 @@ BlocMqtt::BlocMqtt()
 
 BlocMqtt::~BlocMqtt()
 {
-    leave();
+    stopBuilds();
     if (latestVisit == this)
         latestVisit = nullptr;
 }
 
-// The route has left the page, which lives on while it fades out: from now on nothing it
-// receives becomes a record, and the records still to be made never are.
-void BlocMqtt::left()
+void BlocMqtt::stopBuilds()
 {
     QMutexLocker lock(&m_builds->mutex);
     m_builds->bloc = nullptr;
+}
+
+// The route has left the page, which lives on while it fades out: from now on nothing it
+// receives becomes a record, the records still to be made never are, a connect still waiting
+// out its delay never starts, and the connection ends now rather than after the fade.
+void BlocMqtt::left()
+{
+    stopBuilds();
+    delete std::exchange(m_pendingConnects, nullptr);
+    disConnectMqtt();
 }
 
 void BlocMqtt::dispose() { }
@@ -251,9 +260,19 @@ void BlocMqtt::replaceClient(MqttClient* client)
     m_mqttClient = client;
 }
 
+void BlocMqtt::connectMqttLater(MqttClientInfo profile, QStringList topics, int delayMs)
+{
+    if (!m_pendingConnects)
+        return; // left
+    QTimer::singleShot(delayMs, m_pendingConnects,
+        [this, profile = std::move(profile), topics = std::move(topics)] { connectMqtt(profile, topics); });
+}
+
 QCoro::Task<> BlocMqtt::connectMqtt(MqttClientInfo profile, QStringList topics)
 {
     OwnerGuard<BlocMqtt> self(this);
+    if (!self)
+        co_return; // the page has left: nothing connects for it
     // A client still trying is ended too, so no earlier attempt can come up behind the new one.
     if (m_mqttClient && m_mqttClient->state() != MqttConnectionState::Disconnected)
         disConnectMqtt();
@@ -337,12 +356,13 @@ void BlocMqtt::disConnectMqtt()
         if (std::optional<MqttClientInfo> profile = storedProfile(client->clientId())) {
             profile->State = false;
             failure = storeFlag(*profile);
-            sinkMqttClientInfo(profile);
+            if (!hasLeft())
+                sinkMqttClientInfo(profile);
         }
     }
     client->disconnectFromBroker();
     // After the "Disconnected" of the client's callback, so the failure is what stays on screen.
-    if (failure)
+    if (failure && !hasLeft())
         sinkMessage(*failure);
 }
 
@@ -360,8 +380,12 @@ std::optional<QString> BlocMqtt::markCurrentProfile(bool connected)
     return failure;
 }
 
+// Leaving has stored the flag false already and no longer tells anything: a callback of a
+// client ended by leaving does nothing.
 void BlocMqtt::onConnected()
 {
+    if (hasLeft())
+        return;
     const std::optional<QString> failure = markCurrentProfile(true);
     sinkMqttStatus(true);
     sinkMessage(QStringLiteral("Connected"));
@@ -371,6 +395,8 @@ void BlocMqtt::onConnected()
 
 void BlocMqtt::onDisconnected()
 {
+    if (hasLeft())
+        return;
     const std::optional<QString> failure = markCurrentProfile(false);
     sinkMqttStatus(false);
     sinkMessage(QStringLiteral("Disconnected"));

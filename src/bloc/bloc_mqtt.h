@@ -52,6 +52,9 @@ public:
     // Ends the attempt on a connection error, a network error or settings the client refuses;
     // none of them leaves the task.
     QCoro::Task<> connectMqtt(MqttClientInfo profile, QStringList topics);
+    // connectMqtt `delayMs` from now, unless the page leaves first: leaving cancels every connect
+    // still waiting, and a connect asked for after leaving does nothing.
+    void connectMqttLater(MqttClientInfo profile, QStringList topics, int delayMs);
     void disConnectMqtt();
     // Throws MqttNotConnectedError without a connection; the set is then unchanged.
     void doSubscribe(QStringList topics, const QString& topic, int qos);
@@ -94,6 +97,8 @@ public:
     void flushReceived();
 
 protected:
+    // Cancels the connects still waiting and ends the current connection, its flag stored false;
+    // from then on the callbacks store and tell nothing.
     void left() override;
 
 private:
@@ -108,6 +113,7 @@ private:
     std::optional<QString> markCurrentProfile(bool connected);
     // A flag the bloc rewrites of its own; its failure is shown as a dialog's is.
     std::optional<QString> storeFlag(const MqttClientInfo& profile);
+    void stopBuilds();
     void replaceClient(MqttClient* client);
     void received(const QString& key, const QString& record);
 
@@ -117,6 +123,7 @@ private:
     std::function<qint64()> m_clock;
     QList<QPair<QString, QString>> m_pending;
     QTimer* m_flushTimer = nullptr;
+    QObject* m_pendingConnects = nullptr; // the timers of connectMqttLater; gone once left
     bool m_recordsFailing = false; // the last batch of received messages could not be stored
     QElapsedTimer m_sinceFlush;
     std::shared_ptr<Builds> m_builds; // shared with the records being made on the worker

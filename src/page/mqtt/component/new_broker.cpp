@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -108,7 +107,6 @@ void dialogNewBroker(QWidget* context, BlocMqtt* bloc, const std::optional<MqttC
     }
 
     DialogOverlay* overlay = DialogOverlay::open(context, card);
-    QPointer<QWidget> page(context);
     connectButton->setTapAction([=] {
         if (!blocGuard)
             return;
@@ -129,12 +127,7 @@ void dialogNewBroker(QWidget* context, BlocMqtt* bloc, const std::optional<MqttC
             return;
         }
         blocGuard->disConnectMqtt();
-        if (page) {
-            QTimer::singleShot(1000, page, [blocGuard, made] {
-                if (blocGuard)
-                    blocGuard->connectMqtt(made, {});
-            });
-        }
+        blocGuard->connectMqttLater(made, {}, 1000);
         overlay->closeDialog();
     });
 }
