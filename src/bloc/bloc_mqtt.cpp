@@ -68,6 +68,7 @@ BlocMqtt::BlocMqtt()
     m_flushTimer = new QTimer(this);
     m_flushTimer->setSingleShot(true);
     connect(m_flushTimer, &QTimer::timeout, this, &BlocMqtt::flushReceived);
+    m_pendingConnects = new QObject(this);
     // Until the first connect: a client that has no callbacks and never connects.
     m_mqttClient = new MqttClient(QString(), 1883, QString(), this);
 
@@ -86,7 +87,11 @@ BlocMqtt::BlocMqtt()
         debugLog(profile->Name + QStringLiteral(" - ") + boolText(profile->State));
         if (profile->State) {
             profile->State = false;
-            storeProfile(*profile);
+            try {
+                storeProfile(*profile);
+            } catch (const std::exception&) {
+                // Logged; nothing listens to the bloc yet. The next visit tries again.
+            }
         }
     }
     handDownPasswords();
@@ -95,17 +100,25 @@ BlocMqtt::BlocMqtt()
 
 BlocMqtt::~BlocMqtt()
 {
-    leave();
+    stopBuilds();
     if (latestVisit == this)
         latestVisit = nullptr;
 }
 
-// The route has left the page, which lives on while it fades out: from now on nothing it
-// receives becomes a record, and the records still to be made never are.
-void BlocMqtt::left()
+void BlocMqtt::stopBuilds()
 {
     QMutexLocker lock(&m_builds->mutex);
     m_builds->bloc = nullptr;
+}
+
+// The route has left the page, which lives on while it fades out: from now on nothing it
+// receives becomes a record, the records still to be made never are, a connect still waiting
+// out its delay never starts, and the connection ends now rather than after the fade.
+void BlocMqtt::left()
+{
+    stopBuilds();
+    delete std::exchange(m_pendingConnects, nullptr);
+    disConnectMqtt();
 }
 
 void BlocMqtt::dispose() { }
@@ -209,6 +222,7 @@ void BlocMqtt::storeProfile(const MqttClientInfo& profile)
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("cannot store broker profile ") + profile.Name + QStringLiteral(": ")
             + QString::fromUtf8(error.what()));
+        throw;
     }
 }
 
@@ -218,7 +232,23 @@ void BlocMqtt::removeProfile(const QString& clientId)
         brokerBox()->remove(clientId);
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("cannot remove broker profile: ") + QString::fromUtf8(error.what()));
+        throw;
     }
+}
+
+QString BlocMqtt::failedWrite(const std::exception& error)
+{
+    return QStringLiteral("fail ") + QString::fromUtf8(error.what());
+}
+
+std::optional<QString> BlocMqtt::storeFlag(const MqttClientInfo& profile)
+{
+    try {
+        storeProfile(profile);
+    } catch (const std::exception& error) {
+        return failedWrite(error);
+    }
+    return std::nullopt;
 }
 
 void BlocMqtt::replaceClient(MqttClient* client)
@@ -230,9 +260,19 @@ void BlocMqtt::replaceClient(MqttClient* client)
     m_mqttClient = client;
 }
 
+void BlocMqtt::connectMqttLater(MqttClientInfo profile, QStringList topics, int delayMs)
+{
+    if (!m_pendingConnects)
+        return; // left
+    QTimer::singleShot(delayMs, m_pendingConnects,
+        [this, profile = std::move(profile), topics = std::move(topics)] { connectMqtt(profile, topics); });
+}
+
 QCoro::Task<> BlocMqtt::connectMqtt(MqttClientInfo profile, QStringList topics)
 {
     OwnerGuard<BlocMqtt> self(this);
+    if (!self)
+        co_return; // the page has left: nothing connects for it
     // A client still trying is ended too, so no earlier attempt can come up behind the new one.
     if (m_mqttClient && m_mqttClient->state() != MqttConnectionState::Disconnected)
         disConnectMqtt();
@@ -309,42 +349,59 @@ void BlocMqtt::disConnectMqtt()
     MqttClient* client = m_mqttClient.data();
     if (!client)
         return;
+    std::optional<QString> failure;
     // The placeholder has no profile behind it.
     if (client->state() != MqttConnectionState::Disconnected || !client->clientId().isEmpty()
         || !client->host().isEmpty()) {
         if (std::optional<MqttClientInfo> profile = storedProfile(client->clientId())) {
             profile->State = false;
-            storeProfile(*profile);
-            sinkMqttClientInfo(profile);
+            failure = storeFlag(*profile);
+            if (!hasLeft())
+                sinkMqttClientInfo(profile);
         }
     }
     client->disconnectFromBroker();
+    // After the "Disconnected" of the client's callback, so the failure is what stays on screen.
+    if (failure && !hasLeft())
+        sinkMessage(*failure);
 }
 
-void BlocMqtt::markCurrentProfile(bool connected)
+std::optional<QString> BlocMqtt::markCurrentProfile(bool connected)
 {
     m_receivedCount = 0;
     if (!m_mqttClient)
-        return;
+        return std::nullopt;
+    std::optional<QString> failure;
     if (std::optional<MqttClientInfo> profile = storedProfile(m_mqttClient->clientId())) {
         profile->State = connected;
-        storeProfile(*profile);
+        failure = storeFlag(*profile);
         sinkMqttClientInfo(profile);
     }
+    return failure;
 }
 
+// Leaving has stored the flag false already and no longer tells anything: a callback of a
+// client ended by leaving does nothing.
 void BlocMqtt::onConnected()
 {
-    markCurrentProfile(true);
+    if (hasLeft())
+        return;
+    const std::optional<QString> failure = markCurrentProfile(true);
     sinkMqttStatus(true);
     sinkMessage(QStringLiteral("Connected"));
+    if (failure)
+        sinkMessage(*failure); // after the callback's toast, so it is the one left showing
 }
 
 void BlocMqtt::onDisconnected()
 {
-    markCurrentProfile(false);
+    if (hasLeft())
+        return;
+    const std::optional<QString> failure = markCurrentProfile(false);
     sinkMqttStatus(false);
     sinkMessage(QStringLiteral("Disconnected"));
+    if (failure)
+        sinkMessage(*failure);
 }
 
 void BlocMqtt::onSubscribed(const QString& topic)
@@ -426,8 +483,12 @@ void BlocMqtt::flushReceived()
     m_sinceFlush.restart();
     try {
         messageBox()->putAll(batch);
+        m_recordsFailing = false;
     } catch (const std::exception& error) {
         debugLog(QStringLiteral("cannot store %1 received messages: ").arg(batch.size())
             + QString::fromUtf8(error.what()));
+        // Said once while the writes keep failing, not at every batch of a flood.
+        if (!std::exchange(m_recordsFailing, true) && !hasLeft())
+            sinkMessage(failedWrite(error));
     }
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 class Box;
 class QTimer;
@@ -51,6 +52,9 @@ public:
     // Ends the attempt on a connection error, a network error or settings the client refuses;
     // none of them leaves the task.
     QCoro::Task<> connectMqtt(MqttClientInfo profile, QStringList topics);
+    // connectMqtt `delayMs` from now, unless the page leaves first: leaving cancels every connect
+    // still waiting, and a connect asked for after leaving does nothing.
+    void connectMqttLater(MqttClientInfo profile, QStringList topics, int delayMs);
     void disConnectMqtt();
     // Throws MqttNotConnectedError without a connection; the set is then unchanged.
     void doSubscribe(QStringList topics, const QString& topic, int qos);
@@ -70,12 +74,17 @@ public:
     QList<MqttClientInfo> storedProfiles() const;
     std::optional<MqttClientInfo> storedProfile(const QString& clientId) const;
     // Writes the profile whole under its client identifier, its password protected. An empty
-    // password over a stored one that cannot be opened keeps the stored text.
+    // password over a stored one that cannot be opened keeps the stored text. Throws StoreError
+    // when the box cannot write it (logged); the box then holds what it held.
     void storeProfile(const MqttClientInfo& profile);
     // Whether the profile stored under that identifier holds a password that cannot be opened
     // (it reads as empty until a new one is typed).
     bool passwordUnopened(const QString& clientId) const;
+    // Throws StoreError when the box cannot write the removal (logged); the profile stays.
     void removeProfile(const QString& clientId);
+    // What a write the box refused shows, as the settings dialog shows its own: "fail " and the
+    // store's error.
+    static QString failedWrite(const std::exception& error);
 
     MqttClient* mqttClient() const { return m_mqttClient; }
     int receivedCount() const { return m_receivedCount; }
@@ -88,6 +97,8 @@ public:
     void flushReceived();
 
 protected:
+    // Cancels the connects still waiting and ends the current connection, its flag stored false;
+    // from then on the callbacks store and tell nothing.
     void left() override;
 
 private:
@@ -98,7 +109,11 @@ private:
     std::optional<MqttClientInfo> decodeProfile(const QString& text) const;
     // The log masks the passwords of every stored profile by value, as they stand now.
     void handDownPasswords() const;
-    void markCurrentProfile(bool connected);
+    // Both return the failure to tell ("fail " and the store's error) when the flag is not stored.
+    std::optional<QString> markCurrentProfile(bool connected);
+    // A flag the bloc rewrites of its own; its failure is shown as a dialog's is.
+    std::optional<QString> storeFlag(const MqttClientInfo& profile);
+    void stopBuilds();
     void replaceClient(MqttClient* client);
     void received(const QString& key, const QString& record);
 
@@ -108,6 +123,8 @@ private:
     std::function<qint64()> m_clock;
     QList<QPair<QString, QString>> m_pending;
     QTimer* m_flushTimer = nullptr;
+    QObject* m_pendingConnects = nullptr; // the timers of connectMqttLater; gone once left
+    bool m_recordsFailing = false; // the last batch of received messages could not be stored
     QElapsedTimer m_sinceFlush;
     std::shared_ptr<Builds> m_builds; // shared with the records being made on the worker
     int m_building = 0; // records handed to the worker and not back yet

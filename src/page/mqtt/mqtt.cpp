@@ -231,16 +231,20 @@ MQTTPage::MQTTPage(QWidget* parent)
 
 MQTTPage::~MQTTPage()
 {
-    // The connection belongs to the visit: leaving ends it and marks its profile disconnected.
-    if (m_blocMqtt)
+    // The connection belongs to the visit: the bloc ended it as the route left the page; a page
+    // that goes without leaving (the tool closing) ends it here, its profile marked disconnected.
+    if (m_blocMqtt && !m_blocMqtt->hasLeft())
         m_blocMqtt->disConnectMqtt();
     m_subMessage.cancel();
 }
 
 void MQTTPage::subscriptionMsg()
 {
-    m_subMessage = m_blocMqtt->streamMessage().listen(
-        this, [this](const QString& text) { util::toastSlideFromRight(this, text); });
+    // A text still on its way when the route left the page is not shown over the next one.
+    m_subMessage = m_blocMqtt->streamMessage().listen(this, [this](const QString& text) {
+        if (!m_blocMqtt->hasLeft())
+            util::toastSlideFromRight(this, text);
+    });
 }
 
 QWidget* MQTTPage::wTitle()
@@ -414,8 +418,15 @@ void MQTTPage::redrawCard()
         [bloc, profile] {
             if (!bloc)
                 return;
+            // Removed first: a profile that cannot be removed says so and stays, listed, shown
+            // and connected as it was.
+            try {
+                bloc->removeProfile(profile.ClientId);
+            } catch (const std::exception& error) {
+                bloc->sinkMessage(BlocMqtt::failedWrite(error));
+                return;
+            }
             bloc->disConnectMqtt();
-            bloc->removeProfile(profile.ClientId);
             bloc->sinkMqttClientInfo(std::nullopt);
         },
         buttons));

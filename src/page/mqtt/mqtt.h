@@ -81,7 +81,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    // Tells the bloc when the route leaves the page, before the fade-out.
 
 private:
     QWidget* wTitle();

@@ -111,4 +111,22 @@ inline bool publishRaw(quint16 port, const QByteArray& topic, const QByteArray& 
     return publishRaw(port, topic, QList<QByteArray> { payload });
 }
 
+// Connects a client of our own as `clientId` and returns once the broker has accepted it: by then
+// the broker has taken in every connection opened before this one.
+inline bool connectProbe(quint16 port, const QByteArray& clientId)
+{
+    int accepted = -1;
+    mosquitto* mosq = mosquitto_new(clientId.constData(), true, &accepted);
+    mosquitto_connect_callback_set(
+        mosq, [](mosquitto*, void* result, int rc) { *static_cast<int*>(result) = rc; });
+    bool ok = mosquitto_connect(mosq, "127.0.0.1", port, 10) == MOSQ_ERR_SUCCESS;
+    for (int i = 0; ok && accepted < 0 && i < 500; ++i)
+        mosquitto_loop(mosq, 20, 1);
+    ok = ok && accepted == 0;
+    mosquitto_disconnect(mosq);
+    mosquitto_loop(mosq, 20, 1);
+    mosquitto_destroy(mosq);
+    return ok;
+}
+
 } // namespace mqtt_test

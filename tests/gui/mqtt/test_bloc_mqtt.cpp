@@ -531,6 +531,53 @@ private slots:
         QCOMPARE(writes.withTopic(QStringLiteral("left")), 0);
     }
 
+    // The writes the bloc makes of its own: one the box cannot take is told on the message stream
+    // as "fail " and the store's error, after the callback's own notice so that it is the toast
+    // left showing. A connect's flag, a disconnect's (both of its writes failing), and received
+    // messages, told once while their writes keep failing and again after one that worked.
+    void writesThatFailAreTold()
+    {
+        const QString failed = QStringLiteral("fail box hive-mqtt: write failed: ");
+        auto p = profile(QStringLiteral("flags"), QStringLiteral("bloc-flags"), m_broker->anonymousPort());
+        BlocMqtt bloc;
+        Seen seen(bloc);
+        bloc.storeProfile(p);
+        store::testing::failWrite(1);
+        test_support::awaitTask(bloc.connectMqtt(p, {}));
+        QVERIFY(bloc.mqttClient()->isConnected());
+        QTRY_COMPARE(seen.messages.size(), 2);
+        QCOMPARE(seen.messages.first(), QStringLiteral("Connected"));
+        QVERIFY2(seen.messages.last().startsWith(failed), qPrintable(seen.messages.last()));
+        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), false);
+        QVERIFY(m_log->anyStartsWith(QStringLiteral("cannot store broker profile flags: ") + failed.mid(5)));
+
+        p.State = true;
+        bloc.storeProfile(p);
+        seen.messages.clear();
+        store::testing::failWrite(1, 0, 2);
+        bloc.disConnectMqtt();
+        QTRY_VERIFY(!seen.messages.isEmpty() && seen.messages.last().startsWith(failed));
+        QCOMPARE(seen.messages.first(), QStringLiteral("Disconnected"));
+        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), true); // as the list shows it
+
+        const QString notStored = QStringLiteral("fail box hive-subscription: write failed: ");
+        seen.messages.clear();
+        store::testing::failWrite(1, 0, 2);
+        bloc.onMessage(MqttMessage { QStringLiteral("t"), "1" });
+        bloc.onMessage(MqttMessage { QStringLiteral("t"), "2" });
+        bloc.flushReceived();
+        bloc.onMessage(MqttMessage { QStringLiteral("t"), "3" });
+        bloc.flushReceived();
+        store::testing::failWrite(1);
+        bloc.onMessage(MqttMessage { QStringLiteral("t"), "4" });
+        bloc.flushReceived();
+        QTRY_COMPARE(seen.messages.size(), 2);
+        QVERIFY2(seen.messages.first().startsWith(notStored), qPrintable(seen.messages.first()));
+        QVERIFY(seen.messages.last().startsWith(notStored));
+        QCOMPARE(GlobalVariable::boxMqttSubs()->length(), 1);
+        QCOMPARE(recordAt(0)["msg"].get<int>(), 3);
+    }
+
     // A page that was left keeps its bloc through the fade-out, while the next visit's bloc has
     // emptied the box already: nothing the old one still holds (a batch waiting for its flush, a
     // record coming back from the worker, a message still arriving) lands in the new visit.

@@ -32,10 +32,38 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 using namespace mqtt_test;
+
+namespace {
+
+// Hands every toast shown over `window` to `seen`, with its text, as it comes on screen.
+class ToastWatch : public QObject {
+public:
+    ToastWatch(QWidget* window, std::function<void(const QString&)> seen)
+        : m_seen(std::move(seen))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished)
+            if (auto* toast = qobject_cast<Toast*>(static_cast<QChildEvent*>(event)->child()))
+                m_seen(toast->text());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(const QString&)> m_seen;
+};
+
+} // namespace
 
 class TestMqttPage : public QObject {
     Q_OBJECT
@@ -199,6 +227,84 @@ private slots:
         QVERIFY(!GlobalVariable::boxMqttBroker()->get(clientId));
         QVERIFY(m_page->blocMqtt()->mqttClient()->isConnected());
         QCOMPARE(storedJson(up.ClientId)["State"].get<bool>(), true);
+    }
+
+    // A profile the box cannot write (the disk full): "Connect" shows "fail " and the store's
+    // error and leaves the dialog open as typed, connecting and disconnecting nothing; "delete"
+    // says so and keeps the profile listed, on its card and connected. The box holds what it held.
+    void savesThatCannotBeStoredSaySo_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("new profile") << QStringLiteral("new connection");
+        QTest::newRow("edited profile") << QStringLiteral("edit");
+        QTest::newRow("delete") << QStringLiteral("delete");
+    }
+    void savesThatCannotBeStoredSaySo()
+    {
+        QFETCH(QString, action);
+        // A client id of the row's own: the broker's log is the whole run's.
+        const auto up = profile(QStringLiteral("kept"),
+            QStringLiteral("page-kept-") + action.section(QLatin1Char(' '), 0, 0), m_broker->anonymousPort());
+        connectThroughCard(up);
+        QTRY_VERIFY(gui_find::named<BrokerRow>(m_page, up.Name)->isConnectedShown());
+        Box* brokers = GlobalVariable::boxMqttBroker();
+        const QString typedName = QStringLiteral("kept, renamed");
+        QString clientId = up.ClientId;
+        if (action != QStringLiteral("delete")) {
+            gui_find::click(gui_find::button(m_page, action));
+            QTRY_VERIFY(dialog());
+            clientId = gui_find::field(dialog(), QStringLiteral("Client ID"))->text();
+            fill(QStringLiteral("Name"), typedName);
+            fill(QStringLiteral("ServerAddress"), QStringLiteral("127.0.0.1"));
+            fill(QStringLiteral("ServerPort"), QString::number(m_broker->passwordPort()));
+            fill(QStringLiteral("Username"), m_broker->userName());
+            fill(QStringLiteral("Password"), m_broker->password());
+        }
+        const QStringList keys = brokers->keys();
+        const QString before = brokers->get(up.ClientId).value_or(QString());
+        const bool wasConnected = m_page->blocMqtt()->mqttClient()->isConnected();
+        QCOMPARE(wasConnected, action != QStringLiteral("edit"));
+
+        store::testing::failWrite(1);
+        const bool removing = action == QStringLiteral("delete");
+        gui_find::click(gui_find::button(removing ? static_cast<QWidget*>(m_page) : dialog(),
+            removing ? action : QStringLiteral("Connect")));
+        QTRY_VERIFY2(toastText().startsWith(QStringLiteral("fail box hive-mqtt: write failed: ")),
+            qPrintable(toastText()));
+        store::testing::clearWriteFailure();
+        if (action == QStringLiteral("delete")) {
+            QVERIFY(gui_find::label(m_page, QStringLiteral("clientID: ") + up.ClientId));
+        } else {
+            QVERIFY(dialog());
+            QCOMPARE(gui_find::field(dialog(), QStringLiteral("Name"))->text(), typedName);
+            QCOMPARE(gui_find::field(dialog(), QStringLiteral("Client ID"))->text(), clientId);
+            QCOMPARE(gui_find::field(dialog(), QStringLiteral("ServerPort"))->text(),
+                QString::number(m_broker->passwordPort()));
+            QCOMPARE(gui_find::field(dialog(), QStringLiteral("Password"))->text(), m_broker->password());
+        }
+        QTest::qWait(1300); // past the delayed connect, which was never asked for
+        QCOMPARE(brokers->keys(), keys);
+        QCOMPARE(brokers->get(up.ClientId).value_or(QString()), before);
+        QVERIFY(gui_find::named<BrokerRow>(m_page, up.Name));
+        QVERIFY(!gui_find::named<BrokerRow>(m_page, typedName));
+        QCOMPARE(m_page->blocMqtt()->mqttClient()->isConnected(), wasConnected);
+        QCOMPARE(connectLines(*m_broker, up.ClientId).size(), 1);
+        if (clientId != up.ClientId)
+            QVERIFY(connectLines(*m_broker, clientId).isEmpty());
+        QVERIFY(m_log->anyStartsWith(action == QStringLiteral("delete")
+                ? QStringLiteral("cannot remove broker profile: ")
+                : QStringLiteral("cannot store broker profile ") + typedName));
+
+        // The disk has room again: the same press stores (or removes) it.
+        if (action == QStringLiteral("delete")) {
+            gui_find::click(gui_find::button(m_page, action));
+            QTRY_VERIFY(!gui_find::named<BrokerRow>(m_page, up.Name));
+        } else {
+            gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+            QTRY_VERIFY(!dialog());
+            QTRY_VERIFY(gui_find::named<BrokerRow>(m_page, typedName));
+            QTRY_COMPARE(connectLines(*m_broker, clientId).size(), action == QStringLiteral("edit") ? 2 : 1);
+        }
     }
 
     void subscriptionNeedsAConnectionThenSubscribesAtTheChosenLevel()
@@ -702,6 +808,84 @@ private slots:
         QVERIFY(connectLines(*m_broker, clientId).isEmpty());
         QCOMPARE(storedJson(clientId)["State"].get<bool>(), false);
         QCOMPARE(storedJson(clientId)["SSLTLS"].get<bool>(), true);
+    }
+
+    // "Connect" in the dialog connects 1 s later. Leaving by the home icon before that, the
+    // connect then due while the page fades out, or after it: once the page has left, the broker
+    // sees no new client of it, no toast is shown and no stored "State" turns true; leaving ends
+    // the connection made, its flag false at once. The leave is a timer started after the
+    // dialog's, so it comes before or after the connect whatever the machine's load.
+    void leavingAroundTheDelayedConnect_data()
+    {
+        // After "Connect"; 0 as the broker takes the client in, -1 once "Connected" is shown.
+        QTest::addColumn<int>("leaveAfterMs");
+        QTest::newRow("750 ms, before") << 750;
+        QTest::newRow("950 ms, before") << 950;
+        QTest::newRow("as the broker takes it") << 0;
+        QTest::newRow("connected") << -1;
+    }
+    void leavingAroundTheDelayedConnect()
+    {
+        QFETCH(int, leaveAfterMs);
+        const bool before = leaveAfterMs > 0 && leaveAfterMs < 1000;
+        gui_find::click(gui_find::button(m_page, QStringLiteral("new connection")));
+        QTRY_VERIFY(dialog());
+        const QString clientId = gui_find::field(dialog(), QStringLiteral("Client ID"))->text();
+        fill(QStringLiteral("Name"), QStringLiteral("leaving"));
+        fill(QStringLiteral("ServerAddress"), QStringLiteral("127.0.0.1"));
+        fill(QStringLiteral("ServerPort"), QString::number(m_broker->anonymousPort()));
+
+        // What follows the leave: the flags stored for the profile and the toasts shown.
+        bool left = false;
+        QList<bool> flags;
+        QStringList toasts;
+        QObject watching;
+        connect(GlobalVariable::boxMqttBroker(), &Box::changed, &watching, [&](const BoxEvent& e) {
+            if (left && e.key == clientId && e.value)
+                flags << decodeJson(e.value->toUtf8())["State"].get<bool>();
+        });
+        ToastWatch shown(m_app->window(), [&](const QString& text) {
+            if (left)
+                toasts << text;
+        });
+        QPointer<MQTTPage> page = m_page;
+        qsizetype connectsAtLeave = 0;
+        auto goHome = [&] {
+            connectsAtLeave = connectLines(*m_broker, clientId).size();
+            left = true;
+            gui_find::click(gui_find::button(page, QStringLiteral("home")));
+        };
+
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+        if (leaveAfterMs > 0) {
+            QTimer::singleShot(leaveAfterMs, this, goHome);
+            QTRY_VERIFY_WITH_TIMEOUT(left, 10000);
+        } else if (leaveAfterMs == 0) {
+            QTRY_VERIFY(!connectLines(*m_broker, clientId).isEmpty());
+            goHome();
+        } else {
+            QTRY_COMPARE(toastText(), QStringLiteral("Connected"));
+            QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
+            goHome();
+        }
+        QCOMPARE(m_app->router()->location(), QStringLiteral("/home"));
+        QCOMPARE(storedJson(clientId)["State"].get<bool>(), false);
+        QTRY_VERIFY(!page);
+        // The broker has taken in any connection the page opened once it accepts one opened after
+        // the page went.
+        const QString probe = clientId + QStringLiteral("-probe");
+        QVERIFY(connectProbe(m_broker->anonymousPort(), probe.toUtf8()));
+        QTRY_VERIFY(!connectLines(*m_broker, probe).isEmpty());
+        // Either way a client let go: disconnected, or its socket closed while it waited for its
+        // acknowledgement.
+        if (before)
+            QVERIFY(connectLines(*m_broker, clientId).isEmpty());
+        else
+            QTRY_VERIFY(m_broker->log().contains(QStringLiteral("Client %1 ").arg(clientId)));
+        QCOMPARE(connectLines(*m_broker, clientId).size(), connectsAtLeave);
+        QVERIFY2(!flags.contains(true), qPrintable(QString::number(flags.size())));
+        QCOMPARE(storedJson(clientId)["State"].get<bool>(), false);
+        QVERIFY2(toasts.isEmpty(), qPrintable(toasts.join(QStringLiteral(" | "))));
     }
 };
 

@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -108,7 +107,6 @@ void dialogNewBroker(QWidget* context, BlocMqtt* bloc, const std::optional<MqttC
     }
 
     DialogOverlay* overlay = DialogOverlay::open(context, card);
-    QPointer<QWidget> page(context);
     connectButton->setTapAction([=] {
         if (!blocGuard)
             return;
@@ -120,14 +118,16 @@ void dialogNewBroker(QWidget* context, BlocMqtt* bloc, const std::optional<MqttC
         }
         const MqttClientInfo made { name->text(), clientId->text(), host->text(), portNumber, user->text(),
             password->text(), *choice, false };
-        blocGuard->disConnectMqtt();
-        if (page) {
-            QTimer::singleShot(1000, page, [blocGuard, made] {
-                if (blocGuard)
-                    blocGuard->connectMqtt(made, {});
-            });
+        // Stored first: a profile that cannot be stored says so and changes nothing else, the
+        // dialog left open with what was typed.
+        try {
+            blocGuard->storeProfile(made);
+        } catch (const std::exception& error) {
+            blocGuard->sinkMessage(BlocMqtt::failedWrite(error));
+            return;
         }
-        blocGuard->storeProfile(made);
+        blocGuard->disConnectMqtt();
+        blocGuard->connectMqttLater(made, {}, 1000);
         overlay->closeDialog();
     });
 }
