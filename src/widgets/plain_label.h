@@ -24,6 +24,10 @@ QString bounded(const QString& text);
 // A label for such a text: always plain text, so markup in it shows as the characters it is made
 // of, and bounded as shown_text::bounded. Its accessible name, unless one is set, is the text it
 // shows. Hold it as a PlainLabel: its setText hides QLabel's, which is not virtual.
+//
+// A selectable label has the usual menu of a selection ("Copy", "Select All"), and keeps a text
+// it shows cut: Ctrl+C or "Copy" copies it whole when the selection reaches past the characters
+// shown, its "…" included; a selection within them copies as QLabel's Ctrl+C does.
 class PlainLabel : public QLabel {
     Q_OBJECT
 public:
@@ -39,9 +43,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    bool selectionReachesCut() const;
+    void copySelection();
+
     bool m_elided = false;
+    QString m_whole; // the text given, while it shows cut
 };
 
 PlainLabel* plainLabel(const QString& text, QWidget* parent = nullptr);

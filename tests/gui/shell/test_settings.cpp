@@ -19,9 +19,11 @@
 #include "utils/my_http_overrides.h"
 #include "utils/setting_record.h"
 #include "widgets/dialog_overlay.h"
+#include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -56,6 +58,7 @@ private slots:
     void undecryptableCredentialsStayUntilTypedAgain_data();
     void undecryptableCredentialsStayUntilTypedAgain();
     void pickedMediaIsShownAndStored();
+    void longUrlLineCopiesWhole();
     void openingLogsIn();
 
 private:
@@ -763,6 +766,29 @@ void TestSettings::pickedMediaIsShownAndStored()
     QCOMPARE(saved.file_size, 1234);
     QCOMPARE(saved.file_crc, 4294967295LL);
     QCOMPARE(saved.file_duration, 600);
+}
+
+// A file URL too long to show whole shows its start; selected and copied, it copies whole, and
+// OK stores it whole.
+void TestSettings::longUrlLineCopiesWhole()
+{
+    const QString url = QStringLiteral("https://media.example/") + QStringLiteral("a").repeated(40000);
+    open();
+    app->findChild<HomePage*>()->bloc()->sinkUploadUrl(url);
+    const QString shown = url.left(shown_text::kShownChars) + QStringLiteral("…");
+    QTRY_VERIFY(gui_find::label(app.get(), shown));
+    QLabel* line = gui_find::label(app.get(), shown);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text().size(), url.size());
+    QCOMPARE(QApplication::clipboard()->text(), url);
+    line->setSelection(0, 5);
+    QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("https"));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    QCOMPARE(record().file_server_path, url);
 }
 
 void TestSettings::openingLogsIn()
