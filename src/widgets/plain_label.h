@@ -7,7 +7,8 @@
 // the technician's) are shown bounded. Qt lays a label's whole text out each time its size is
 // computed, so one value of megabytes would hold the window for seconds, and again at every
 // record that redraws its panel. What is copied, edited or written back is the value itself,
-// kept beside the widget, never the text shown.
+// kept beside the widget (by PlainLabel for its copy, by FieldValue for a field), never the text
+// shown.
 namespace shown_text {
 
 // Several times what a one-line value shows at any window width, and more than a toast, an
