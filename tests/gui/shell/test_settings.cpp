@@ -59,6 +59,8 @@ private slots:
     void undecryptableCredentialsStayUntilTypedAgain();
     void pickedMediaIsShownAndStored();
     void longUrlLineCopiesWhole();
+    void valueTooLongForItsFieldGoesBackWholeOrNotAtAll_data();
+    void valueTooLongForItsFieldGoesBackWholeOrNotAtAll();
     void openingLogsIn();
 
 private:
@@ -789,6 +791,68 @@ void TestSettings::longUrlLineCopiesWhole()
     ok();
     QTRY_VERIFY(!dialogOpen());
     QCOMPARE(record().file_server_path, url);
+}
+
+// A stored value longer than a field holds (its limit of 32,767 characters cuts it): OK stores
+// it whole while the field is as filled, refuses while the field keeps part of it, and stores
+// what is typed in its place.
+void TestSettings::valueTooLongForItsFieldGoesBackWholeOrNotAtAll_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("edit"); // "", "start" (its first character retyped), or a text typed in place
+    QTest::newRow("print url as filled") << "print url"
+                                         << "";
+    QTest::newRow("print url typed at its start") << "print url"
+                                                  << "start";
+    QTest::newRow("print url typed anew") << "print url"
+                                          << "http://p.example/x";
+    QTest::newRow("device password as filled") << "device password"
+                                               << "";
+    QTest::newRow("device password typed at its start") << "device password"
+                                                        << "start";
+}
+
+void TestSettings::valueTooLongForItsFieldGoesBackWholeOrNotAtAll()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, edit);
+    const QString value = QStringLiteral("v").repeated(40000);
+    AppSetting stored = AppSetting::defaultRecord();
+    const bool url = name == QLatin1String("print url");
+    if (url)
+        stored.print_url = value;
+    else
+        stored.setCredential(Credential::DeviceWebPassword, value);
+    app_setting::save(stored);
+    const QString before = this->stored();
+    const auto held = [url](const AppSetting& r) {
+        return url ? r.print_url : r.credential(Credential::DeviceWebPassword);
+    };
+
+    open();
+    QLineEdit* edited = field(name.toUtf8().constData());
+    QVERIFY(edited);
+    QCOMPARE(edited->text().size(), edited->maxLength());
+    if (edit == QLatin1String("start")) {
+        edited->setCursorPosition(0);
+        QTest::keyClick(edited, Qt::Key_Delete); // full: a key takes a character's room first
+        QTest::keyClick(edited, Qt::Key_K);
+    } else if (!edit.isEmpty()) {
+        type(name.toUtf8().constData(), edit);
+    }
+    ok();
+    if (edit == QLatin1String("start")) {
+        QTRY_VERIFY(Toast::current(app.get()));
+        QCOMPARE(
+            Toast::current(app.get())->text(), QStringLiteral("fail ") + name + QStringLiteral(" too long"));
+        QVERIFY(dialogOpen());
+        QCOMPARE(this->stored(), before);
+        return;
+    }
+    QTRY_VERIFY(!dialogOpen());
+    const QString expected = edit.isEmpty() ? value : edit;
+    QCOMPARE(held(record()).size(), expected.size());
+    QCOMPARE(held(record()), expected);
 }
 
 void TestSettings::openingLogsIn()
