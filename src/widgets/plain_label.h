@@ -7,7 +7,8 @@
 // the technician's) are shown bounded. Qt lays a label's whole text out each time its size is
 // computed, so one value of megabytes would hold the window for seconds, and again at every
 // record that redraws its panel. What is copied, edited or written back is the value itself,
-// kept beside the widget, never the text shown.
+// kept beside the widget (by PlainLabel for its copy, by FieldValue for a field), never the text
+// shown.
 namespace shown_text {
 
 // Several times what a one-line value shows at any window width, and more than a toast, an
@@ -24,6 +25,10 @@ QString bounded(const QString& text);
 // A label for such a text: always plain text, so markup in it shows as the characters it is made
 // of, and bounded as shown_text::bounded. Its accessible name, unless one is set, is the text it
 // shows. Hold it as a PlainLabel: its setText hides QLabel's, which is not virtual.
+//
+// A selectable label has the usual menu of a selection ("Copy", "Select All"), and keeps a text
+// it shows cut: Ctrl+C or "Copy" copies it whole when the selection reaches past the characters
+// shown, its "…" included; a selection within them copies as QLabel's Ctrl+C does.
 class PlainLabel : public QLabel {
     Q_OBJECT
 public:
@@ -39,9 +44,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    bool selectionReachesCut() const;
+    void copySelection();
+
     bool m_elided = false;
+    QString m_whole; // the text given, while it shows cut
 };
 
 PlainLabel* plainLabel(const QString& text, QWidget* parent = nullptr);

@@ -20,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <functional>
+#include <optional>
+
 using namespace v3_page_test;
 using namespace enc_v3_page_test;
 
@@ -214,42 +217,114 @@ private slots:
         QTRY_VERIFY(messages.contains(QStringLiteral("fail busy 500")));
     }
 
-    // A mount point too long to show whole: the field and the link show its start, the link's copy
-    // takes it whole, and "cập nhật" never writes the cut start back; a mount point typed in its
-    // place is written.
-    void aMountPointTooLongToShowIsNotWrittenBack()
+    // The Mount Point field and what "cập nhật" sends of it. A mount point too long to show whole
+    // shows its start in the field and the link, and the link's copy takes it whole; the update
+    // sends the mount point whole while the field shows it as filled, refuses while the field
+    // holds any part of its cut start (an edit at the start, at the end, one undone), and sends a
+    // value typed or pasted whole in its place, unless the field's limit cut the paste. An
+    // ordinary mount point is sent as it is edited.
+    void mountPointGoesBackWholeOrNotAtAll_data()
     {
-        const QString mount = QStringLiteral("mnt-") + QStringLiteral("m").repeated(100000);
+        QTest::addColumn<QString>("mount");
+        const qsizetype bound = shown_text::kShownChars;
+        QTest::newRow("4,097") << QStringLiteral("m").repeated(bound + 1);
+        QTest::newRow("40,000") << QStringLiteral("mnt-") + QStringLiteral("m").repeated(39996);
+        QTest::newRow("1 MiB") << QStringLiteral("m").repeated(1 << 20);
+        QTest::newRow("4,095 and an emoji") << QStringLiteral("m").repeated(bound - 1) + QStringLiteral("😀");
+        QTest::newRow("ordinary") << QStringLiteral("enc30001");
+    }
+    void mountPointGoesBackWholeOrNotAtAll()
+    {
+        QFETCH(QString, mount);
         f.device->setResource(
             "/index.json", encoderInfo([&](OrderedJson& j) { j["mountPoint"] = mount.toStdString(); }));
         EncV3Page* page = openRead();
         QVERIFY(page);
-        const qsizetype bound = shown_text::kShownChars;
+        const QString shown = shown_text::bounded(mount);
+        const bool cut = shown != mount;
         const QString link = QStringLiteral("http://stream.invalid:8000/") + mount;
-        QTRY_VERIFY(shows(page, link.left(bound) + QStringLiteral("…")));
+        QTRY_VERIFY(shows(page, shown_text::bounded(link)));
         QLineEdit* field = gui_find::field(page, QStringLiteral("Mount Point"));
         QVERIFY(field);
-        QCOMPARE(field->text(), mount.left(bound) + QStringLiteral("…"));
+        QCOMPARE(field->text(), shown);
         tap(page, QStringLiteral("copy link"));
         QCOMPARE(QApplication::clipboard()->text(), link);
         // With TARN_SCREENSHOT naming a file, the window as it shows the mount point is saved there.
-        if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); !path.isEmpty()) {
+        if (const QString path = qEnvironmentVariable("TARN_SCREENSHOT"); cut && !path.isEmpty()) {
             QTest::qWait(500);
             QVERIFY(f.app->grab().save(path));
         }
 
-        tap(page, QStringLiteral("cập nhật"));
-        QTRY_COMPARE(toastText(page), device_panels::mountPointTooLongText());
-        QCOMPARE(device_panels::mountPointTooLongText(), QStringLiteral("fail Mount Point too long"));
-        QTest::qWait(300);
-        QVERIFY(f.device->requestsTo("/index.htm").isEmpty());
+        // Each press either posts `sent` or, with none, is refused and posts nothing.
+        qsizetype posts = 0;
+        const auto press = [&](const std::optional<QString>& sent) {
+            tap(page, QStringLiteral("cập nhật"));
+            if (sent) {
+                QVERIFY(f.device->waitForPath("/index.htm", int(++posts)));
+                const QString posted
+                    = formValue(lastBody(*f.device, "/index.htm"), QStringLiteral("txtMountPoint"));
+                QCOMPARE(posted.size(), sent->size());
+                QCOMPARE(posted, *sent);
+                QTRY_VERIFY(messages.contains(QStringLiteral("change Streaming success")));
+            } else {
+                QTRY_COMPARE(toastText(page), device_panels::mountPointTooLongText());
+                QTest::qWait(300);
+                QCOMPARE(f.device->requestsTo("/index.htm").size(), posts);
+            }
+        };
+        const auto orNone = [cut](const QString& text) { return cut ? std::nullopt : std::optional(text); };
+        const auto key = [field](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(field, k, modifiers);
+        };
+        // Each step edits the field as a technician does, then says what the press should send.
+        const std::pair<const char*, std::function<std::optional<QString>()>> steps[] = {
+            { "as filled: the device's value, whole", [&] { return std::optional(mount); } },
+            { "a key typed at the start",
+                [&] {
+                    field->setFocus();
+                    key(Qt::Key_Home);
+                    key(Qt::Key_K);
+                    return orNone(QStringLiteral("k") + shown);
+                } },
+            { "the last character (the …) gone too",
+                [&] {
+                    key(Qt::Key_End);
+                    key(Qt::Key_Backspace);
+                    return orNone(QStringLiteral("k") + shown.chopped(1));
+                } },
+            { "all replaced by a value typed",
+                [&] {
+                    key(Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(field, QStringLiteral("enc30002"));
+                    return std::optional(QStringLiteral("enc30002"));
+                } },
+            { "undone back into the edited start",
+                [&] {
+                    while (field->text().size() <= 8 && field->isUndoAvailable())
+                        key(Qt::Key_Z, Qt::ControlModifier);
+                    return field->text() == shown ? std::optional(mount) : orNone(field->text());
+                } },
+            { "cleared, the device's value pasted: sent unless the field's limit cut it",
+                [&] {
+                    key(Qt::Key_A, Qt::ControlModifier);
+                    key(Qt::Key_Delete);
+                    QApplication::clipboard()->setText(mount);
+                    key(Qt::Key_V, Qt::ControlModifier);
+                    return mount.size() < field->maxLength() ? std::optional(mount) : std::nullopt;
+                } },
+        };
+        for (const auto& [what, edit] : steps) {
+            press(edit());
+            if (QTest::currentTestFailed())
+                QFAIL(what);
+        }
 
-        field->setText(QStringLiteral("enc30001"));
-        tap(page, QStringLiteral("cập nhật"));
-        QVERIFY(f.device->waitForPath("/index.htm"));
-        QCOMPARE(formValue(lastBody(*f.device, "/index.htm"), QStringLiteral("txtMountPoint")),
-            QStringLiteral("enc30001"));
-        QTRY_VERIFY(messages.contains(QStringLiteral("change Streaming success")));
+        // So every post carried the device's value or one typed or pasted whole.
+        for (const FakeHttpRequest& sent : f.device->requestsTo("/index.htm")) {
+            const QString posted = formValue(sent.body, QStringLiteral("txtMountPoint"));
+            QVERIFY2(
+                !cut || posted == mount || posted == QStringLiteral("enc30002"), qPrintable(posted.left(20)));
+        }
     }
 
     // A record whose monitoring is 2 shows the box cleared and sends "0".

@@ -19,9 +19,11 @@
 #include "utils/my_http_overrides.h"
 #include "utils/setting_record.h"
 #include "widgets/dialog_overlay.h"
+#include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -58,6 +60,9 @@ private slots:
     void undecryptableCredentialsStayUntilTypedAgain_data();
     void undecryptableCredentialsStayUntilTypedAgain();
     void pickedMediaIsShownAndStored();
+    void longUrlLineCopiesWhole();
+    void valueTooLongForItsFieldGoesBackWholeOrNotAtAll_data();
+    void valueTooLongForItsFieldGoesBackWholeOrNotAtAll();
     void openingLogsIn();
 
 private:
@@ -821,6 +826,91 @@ void TestSettings::pickedMediaIsShownAndStored()
     QCOMPARE(saved.file_size, 1234);
     QCOMPARE(saved.file_crc, 4294967295LL);
     QCOMPARE(saved.file_duration, 600);
+}
+
+// A file URL too long to show whole shows its start; selected and copied, it copies whole, and
+// OK stores it whole.
+void TestSettings::longUrlLineCopiesWhole()
+{
+    const QString url = QStringLiteral("https://media.example/") + QStringLiteral("a").repeated(40000);
+    open();
+    app->findChild<HomePage*>()->bloc()->sinkUploadUrl(url);
+    const QString shown = url.left(shown_text::kShownChars) + QStringLiteral("…");
+    QTRY_VERIFY(gui_find::label(app.get(), shown));
+    QLabel* line = gui_find::label(app.get(), shown);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text().size(), url.size());
+    QCOMPARE(QApplication::clipboard()->text(), url);
+    line->setSelection(0, 5);
+    QTest::keyClick(line, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("https"));
+    ok();
+    QTRY_VERIFY(!dialogOpen());
+    QCOMPARE(record().file_server_path, url);
+}
+
+// A stored value longer than a field holds (its limit of 32,767 characters cuts it): OK stores
+// it whole while the field is as filled, refuses while the field keeps part of it, and stores
+// what is typed in its place.
+void TestSettings::valueTooLongForItsFieldGoesBackWholeOrNotAtAll_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("edit"); // "", "start" (its first character retyped), or a text typed in place
+    QTest::newRow("print url as filled") << "print url"
+                                         << "";
+    QTest::newRow("print url typed at its start") << "print url"
+                                                  << "start";
+    QTest::newRow("print url typed anew") << "print url"
+                                          << "http://p.example/x";
+    QTest::newRow("device password as filled") << "device password"
+                                               << "";
+    QTest::newRow("device password typed at its start") << "device password"
+                                                        << "start";
+}
+
+void TestSettings::valueTooLongForItsFieldGoesBackWholeOrNotAtAll()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, edit);
+    const QString value = QStringLiteral("v").repeated(40000);
+    AppSetting stored = AppSetting::defaultRecord();
+    const bool url = name == QLatin1String("print url");
+    if (url)
+        stored.print_url = value;
+    else
+        stored.setCredential(Credential::DeviceWebPassword, value);
+    app_setting::save(stored);
+    const QString before = this->stored();
+    const auto held = [url](const AppSetting& r) {
+        return url ? r.print_url : r.credential(Credential::DeviceWebPassword);
+    };
+
+    open();
+    QLineEdit* edited = field(name.toUtf8().constData());
+    QVERIFY(edited);
+    QCOMPARE(edited->text().size(), edited->maxLength());
+    if (edit == QLatin1String("start")) {
+        edited->setCursorPosition(0);
+        QTest::keyClick(edited, Qt::Key_Delete); // full: a key takes a character's room first
+        QTest::keyClick(edited, Qt::Key_K);
+    } else if (!edit.isEmpty()) {
+        type(name.toUtf8().constData(), edit);
+    }
+    ok();
+    if (edit == QLatin1String("start")) {
+        QTRY_VERIFY(Toast::current(app.get()));
+        QCOMPARE(
+            Toast::current(app.get())->text(), QStringLiteral("fail ") + name + QStringLiteral(" too long"));
+        QVERIFY(dialogOpen());
+        QCOMPARE(this->stored(), before);
+        return;
+    }
+    QTRY_VERIFY(!dialogOpen());
+    const QString expected = edit.isEmpty() ? value : edit;
+    QCOMPARE(held(record()).size(), expected.size());
+    QCOMPARE(held(record()), expected);
 }
 
 void TestSettings::openingLogsIn()

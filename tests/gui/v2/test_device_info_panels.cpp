@@ -5,7 +5,9 @@
 #include "widgets/palette_colors.h"
 #include "widgets/plain_label.h"
 
+#include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -318,6 +320,80 @@ private slots:
         tap(panel.get(), QStringLiteral("Micro"));
         QCOMPARE(bloc.written.size(), 1);
         QCOMPARE(bloc.written[0].streamingServer, held.streamingServer);
+    }
+
+    // A value selected and copied: a selection that reaches past what the row shows (its "…"
+    // included) copies the value whole, by Ctrl+C or the row's menu; one within the shown
+    // characters copies just them; a value shown whole copies as it is.
+    void selectionCopiesTheValue_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("start"); // -1: Ctrl+A
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<QString>("copied");
+        const qsizetype bound = shown_text::kShownChars;
+        QString long40k;
+        for (int i = 0; long40k.size() < 40000; ++i)
+            long40k += QString::number(i) + QLatin1Char('.');
+        long40k.truncate(40000);
+        const QString mib = QStringLiteral("v").repeated(1 << 20);
+        const QString breaks = QStringLiteral("ab\r\n").repeated(10000);
+        const QString emoji
+            = QStringLiteral("x").repeated(bound - 1) + QStringLiteral("😀") + QStringLiteral("y");
+        const QString short4k = long40k.left(4000);
+        QTest::newRow("40,000, all, Ctrl+C") << long40k << -1 << 0 << false << long40k;
+        QTest::newRow("1 MiB, all, Ctrl+C") << mib << -1 << 0 << false << mib;
+        QTest::newRow("40,000, all, menu") << long40k << -1 << 0 << true << long40k;
+        QTest::newRow("40,000, from 100 to the …")
+            << long40k << 100 << int(bound + 1 - 100) << false << long40k;
+        QTest::newRow("40,000, the … alone, menu") << long40k << int(bound) << 1 << true << long40k;
+        QTest::newRow("40,000, every shown character but the …")
+            << long40k << 0 << int(bound) << false << long40k.left(bound);
+        QTest::newRow("40,000, inside") << long40k << 10 << 20 << false << long40k.mid(10, 20);
+        QTest::newRow("40,000, inside, menu") << long40k << 10 << 20 << true << long40k.mid(10, 20);
+        QTest::newRow("line breaks, all") << breaks << -1 << 0 << false << breaks;
+        QTest::newRow("emoji at the bound, all") << emoji << -1 << 0 << false << emoji;
+        QTest::newRow("4,000, all") << short4k << -1 << 0 << false << short4k;
+        QTest::newRow("4,000, inside, menu") << short4k << 10 << 20 << true << short4k.mid(10, 20);
+    }
+    void selectionCopiesTheValue()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(bool, menu);
+        QFETCH(QString, copied);
+        V2Bloc bloc;
+        DeviceInfo info = v2Info();
+        info.version = value;
+        auto panel = shown(device_info::wDeviceInfo(info, bloc, {}));
+        auto* row = gui_find::named<PlainLabel>(panel.get(), QStringLiteral("Firmware Version"));
+        QVERIFY(row);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        if (start < 0)
+            QTest::keyClick(row, Qt::Key_A, Qt::ControlModifier);
+        else
+            row->setSelection(start, length);
+        QVERIFY(row->hasSelectedText());
+        if (menu) {
+            const QPoint at(2, 2);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
+            QApplication::sendEvent(row, &event);
+            auto* shownMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(shownMenu);
+            QAction* copy = nullptr;
+            for (QAction* action : shownMenu->actions())
+                if (action->text().startsWith(QStringLiteral("&Copy")))
+                    copy = action;
+            QVERIFY(copy && copy->isEnabled());
+            copy->trigger();
+            shownMenu->close();
+        } else {
+            QTest::keyClick(row, Qt::Key_C, Qt::ControlModifier);
+        }
+        QCOMPARE(QApplication::clipboard()->text().size(), copied.size());
+        QCOMPARE(QApplication::clipboard()->text(), copied);
     }
 
     void legacyTexts_data()

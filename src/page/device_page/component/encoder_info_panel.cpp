@@ -2,6 +2,7 @@
 
 #include "page/device_page/component/device_panels.h"
 #include "widgets/buttons.h"
+#include "widgets/field_value.h"
 #include "widgets/palette_colors.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
@@ -88,13 +89,12 @@ QWidget* streamingBox(const EncV3Info& record, BlocEncoderStreaming& bloc, Strea
 
     auto* mountRow = new QHBoxLayout;
     mountRow->addWidget(greyLabel(QStringLiteral("Mount Point:")));
-    // The field shows the mount point bounded, as every device text. The update writes the field's
-    // text, so one too long to show whole is never written back cut: the update refuses while the
-    // field holds its cut start, and writes whatever is typed in its place.
-    const QString shownMount = shown_text::bounded(record.mountPoint);
-    const bool mountCut = shownMount != record.mountPoint;
-    auto* mountPoint = new QLineEdit(shownMount);
-    mountPoint->setCursorPosition(0); // its start in view
+    // The field shows the mount point bounded, as every device text. The update writes what the
+    // field stands for: the record's mount point whole while the field shows it as filled, or one
+    // typed in its place; never one made from the cut start.
+    auto* mountPoint = new QLineEdit;
+    auto* mount = new FieldValue(mountPoint);
+    mount->fill(record.mountPoint, shown_text::bounded(record.mountPoint));
     mountPoint->setAccessibleName(QStringLiteral("Mount Point"));
     mountPoint->setFixedWidth(150);
     mountRow->addWidget(mountPoint);
@@ -134,14 +134,15 @@ QWidget* streamingBox(const EncV3Info& record, BlocEncoderStreaming& bloc, Strea
     monitoringRow->addStretch();
     column->addLayout(monitoringRow);
 
-    // What is shown when it is pressed: the field's text, the checked radio, the box.
-    auto update = [target, record, mountPoint, group, monitoring, source, shownMount, mountCut] {
-        if (mountCut && mountPoint->text() == shownMount) {
+    // What is shown when it is pressed: what the field stands for, the checked radio, the box.
+    auto update = [target, record, mountPoint, mount, group, monitoring, source] {
+        const std::optional<QString> mountValue = mount->value();
+        if (!mountValue) {
             util::toastSlideFromRight(mountPoint->window(), mountPointTooLongText());
             return;
         }
         const int shown = group->checkedId() < 0 ? source : group->checkedId();
-        target->updateStreamingSetting(record, mountPoint->text(), shown, monitoring->isChecked() ? 1 : 0);
+        target->updateStreamingSetting(record, *mountValue, shown, monitoring->isChecked() ? 1 : 0);
     };
     column->addWidget(new ButtonAction(QStringLiteral("cập nhật"), palette_colors::blueGrey, 30, 100, update),
         0, Qt::AlignHCenter);

@@ -32,8 +32,8 @@ private:
 QWidget* wEncV3Info(
     const EncV3Info& record, BlocDevicePanels& panels, BlocEncoderStreaming& bloc, StreamingChoices& choices);
 
-// The update's refusal while the Mount Point field holds the cut start of a mount point too long
-// to show.
+// The update's refusal while the Mount Point field holds part of the cut start of a mount point
+// too long to show, or is full.
 QString mountPointTooLongText();
 
 // "http://" + streaming server + ":" + port + "/" + mount point.

@@ -7,6 +7,7 @@
 #include "widgets/buttons.h"
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"
+#include "widgets/field_value.h"
 #include "widgets/palette_colors.h"
 #include "widgets/plain_label.h"
 
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 #include <variant>
 
 using namespace palette_colors;
@@ -405,6 +407,7 @@ void SettingsContent::addFields(FieldPart part, QVBoxLayout* column, QWidget* pa
             edit->setEchoMode(QLineEdit::Password);
         connect(edit, &QLineEdit::textEdited, this, [this, index] { m_fields[index].edited = true; });
         m_fields[index].edit = edit;
+        m_fields[index].value = new FieldValue(edit);
         current->addWidget(edit);
     }
 }
@@ -416,10 +419,8 @@ void SettingsContent::fill(size_t index, const AppSetting& record)
     if (std::holds_alternative<Credential>(target))
         field.edit->setPlaceholderText(
             unopened(record, target) ? credential_protection::enterAgainNotice() : QString());
-    if (!field.edited) {
-        field.edit->setText(format(record, target));
-        field.edit->setCursorPosition(0); // long URLs show their start
-    }
+    if (!field.edited)
+        field.value->fill(format(record, target)); // long URLs show their start
 }
 
 void SettingsContent::reload()
@@ -508,15 +509,26 @@ bool SettingsContent::confirm()
     record.server = m_server;
     // Every field into this copy first: a malformed number changes nothing at all.
     bool wellFormed = true;
+    QString tooLong; // the first field that holds part of a value too long for it
     for (size_t index = 0; index < m_fields.size(); ++index) {
         const FieldRow& field = fieldRows()[index];
-        const QString text = m_fields[index].edit->text();
-        const bool taken
-            = (field.taken == Taken::Always && !(text.isEmpty() && unopened(record, field.target)))
+        const bool empty = m_fields[index].edit->text().isEmpty();
+        const bool taken = (field.taken == Taken::Always && !(empty && unopened(record, field.target)))
             || (field.taken == Taken::OnceShown && m_ownServerShown)
             || (field.taken == Taken::WhileOwnServer && m_server == 1);
-        if (taken && !take(record, field.target, text))
+        if (!taken)
+            continue;
+        const std::optional<QString> text = m_fields[index].value->value();
+        if (!text) {
+            if (tooLong.isNull())
+                tooLong = QString::fromLatin1(field.label);
+        } else if (!take(record, field.target, *text)) {
             wellFormed = false;
+        }
+    }
+    if (!tooLong.isNull()) {
+        m_bloc->sinkMessage(QStringLiteral("fail ") + tooLong + QStringLiteral(" too long"));
+        return false;
     }
     if (!wellFormed) {
         m_bloc->sinkMessage(formatError);

@@ -6,6 +6,7 @@
 #include <vector>
 
 class BlocHome;
+class FieldValue;
 class PlainLabel;
 class QLabel;
 class QLineEdit;
@@ -34,8 +35,9 @@ public:
     explicit SettingsContent(BlocHome* bloc, QWidget* parent = nullptr);
     ~SettingsContent() override;
 
-    // Validates and stores the record. False when a number is malformed or the store refuses the
-    // write (a message goes to the home bloc either way).
+    // Validates and stores the record. False when a number is malformed, a field holds part of a
+    // value too long for it, or the store refuses the write (a message goes to the home bloc
+    // either way).
     bool confirm();
 
     bool hasRecord() const { return m_record != nullptr; }
@@ -44,6 +46,7 @@ private:
     // One per row of the field table, in its order.
     struct Field {
         QLineEdit* edit = nullptr;
+        FieldValue* value = nullptr; // what OK takes of it: a stored value it holds cut goes back whole
         bool edited = false;
     };
 
