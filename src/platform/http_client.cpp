@@ -1,13 +1,13 @@
 #include "platform/http_client.h"
 
 #include "platform/debug_log.h"
+#include "platform/http_connections.h"
 
 #include <QAuthenticator>
-#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -23,21 +23,6 @@ namespace {
 // Bigger replies than any device page or server list needs are cut off, so a misbehaving
 // peer cannot fill the memory.
 constexpr qint64 maxBodyBytes = 32 * 1024 * 1024;
-
-// Every manager is made here, so that a write's own manager works as the shared one does.
-QNetworkAccessManager* newManager()
-{
-    return new QNetworkAccessManager(QCoreApplication::instance());
-}
-
-// The manager of every read: its connections are kept for the next request to the same peer.
-QNetworkAccessManager* sharedManager()
-{
-    static QPointer<QNetworkAccessManager> nam;
-    if (!nam)
-        nam = newManager();
-    return nam;
-}
 
 bool isUnreserved(uchar c)
 {
@@ -202,21 +187,25 @@ HttpClient::HttpClient(std::shared_ptr<CertificatePolicy> policy, int timeoutMs)
 {
 }
 
-QCoro::Task<Response> HttpClient::get(const QString& url, const Headers& headers) const
+QCoro::Task<Response> HttpClient::get(const QString& url, const Headers& headers, Effect effect) const
 {
-    return send(
-        m_policy, m_timeoutMs, QByteArrayLiteral("GET"), url, headers, QByteArray(), ContentType::Exact);
+    return send(m_policy, m_timeoutMs, QByteArrayLiteral("GET"), url, headers, QByteArray(),
+        ContentType::Exact, effect);
 }
 
 QCoro::Task<Response> HttpClient::post(
     const QString& url, const Headers& headers, const QByteArray& body, ContentType contentType) const
 {
-    return send(m_policy, m_timeoutMs, QByteArrayLiteral("POST"), url, headers, body, contentType);
+    return send(
+        m_policy, m_timeoutMs, QByteArrayLiteral("POST"), url, headers, body, contentType, Effect::Changes);
 }
 
 QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy, int timeoutMs,
-    QByteArray method, QString url, Headers headers, QByteArray body, ContentType contentType)
+    QByteArray method, QString url, Headers headers, QByteArray body, ContentType contentType, Effect effect)
 {
+    // The time-out counts from the call, a read held back behind a write included.
+    const QDeadlineTimer due(timeoutMs);
+    const QString timedOut = QStringLiteral("Request timed out after %1 ms").arg(timeoutMs);
     const QUrl target(url);
     if (const std::optional<QString> refused = unsafeHeader(headers)) {
         const QString text
@@ -252,19 +241,30 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
 
     // A write goes out on a connection of its own, through a manager of its own: a connection a
     // read kept may be one the peer is closing, and a write sent on it could not be sent again.
-    // Its URL's login is given as the answer to the peer's first challenge, where the body learns
-    // that the peer asked; left in the URL, Qt would take it up unseen.
+    // It goes at once, while the reads to its peer wait for it and their kept connections close
+    // (see http_connections.h). Its URL's login is given as the answer to the peer's first
+    // challenge, where the body learns that the peer asked; left in the URL, Qt would take it up
+    // unseen.
+    const QString origin = connections::originOf(target);
+    const bool sentOnce = effect == Effect::Changes || !isSafeToResend(method);
+    std::shared_ptr<connections::Pool> pool;
     QNetworkAccessManager* own = nullptr;
     QNetworkReply* reply = nullptr;
-    if (!hasBody) {
-        reply = sharedManager()->get(request);
-    } else if (isSafeToResend(method)) {
-        reply = sharedManager()->sendCustomRequest(request, method, body);
+    if (!sentOnce) {
+        auto waiting = connections::beginRead(origin, due);
+        pool = co_await waiting;
+        if (!pool)
+            throw HttpFailure(timedOut.toStdString());
+        reply
+            = hasBody ? pool->manager->sendCustomRequest(request, method, body) : pool->manager->get(request);
     } else {
-        own = newManager();
+        connections::writeBegan(origin);
+        own = connections::newManager();
         QUrl withoutLogin = target;
         withoutLogin.setUserInfo(QString());
         request.setUrl(withoutLogin);
+        // A GET that changes something has no body to send, but the same rewinds decide whether
+        // Qt may send it again.
         auto* once = new SentOnceBody(body, nullptr);
         reply = own->sendCustomRequest(request, method, once);
         once->setParent(reply);
@@ -285,12 +285,17 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
                     once->challenged();
                 });
     }
-    // The request's end takes the reply, and a write's manager with its thread and connection.
-    const auto release = qScopeGuard([reply, own] {
+    // The request's end takes the reply, and a write's manager with its thread and connection; it
+    // gives a read's pool back, or lets the reads a write held go on.
+    const auto release = qScopeGuard([reply, own, pool, origin] {
         reply->disconnect();
         reply->deleteLater();
-        if (own)
+        if (own) {
             own->deleteLater();
+            connections::writeEnded(origin);
+        }
+        if (pool)
+            connections::readEnded(pool);
     });
     auto state = std::make_shared<ReplyState>();
 
@@ -301,7 +306,7 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
         state->timedOut = true;
         reply->abort();
     });
-    deadline->start(timeoutMs);
+    deadline->start(int(std::max<qint64>(0, due.remainingTime())));
 
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, state](qint64 received, qint64) {
         if (received > maxBodyBytes && !state->tooLarge) {
@@ -341,7 +346,7 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
     deadline->stop();
 
     if (state->timedOut)
-        throw HttpFailure(QStringLiteral("Request timed out after %1 ms").arg(timeoutMs).toStdString());
+        throw HttpFailure(timedOut.toStdString());
     if (state->tooLarge)
         throw HttpFailure(QStringLiteral("Reply larger than %1 bytes").arg(maxBodyBytes).toStdString());
     if (state->changedCertificate) {

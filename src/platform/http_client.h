@@ -63,16 +63,26 @@ enum class ContentType {
     Exact, // the Content-Type goes out exactly as given
 };
 
+// What a request does at the peer. One that changes something goes out once, whatever its method.
+enum class Effect {
+    Reads, // a GET that only reads: Qt may send it again where a kept connection closed under it
+    Changes, // a POST, or a GET that switches something (a device's io port)
+};
+
 // One HTTP(S) client: GET and POST with header sets, no automatic redirects, results as
-// status + body whatever the status, an overall time-out per request. A POST whose header set
-// names no Content-Type sends its body as "text/plain" (with the charset rule). Any method but GET,
-// HEAD and OPTIONS goes out once, on a connection of its own, and fails with "Connection closed"
-// only where the peer closed it without an answer. Cheap to copy; window thread only.
+// status + body whatever the status, an overall time-out per request, counted from the call. A
+// POST whose header set names no Content-Type sends its body as "text/plain" (with the charset
+// rule). A write (a POST, or a GET that says it changes something) goes out once, at once, on a
+// connection of its own, and fails with "Connection closed" only where the peer closed it without
+// an answer; while it is under way, reads to the same peer wait, and the connections reads kept
+// open to it are closed, so a device that serves one connection at a time takes the write next.
+// Cheap to copy; window thread only.
 class HttpClient {
 public:
     HttpClient(std::shared_ptr<CertificatePolicy> policy, int timeoutMs);
 
-    QCoro::Task<Response> get(const QString& url, const Headers& headers) const;
+    QCoro::Task<Response> get(
+        const QString& url, const Headers& headers, Effect effect = Effect::Reads) const;
     QCoro::Task<Response> post(const QString& url, const Headers& headers, const QByteArray& body,
         ContentType contentType = ContentType::WithCharset) const;
     QCoro::Task<Response> post(const QString& url, const Headers& headers, const QString& body,
@@ -86,7 +96,8 @@ public:
 private:
     // Static, with everything by value: callers often await a temporary client's request.
     static QCoro::Task<Response> send(std::shared_ptr<CertificatePolicy> policy, int timeoutMs,
-        QByteArray method, QString url, Headers headers, QByteArray body, ContentType contentType);
+        QByteArray method, QString url, Headers headers, QByteArray body, ContentType contentType,
+        Effect effect);
 
     std::shared_ptr<CertificatePolicy> m_policy;
     int m_timeoutMs;

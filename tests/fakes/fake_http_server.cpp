@@ -1,6 +1,7 @@
 #include "fakes/fake_http_server.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QPointer>
 #include <QSslSocket>
@@ -18,22 +19,12 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        if (!m_owner->m_tls) {
-            auto* socket = new QTcpSocket(m_owner);
-            socket->setSocketDescriptor(descriptor);
-            m_owner->accept(socket);
+        // The kernel holds what the client sends on a connection not taken yet.
+        if (m_owner->m_oneAtATime && m_owner->m_serving) {
+            m_owner->m_waiting.append(descriptor);
             return;
         }
-        auto* socket = new QSslSocket(m_owner);
-        socket->setSocketDescriptor(descriptor);
-        socket->setLocalCertificate(m_owner->m_certificate.certificate);
-        socket->setPrivateKey(m_owner->m_certificate.key);
-        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
-        // A client that refuses our certificate just goes away; nothing to report here.
-        QObject::connect(socket, &QSslSocket::sslErrors, socket,
-            [socket](const QList<QSslError>&) { socket->ignoreSslErrors(); });
-        m_owner->accept(socket);
-        socket->startServerEncryption();
+        m_owner->take(descriptor);
     }
 
 private:
@@ -176,12 +167,82 @@ void FakeHttpServer::dropConnections()
         socket->abort();
         socket->deleteLater();
     }
+    if (m_serving && !sockets.isEmpty()) {
+        m_serving = false;
+        if (!m_waiting.isEmpty() && m_listener->isListening())
+            take(m_waiting.takeFirst());
+    }
 }
 
 void FakeHttpServer::close()
 {
     m_listener->close();
     dropConnections();
+    for (const qintptr descriptor : std::exchange(m_waiting, {})) {
+        QTcpSocket socket;
+        socket.setSocketDescriptor(descriptor);
+        socket.abort();
+    }
+}
+
+void FakeHttpServer::serveOneConnectionAtATime(int idleLimitMs)
+{
+    m_oneAtATime = true;
+    m_idleLimitMs = idleLimitMs;
+}
+
+void FakeHttpServer::take(qintptr descriptor)
+{
+    if (!m_tls) {
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        accept(socket);
+        return;
+    }
+    auto* socket = new QSslSocket(this);
+    socket->setSocketDescriptor(descriptor);
+    socket->setLocalCertificate(m_certificate.certificate);
+    socket->setPrivateKey(m_certificate.key);
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    // A client that refuses our certificate just goes away; nothing to report here.
+    QObject::connect(socket, &QSslSocket::sslErrors, socket,
+        [socket](const QList<QSslError>&) { socket->ignoreSslErrors(); });
+    accept(socket);
+    socket->startServerEncryption();
+}
+
+void FakeHttpServer::served(QTcpSocket* socket)
+{
+    m_serving = true;
+    // However the connection ends (the client closes it, a reply closes it, a drop), the next
+    // one is taken when it is gone.
+    connect(socket, &QObject::destroyed, this, [this] {
+        m_serving = false;
+        if (!m_waiting.isEmpty() && m_listener->isListening())
+            take(m_waiting.takeFirst());
+    });
+    if (m_idleLimitMs <= 0)
+        return;
+    auto* idle = new QTimer(socket);
+    idle->setObjectName(QStringLiteral("idle"));
+    idle->setSingleShot(true);
+    idle->setInterval(m_idleLimitMs);
+    connect(idle, &QTimer::timeout, this, [this, socket] {
+        if (!m_buffers.contains(socket))
+            return;
+        ++m_idleDrops;
+        m_buffers.remove(socket);
+        socket->disconnectFromHost();
+        socket->deleteLater();
+    });
+    idle->start();
+}
+
+// An answered connection starts its idle time again; a request arriving stops it.
+void FakeHttpServer::idleAgain(QTcpSocket* socket)
+{
+    if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("idle"), Qt::FindDirectChildrenOnly))
+        idle->start();
 }
 
 void FakeHttpServer::accept(QTcpSocket* socket)
@@ -193,6 +254,8 @@ void FakeHttpServer::accept(QTcpSocket* socket)
         m_buffers.remove(socket);
         socket->deleteLater();
     });
+    if (m_oneAtATime)
+        served(socket);
 }
 
 void FakeHttpServer::onReadable(QTcpSocket* socket)
@@ -201,7 +264,9 @@ void FakeHttpServer::onReadable(QTcpSocket* socket)
     if (it == m_buffers.end())
         return;
     it->append(socket->readAll());
-    if (m_closingKept && socket->property("answered").toBool()) {
+    if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("idle"), Qt::FindDirectChildrenOnly))
+        idle->stop();
+    if (m_kept == KeptConnections::ClosedUnread && socket->property("answered").toBool()) {
         m_buffers.remove(socket);
         socket->disconnectFromHost();
         socket->deleteLater();
@@ -251,6 +316,12 @@ void FakeHttpServer::handle(QTcpSocket* socket, FakeHttpRequest request)
     request.order = ++m_order;
     request.connection = socket->property("connection").toInt();
     m_requests.append(request);
+    if (m_kept == KeptConnections::ClosedAfterReading && socket->property("answered").toBool()) {
+        m_buffers.remove(socket);
+        socket->disconnectFromHost();
+        socket->deleteLater();
+        return;
+    }
     FakeHttpReply reply = FakeHttpReply::text(404, QByteArrayLiteral("not found"));
     for (const auto& [key, handler] : m_routes) {
         if (key.first == request.method && key.second == request.path) {
@@ -278,6 +349,7 @@ void FakeHttpServer::handle(QTcpSocket* socket, FakeHttpRequest request)
         }
         send(guarded, reply);
         guarded->setProperty("answered", true);
+        idleAgain(guarded);
         if (reply.closeAfterReply) {
             m_buffers.remove(guarded);
             guarded->disconnectFromHost();

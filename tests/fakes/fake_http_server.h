@@ -97,16 +97,27 @@ public:
     // Closes every open connection (a device that reboots, a reset).
     void dropConnections();
     // A peer that closes idle connections, caught at the moment the client sends on one: a request
-    // that arrives on a connection which answered one before is not read (nor recorded), and the
-    // connection is closed.
-    void setClosingKeptConnections(bool closing) { m_closingKept = closing; }
+    // that arrives on a connection which answered one before gets no answer, the connection is
+    // closed. ClosedUnread: the request is not read (nor recorded). ClosedAfterReading: it is read
+    // and recorded first, as a peer that took it (and may have acted on it) would.
+    enum class KeptConnections { Served, ClosedUnread, ClosedAfterReading };
+    void setKeptConnections(KeptConnections mode) { m_kept = mode; }
+    // A device whose web server serves one connection at a time: a connection is taken (read, its
+    // TLS handshake made) only once the one before it has closed. With `idleLimitMs` above 0 the
+    // served connection is closed after that long without a request (idleDrops() counts those);
+    // with 0 it is kept until the client closes it.
+    void serveOneConnectionAtATime(int idleLimitMs = 0);
+    int idleDrops() const { return m_idleDrops; }
     // Stops listening and drops every connection: the port then refuses (an unreachable peer).
     void close();
 
 private:
     class Listener;
 
+    void take(qintptr descriptor);
     void accept(QTcpSocket* socket);
+    void served(QTcpSocket* socket); // the one connection served: its idle limit, its end
+    void idleAgain(QTcpSocket* socket);
     void onReadable(QTcpSocket* socket);
     void handle(QTcpSocket* socket, FakeHttpRequest request);
     static void send(QTcpSocket* socket, const FakeHttpReply& reply);
@@ -120,5 +131,10 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers; // open connections and their unread bytes
     int m_order = 0;
     int m_connections = 0;
-    bool m_closingKept = false;
+    KeptConnections m_kept = KeptConnections::Served;
+    bool m_oneAtATime = false;
+    int m_idleLimitMs = 0;
+    int m_idleDrops = 0;
+    bool m_serving = false; // one-at-a-time: a connection is being served
+    QList<qintptr> m_waiting; // one-at-a-time: connections not taken yet, in arrival order
 };

@@ -176,7 +176,8 @@ QCoro::Task<std::optional<bool>> V3DeviceClient::checkInternet()
 }
 
 template <class T>
-QCoro::Task<std::optional<T>> V3DeviceClient::ioctRequest(QString path, T (*take)(const OrderedJson&))
+QCoro::Task<std::optional<T>> V3DeviceClient::ioctRequest(
+    QString path, T (*take)(const OrderedJson&), http::Effect effect)
 {
     OwnerGuard<QObject> owner = m_owner;
     Stream<QString>* messageStream = &m_message;
@@ -186,7 +187,7 @@ QCoro::Task<std::optional<T>> V3DeviceClient::ioctRequest(QString path, T (*take
     std::optional<http::Response> reply;
     QString failure;
     try {
-        auto request = client.get(url, headers);
+        auto request = client.get(url, headers, effect);
         reply = co_await request;
     } catch (...) {
         failure = failureText(std::current_exception());
@@ -222,15 +223,17 @@ QCoro::Task<std::optional<T>> V3DeviceClient::ioctRequest(QString path, T (*take
 
 QCoro::Task<std::optional<QList<Port>>> V3DeviceClient::getIoct()
 {
-    auto request = ioctRequest<QList<Port>>(QStringLiteral("/io.json"), &ioPorts);
+    auto request = ioctRequest<QList<Port>>(QStringLiteral("/io.json"), &ioPorts, http::Effect::Reads);
     std::optional<QList<Port>> ports = co_await request;
     co_return ports;
 }
 
 QCoro::Task<std::optional<std::pair<qint64, qint64>>> V3DeviceClient::ioctControl(int address, int command)
 {
+    // The device offers the switch as a GET; it goes once, as every request that changes something.
     auto request = ioctRequest<std::pair<qint64, qint64>>(
-        QStringLiteral("/io-ct.json?addr=%1&cmd=%2").arg(address).arg(command), &switchedPort);
+        QStringLiteral("/io-ct.json?addr=%1&cmd=%2").arg(address).arg(command), &switchedPort,
+        http::Effect::Changes);
     std::optional<std::pair<qint64, qint64>> state = co_await request;
     co_return state;
 }

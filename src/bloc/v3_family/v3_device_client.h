@@ -88,7 +88,8 @@ public:
     // shows "lỗi lấy thông tin ioct" (+ " " + the failure) and gives nothing; a reply of the
     // wrong shape is logged and gives nothing.
     QCoro::Task<std::optional<QList<Port>>> getIoct();
-    // "/io-ct.json?addr=..&cmd=..": the reply's {"addr", "value"}, with the same failure texts.
+    // "/io-ct.json?addr=..&cmd=..": the reply's {"addr", "value"}, with the same failure texts. It
+    // changes the device, so it goes out once, as a write does.
     QCoro::Task<std::optional<std::pair<qint64, qint64>>> ioctControl(int address, int command);
     // The page's kept io ports: a "/io.json" reply replaces them and `push` gets them; a switch
     // reply sets the value of the first port with its address and pushes the list again, also
@@ -185,7 +186,9 @@ private:
     void bodyRefused(const Read& read, const std::exception_ptr& failure);
     // GET of an io resource, `take` of its object: a non-200 status, a failed request or a body
     // that is not JSON shows the io failure text; JSON of the wrong shape is logged.
-    template <class T> QCoro::Task<std::optional<T>> ioctRequest(QString path, T (*take)(const OrderedJson&));
+    template <class T>
+    QCoro::Task<std::optional<T>> ioctRequest(
+        QString path, T (*take)(const OrderedJson&), http::Effect effect);
 
     OwnerGuard<QObject> m_owner;
     Stream<QString>& m_message;

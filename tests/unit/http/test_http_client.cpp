@@ -8,7 +8,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
 
 using http::HttpClient;
 using http::HttpFailure;
@@ -56,6 +62,54 @@ HttpClient acceptingClient()
 {
     return HttpClient(std::make_shared<AcceptingPolicy>(), 5000);
 }
+
+// A write: a POST of `body`, or (`switching`) a GET that changes something, as the io switch is.
+QCoro::Task<http::Response> write(
+    const HttpClient& client, const QString& url, const QByteArray& body, bool switching)
+{
+    return switching ? client.get(url, {}, http::Effect::Changes) : client.post(url, {}, body);
+}
+
+// The requests that went to one path.
+QList<FakeHttpRequest> requestsTo(const FakeHttpServer& server, const QByteArray& path)
+{
+    QList<FakeHttpRequest> found = server.requests();
+    found.removeIf([&path](const FakeHttpRequest& r) { return r.path != path; });
+    return found;
+}
+
+// Reads a resource every second, as a page polls, counting the answers; stops when destroyed.
+class Poller {
+public:
+    Poller(HttpClient client, QString url)
+        : m_client(std::move(client))
+        , m_url(std::move(url))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { (void)read(m_client, m_url, m_answered); });
+        m_timer.start(1000);
+    }
+    int answered() const { return *m_answered; }
+
+private:
+    static QCoro::Task<> read(HttpClient client, QString url, std::shared_ptr<int> answered)
+    {
+        try {
+            auto request = client.get(url, {});
+            const http::Response reply = co_await request;
+            if (reply.statusCode == 200)
+                ++*answered;
+        } catch (const HttpFailure&) {
+        }
+    }
+
+    HttpClient m_client;
+    QString m_url;
+    std::shared_ptr<int> m_answered = std::make_shared<int>(0);
+    QTimer m_timer;
+};
+
+// What goes on at a device that serves one connection at a time as a write goes out.
+enum class Scene { NeverDrops, DropsIdle, Polled, ReadUnderWay, ThreeWrites, Switch };
 
 // The login a device takes, as its Basic credentials arrive (the URL writes it percent-encoded).
 const QByteArray kDeviceLogin = "Basic " + QByteArray("admin:p@ss:w/rd 1").toBase64();
@@ -247,23 +301,32 @@ private slots:
         QTest::addColumn<bool>("tls");
         QTest::addColumn<int>("bodyBytes");
         QTest::addColumn<bool>("afterAnswer"); // the connection answered a request before
-        QTest::newRow("plain") << false << 9 << false;
-        QTest::newRow("plain, empty body") << false << 0 << false;
-        QTest::newRow("tls") << true << 9 << false;
-        QTest::newRow("plain, 2 MiB body") << false << 2 * 1024 * 1024 << false;
-        QTest::newRow("tls, 2 MiB body") << true << 2 * 1024 * 1024 << false;
-        QTest::newRow("on a kept connection") << false << 9 << true;
-        QTest::newRow("tls, on a kept connection") << true << 9 << true;
+        QTest::addColumn<bool>("switching"); // a GET that changes something, not a POST
+        QTest::newRow("plain") << false << 9 << false << false;
+        QTest::newRow("plain, empty body") << false << 0 << false << false;
+        QTest::newRow("tls") << true << 9 << false << false;
+        QTest::newRow("plain, 2 MiB body") << false << 2 * 1024 * 1024 << false << false;
+        QTest::newRow("tls, 2 MiB body") << true << 2 * 1024 * 1024 << false << false;
+        QTest::newRow("on a kept connection") << false << 9 << true << false;
+        QTest::newRow("tls, on a kept connection") << true << 9 << true << false;
+        QTest::newRow("switching GET") << false << 0 << false << true;
+        QTest::newRow("tls, switching GET") << true << 0 << false << true;
+        QTest::newRow("switching GET, after a read") << false << 0 << true << true;
+        QTest::newRow("tls, switching GET, after a read") << true << 0 << true << true;
     }
     void changesAreSentOnce()
     {
         QFETCH(bool, tls);
         QFETCH(int, bodyBytes);
         QFETCH(bool, afterAnswer);
+        QFETCH(bool, switching);
         FakeHttpServer server;
         QVERIFY(listen(server, tls));
+        const QByteArray method = switching ? "GET" : "POST";
+        const QByteArray path = switching ? "/io-ct.json" : "/admin/devices";
+        const QString url = server.baseUrl() + QString::fromLatin1(path) + (switching ? "?addr=1&cmd=1" : "");
         server.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
-        server.route("POST", "/admin/devices", FakeHttpReply::closed());
+        server.route(method, path, FakeHttpReply::closed());
         const HttpClient client = acceptingClient();
         if (afterAnswer)
             QCOMPARE(
@@ -271,23 +334,18 @@ private slots:
         QByteArray body(bodyBytes, 'b');
         body.replace(0, std::min(bodyBytes, 9), QByteArray("ext_id=42").left(bodyBytes));
 
-        QCOMPARE(failureOf(client.post(server.baseUrl() + "/admin/devices", {}, body)),
-            QStringLiteral("Connection closed"));
+        QCOMPARE(failureOf(write(client, url, body, switching)), QStringLiteral("Connection closed"));
         QTest::qWait(300); // time for a second request, were one sent
-        const QList<FakeHttpRequest> posts = [&] {
-            QList<FakeHttpRequest> all = server.requests();
-            all.removeIf([](const FakeHttpRequest& r) { return r.method != "POST"; });
-            return all;
-        }();
-        QCOMPARE(posts.size(), 1);
-        QCOMPARE(posts.first().body, body);
+        const QList<FakeHttpRequest> writes = requestsTo(server, path);
+        QCOMPARE(writes.size(), 1);
+        QCOMPARE(writes.first().method, method);
+        QCOMPARE(writes.first().body, body);
 
         // The next request goes out as usual.
-        server.route("POST", "/admin/devices", FakeHttpReply::json(201, "{\"id\":1}"));
-        QCOMPARE(
-            test_support::awaitTask(client.post(server.baseUrl() + "/admin/devices", {}, body)).statusCode,
-            201);
+        server.route(method, path, FakeHttpReply::json(201, "{\"id\":1}"));
+        QCOMPARE(test_support::awaitTask(write(client, url, body, switching)).statusCode, 201);
         QCOMPARE(server.requests().last().body, body);
+        QCOMPARE(requestsTo(server, path).size(), 2);
     }
 
     // A write to an address with a login: the peer's challenge is an answer, so the write goes out
@@ -301,6 +359,7 @@ private slots:
         QTest::addColumn<bool>("closes"); // the peer closes on the request with the right login
         QTest::addColumn<int>("status"); // 0: the write fails with "Connection closed"
         QTest::addColumn<QByteArrayList>("authorizations"); // of each request the peer received
+        QTest::addColumn<bool>("switching"); // a GET that changes something, not a POST
         const QByteArray right = kDeviceLogin;
         const QByteArray wrong = "Basic " + QByteArray("admin:nope").toBase64();
         const QString login = QStringLiteral("admin:p%40ss%3Aw%2Frd%201");
@@ -308,17 +367,24 @@ private slots:
         for (const bool tls : { false, true }) {
             const char* scheme = tls ? "tls" : "plain";
             QTest::addRow("%s, login", scheme)
-                << tls << login << body << false << 201 << QByteArrayList { QByteArray(), right };
-            QTest::addRow("%s, wrong login", scheme) << tls << QStringLiteral("admin:nope") << body << false
-                                                     << 401 << QByteArrayList { QByteArray(), wrong };
+                << tls << login << body << false << 201 << QByteArrayList { QByteArray(), right } << false;
+            QTest::addRow("%s, wrong login", scheme)
+                << tls << QStringLiteral("admin:nope") << body << false << 401
+                << QByteArrayList { QByteArray(), wrong } << false;
             QTest::addRow("%s, no login", scheme)
-                << tls << QString() << body << false << 401 << QByteArrayList { QByteArray() };
+                << tls << QString() << body << false << 401 << QByteArrayList { QByteArray() } << false;
             QTest::addRow("%s, login, then closed", scheme)
-                << tls << login << body << true << 0 << QByteArrayList { QByteArray(), right };
-            QTest::addRow("%s, login, empty body", scheme)
-                << tls << login << QByteArray() << false << 201 << QByteArrayList { QByteArray(), right };
+                << tls << login << body << true << 0 << QByteArrayList { QByteArray(), right } << false;
+            QTest::addRow("%s, login, empty body", scheme) << tls << login << QByteArray() << false << 201
+                                                           << QByteArrayList { QByteArray(), right } << false;
             QTest::addRow("%s, login, empty body, then closed", scheme)
-                << tls << login << QByteArray() << true << 0 << QByteArrayList { QByteArray(), right };
+                << tls << login << QByteArray() << true << 0 << QByteArrayList { QByteArray(), right }
+                << false;
+            QTest::addRow("%s, switch, login", scheme) << tls << login << QByteArray() << false << 201
+                                                       << QByteArrayList { QByteArray(), right } << true;
+            QTest::addRow("%s, switch, login, then closed", scheme)
+                << tls << login << QByteArray() << true << 0 << QByteArrayList { QByteArray(), right }
+                << true;
         }
     }
     void aLoginChallengeIsAnsweredOnce()
@@ -329,16 +395,17 @@ private slots:
         QFETCH(bool, closes);
         QFETCH(int, status);
         QFETCH(QByteArrayList, authorizations);
+        QFETCH(bool, switching);
         FakeHttpServer server;
         QVERIFY(listen(server, tls));
-        server.route("POST", "/cgi-bin/network",
+        server.route(switching ? "GET" : "POST", "/cgi-bin/network",
             behindLogin(closes ? FakeHttpReply::closed() : FakeHttpReply::json(201, "{\"saved\":1}")));
         const HttpClient client = acceptingClient();
         QString url = server.baseUrl() + QStringLiteral("/cgi-bin/network");
         if (!login.isEmpty())
             url.insert(url.indexOf(QLatin1String("//")) + 2, login + QLatin1Char('@'));
 
-        const Outcome outcome = outcomeOf(client.post(url, {}, body));
+        const Outcome outcome = outcomeOf(write(client, url, body, switching));
         QCOMPARE(outcome.failure, status ? QString() : QStringLiteral("Connection closed"));
         QCOMPARE(outcome.response.statusCode, status);
         if (status)
@@ -359,37 +426,178 @@ private slots:
         }
     }
 
-    // A peer that closes idle connections, met at the moment a write goes out: the write does not
-    // take the connection a read kept, so the peer gets it, once, and answers it.
+    // A peer that closes idle connections, met at the moment a write goes out (before or after it
+    // read the request): the write does not take a connection a request before it kept, so the
+    // peer gets it, once, and answers it. Ten taps of a switch are ten requests.
     void aWriteDoesNotTakeAKeptConnection_data()
     {
+        using Kept = FakeHttpServer::KeptConnections;
         QTest::addColumn<bool>("tls");
-        QTest::newRow("plain") << false;
-        QTest::newRow("tls") << true;
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<bool>("switching"); // a GET that changes something, not a POST
+        QTest::addColumn<bool>("reads"); // a read before each write
+        for (const bool tls : { false, true }) {
+            const char* scheme = tls ? "tls" : "plain";
+            QTest::addRow("%s, closed unread", scheme) << tls << int(Kept::ClosedUnread) << false << true;
+            QTest::addRow("%s, closed after reading", scheme)
+                << tls << int(Kept::ClosedAfterReading) << false << true;
+            QTest::addRow("%s, switch, closed after reading", scheme)
+                << tls << int(Kept::ClosedAfterReading) << true << true;
+            QTest::addRow("%s, switch taps, closed after reading", scheme)
+                << tls << int(Kept::ClosedAfterReading) << true << false;
+        }
     }
     void aWriteDoesNotTakeAKeptConnection()
     {
         QFETCH(bool, tls);
+        QFETCH(int, kept);
+        QFETCH(bool, switching);
+        QFETCH(bool, reads);
         FakeHttpServer server;
         QVERIFY(listen(server, tls));
-        server.setClosingKeptConnections(true);
+        server.setKeptConnections(FakeHttpServer::KeptConnections(kept));
+        const QByteArray path = switching ? "/io-ct.json" : "/admin/devices";
         server.route("GET", "/index.json", FakeHttpReply::json(200, "{}"));
-        server.route("POST", "/admin/devices", FakeHttpReply::json(201, "{\"id\":1}"));
+        server.route(switching ? "GET" : "POST", path, FakeHttpReply::json(201, "{\"id\":1}"));
         const HttpClient client = acceptingClient();
         constexpr int rounds = 10;
         for (int round = 0; round < rounds; ++round) {
-            QCOMPARE(
-                test_support::awaitTask(client.get(server.baseUrl() + "/index.json", {})).statusCode, 200);
+            if (reads)
+                QCOMPARE(test_support::awaitTask(client.get(server.baseUrl() + "/index.json", {})).statusCode,
+                    200);
             const QByteArray body = "ext_id=" + QByteArray::number(round);
-            const Outcome outcome = outcomeOf(client.post(server.baseUrl() + "/admin/devices", {}, body));
+            const QString url = server.baseUrl() + QString::fromLatin1(path)
+                + (switching ? QStringLiteral("?addr=%1&cmd=1").arg(round) : QString());
+            const Outcome outcome = outcomeOf(write(client, url, body, switching));
             QCOMPARE(outcome.failure, QString());
             QCOMPARE(outcome.response.statusCode, 201);
         }
-        QList<FakeHttpRequest> posts = server.requests();
-        posts.removeIf([](const FakeHttpRequest& r) { return r.method != "POST"; });
-        QCOMPARE(posts.size(), rounds);
-        for (int round = 0; round < rounds; ++round)
-            QCOMPARE(posts.at(round).body, "ext_id=" + QByteArray::number(round));
+        const QList<FakeHttpRequest> writes = requestsTo(server, path);
+        QCOMPARE(writes.size(), rounds);
+        for (int round = 0; round < rounds; ++round) {
+            if (switching)
+                QCOMPARE(writes.at(round).query, "addr=" + QByteArray::number(round) + "&cmd=1");
+            else
+                QCOMPARE(writes.at(round).body, "ext_id=" + QByteArray::number(round));
+        }
+    }
+
+    // A device that serves one connection at a time, after a read kept its connection: a write
+    // does not wait behind it, whether the device never drops an idle connection, drops it after
+    // 2 s, or is read every second (so its connection is never idle that long); nor when a read is
+    // still under way as the write goes, or several writes go at once. The device gets each write
+    // once, and reads go on after them.
+    void aWriteReachesADeviceServingOneConnection_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<int>("scene");
+        for (const bool tls : { false, true }) {
+            const char* scheme = tls ? "tls" : "plain";
+            QTest::addRow("%s, never drops idle", scheme) << tls << int(Scene::NeverDrops);
+            QTest::addRow("%s, drops idle after 2 s", scheme) << tls << int(Scene::DropsIdle);
+            QTest::addRow("%s, polled every second", scheme) << tls << int(Scene::Polled);
+            QTest::addRow("%s, a read under way", scheme) << tls << int(Scene::ReadUnderWay);
+            QTest::addRow("%s, three writes at once", scheme) << tls << int(Scene::ThreeWrites);
+            QTest::addRow("%s, switch", scheme) << tls << int(Scene::Switch);
+        }
+    }
+    void aWriteReachesADeviceServingOneConnection()
+    {
+        QFETCH(bool, tls);
+        QFETCH(int, scene);
+        const Scene is = Scene(scene);
+        const bool switching = is == Scene::Switch;
+        FakeHttpServer server;
+        QVERIFY(listen(server, tls));
+        server.serveOneConnectionAtATime(is == Scene::DropsIdle || is == Scene::Polled ? 2000 : 0);
+        server.route("GET", "/status.json", FakeHttpReply::json(200, "{}"));
+        FakeHttpReply slow = FakeHttpReply::json(200, "{}");
+        slow.delayMs = 300;
+        server.route("GET", "/gsm.json", slow);
+        server.route("POST", "/settings.htm", FakeHttpReply::text(200, "saved"));
+        server.route("GET", "/io-ct.json", FakeHttpReply::json(200, "{\"addr\":1,\"value\":1}"));
+        const QByteArray path = switching ? "/io-ct.json" : "/settings.htm";
+        const HttpClient client = acceptingClient();
+        const QString status = server.baseUrl() + QStringLiteral("/status.json");
+        QCOMPARE(test_support::awaitTask(client.get(status, {})).statusCode, 200);
+        std::optional<Poller> poller;
+        if (is == Scene::Polled) {
+            poller.emplace(client, status);
+            QTRY_VERIFY_WITH_TIMEOUT(poller->answered() >= 2, 10000);
+        }
+        std::optional<QCoro::Task<http::Response>> underWay;
+        if (is == Scene::ReadUnderWay) {
+            underWay.emplace(client.get(server.baseUrl() + QStringLiteral("/gsm.json"), {}));
+            QVERIFY(server.waitForRequests(2));
+        }
+
+        const int count = is == Scene::ThreeWrites ? 3 : 1;
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<QCoro::Task<http::Response>> writes;
+        for (int n = 1; n <= count; ++n) {
+            const QString url = server.baseUrl() + QString::fromLatin1(path)
+                + (switching ? QStringLiteral("?addr=%1&cmd=1").arg(n) : QString());
+            writes.push_back(write(client, url, "slTxType=0&slSim=" + QByteArray::number(n), switching));
+        }
+        for (QCoro::Task<http::Response>& task : writes) {
+            const Outcome outcome = outcomeOf(std::move(task));
+            QCOMPARE(outcome.failure, QString());
+            QCOMPARE(outcome.response.statusCode, 200);
+        }
+        const qint64 took = clock.elapsed();
+        // Well under the device's idle limit: no write waited for a kept connection to go.
+        QVERIFY2(took < 1500, qPrintable(QStringLiteral("the writes took %1 ms").arg(took)));
+        QCOMPARE(server.idleDrops(), 0);
+        QList<FakeHttpRequest> received = requestsTo(server, path);
+        QCOMPARE(received.size(), count);
+        QByteArrayList taken;
+        for (const FakeHttpRequest& request : received)
+            taken << (switching ? request.query : request.body);
+        std::sort(taken.begin(), taken.end());
+        for (int n = 1; n <= count; ++n)
+            QCOMPARE(taken.at(n - 1),
+                switching ? "addr=" + QByteArray::number(n) + "&cmd=1"
+                          : "slTxType=0&slSim=" + QByteArray::number(n));
+        if (underWay)
+            QCOMPARE(test_support::awaitTask(std::move(*underWay)).statusCode, 200);
+
+        if (poller) {
+            const int before = poller->answered();
+            QTRY_VERIFY_WITH_TIMEOUT(poller->answered() >= before + 2, 10000);
+        } else {
+            QCOMPARE(test_support::awaitTask(client.get(status, {})).statusCode, 200);
+        }
+        QCOMPARE(requestsTo(server, path).size(), count);
+    }
+
+    // While a write is unanswered, reads to its peer wait for it, their time counted from the call;
+    // reads to another peer go on.
+    void readsWaitForAWriteToTheirPeerOnly()
+    {
+        FakeHttpServer device;
+        FakeHttpServer other;
+        QVERIFY(device.listen());
+        QVERIFY(other.listen());
+        device.route("POST", "/settings.htm", FakeHttpReply::stalled());
+        device.route("GET", "/status.json", FakeHttpReply::json(200, "{}"));
+        other.route("GET", "/status.json", FakeHttpReply::json(200, "{}"));
+        QCoro::Task<http::Response> stalled
+            = plainClient(3000).post(device.baseUrl() + "/settings.htm", {}, QByteArray("a=1"));
+        QVERIFY(device.waitForRequests(1));
+
+        QCOMPARE(
+            test_support::awaitTask(plainClient(3000).get(other.baseUrl() + "/status.json", {})).statusCode,
+            200);
+        QVERIFY(!stalled.isReady());
+        QCOMPARE(failureOf(plainClient(500).get(device.baseUrl() + "/status.json", {})),
+            QStringLiteral("Request timed out after 500 ms"));
+        QVERIFY(!stalled.isReady()); // so the read's time ran from its call
+        QCOMPARE(device.requestCount(), 1); // the read never went out
+
+        QCOMPARE(failureOf(std::move(stalled)), QStringLiteral("Request timed out after 3000 ms"));
+        QCOMPARE(test_support::awaitTask(plainClient().get(device.baseUrl() + "/status.json", {})).statusCode,
+            200);
     }
 
     void hugeReplyIsCutOff()

@@ -108,6 +108,10 @@ template <class Bloc, class StreamOf, class Read> StartRead watch(StreamOf strea
 
 Q_DECLARE_METATYPE(StartRead)
 
+#define READ(Bloc, Stream, read)                                                                             \
+    watch<Bloc>(                                                                                             \
+        [](Bloc & b) -> auto& { return b.Stream(); }, [](Bloc& b) { b.read; })
+
 class TestV3FamilyBloc : public QObject {
     Q_OBJECT
 private slots:
@@ -145,9 +149,6 @@ private slots:
         QTest::addColumn<StartRead>("start");
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<QString>("pushed"); // what each reply gives the read's stream, if anything
-#define READ(Bloc, Stream, read)                                                                             \
-    watch<Bloc>(                                                                                             \
-        [](Bloc & b) -> auto& { return b.Stream(); }, [](Bloc& b) { b.read; })
         const auto row
             = [](const char* name, const StartRead& start, const char* path, const char* pushed = "") {
                   QTest::newRow(name) << start << QByteArray(path) << QString::fromLatin1(pushed);
@@ -184,7 +185,6 @@ private slots:
         row("Obel io switch", READ(BlocHtnObel, streamIoct, ioctControl(1, 1)), "/io-ct.json");
         row("Sarn status", READ(BlocHtnSarn, streamDeviceStatus, getDeviceStatus()), "/status.json");
         row("Sarn io", READ(BlocHtnSarn, streamIoct, getIoct()), "/io.json");
-#undef READ
     }
 
     void wrongKindRepliesAreLoggedAndDropped()
@@ -208,6 +208,33 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(watched.messages, QStringList());
         QCOMPARE(watched.pushed, pushed.isEmpty() ? QStringList() : QStringList(bodies.size(), pushed));
+    }
+
+    // The io switch changes the device, so it goes once: against a peer that closes a kept
+    // connection after reading the next request, ten taps are ten requests, each answered.
+    void theIoSwitchGoesOnce_data()
+    {
+        QTest::addColumn<StartRead>("start");
+        QTest::newRow("v2") << READ(BlocTarnV2, streamIoct, ioctControl(1, 1));
+        QTest::newRow("v3") << READ(BlocTarnV3, streamIoct, ioctControl(1, 1));
+        QTest::newRow("encoder v3") << READ(BlocEncV3, streamIoct, ioctControl(1, 1));
+        QTest::newRow("Obel") << READ(BlocHtnObel, streamIoct, ioctControl(1, 1));
+    }
+    void theIoSwitchGoesOnce()
+    {
+        QFETCH(StartRead, start);
+        Fixture f;
+        f.device.server().setKeptConnections(FakeHttpServer::KeptConnections::ClosedAfterReading);
+        WatchedRead watched;
+        start(watched);
+        constexpr int taps = 10;
+        for (int tap = 1; tap <= taps; ++tap) {
+            watched.read();
+            QTRY_COMPARE(watched.pushed.size(), tap);
+        }
+        QTest::qWait(100); // time for another request, were one sent
+        QCOMPARE(f.device.requestsTo("/io-ct.json").size(), taps);
+        QCOMPARE(watched.messages.filter(QStringLiteral("ioct")), QStringList());
     }
 
     void familyRecordAndTextsComeFromTheFamily()
@@ -235,6 +262,8 @@ private slots:
             && messages.last().endsWith(QLatin1Char('}')));
     }
 };
+
+#undef READ
 
 QTEST_GUILESS_MAIN(TestV3FamilyBloc)
 #include "test_v3_family_bloc.moc"
