@@ -58,7 +58,7 @@ private slots:
             many.append(Port { i, QStringLiteral("IO%1").arg(i), 1, i % 2 });
         ports.sink(many);
         QTRY_VERIFY(strip->isVisible());
-        auto* area = strip->findChild<QScrollArea*>(QStringLiteral("ioStrip"));
+        auto* area = strip->findChild<QAbstractScrollArea*>(QStringLiteral("ioStrip"));
         QVERIFY(area);
         QCOMPARE(area->size(), device_page::ioStripSize);
         QVERIFY(strip->sizeHint().width() <= device_page::ioStripSize.width());
