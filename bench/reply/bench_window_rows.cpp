@@ -10,6 +10,11 @@
 // layer taking the body in, the decode) stands beside what the widgets add. The fake device and
 // the administration server serve from a thread of their own.
 //
+// The io strip rows: the v3 and v2 pages reading an "/io.json" of 100 and 1,000 ports and of
+// 32 MiB (about 600,000 ports; run when 32 is among the sizes, beside a floor row: the sample's two
+// ports padded to 32 MiB), until the strip reaches its last port, then a switch of the last port
+// answered, until its switch shows the new state.
+//
 // Run: QT_QPA_PLATFORM=offscreen TARN_FONTS_DIR=... bench_window_rows [rounds [MiB,... [row]]] 2>/dev/null
 //      (rounds 1, sizes 1,8,32; `row` keeps the rows whose name contains it)
 
@@ -242,6 +247,96 @@ QByteArray withLongMember(const QByteArray& record, const char* pointer, qsizety
     return QByteArray::fromStdString(json.dump());
 }
 
+// --- the io strip rows ---------------------------------------------------------------------
+
+struct PortList {
+    QString name; // the row's name for it
+    QByteArray body; // the "/io.json" reply
+    qint64 lastAddr = 0;
+    QString lastName;
+    qint64 lastValue = 0;
+};
+
+// `count` ports, or as many as fill `bytes` when count is 0, each at 0 or 1 in turn.
+PortList portList(int count, qsizetype bytes = 0)
+{
+    PortList list;
+    list.body = QByteArrayLiteral("{\"devices\":[");
+    const QByteArray end = QByteArrayLiteral("],\"schedules\":[]}");
+    for (qint64 addr = 1;; ++addr) {
+        const QByteArray port = QByteArrayLiteral("{\"addr\":") + QByteArray::number(addr)
+            + QByteArrayLiteral(",\"name\":\"IO") + QByteArray::number(addr)
+            + QByteArrayLiteral("\",\"enable\":1,\"value\":") + QByteArray::number(addr % 2) + '}';
+        const bool full = count > 0 ? addr > count : list.body.size() + port.size() + 1 + end.size() > bytes;
+        if (full)
+            break;
+        if (addr > 1)
+            list.body += ',';
+        list.body += port;
+        list.lastAddr = addr;
+        list.lastName = QStringLiteral("IO%1").arg(addr);
+        list.lastValue = addr % 2;
+    }
+    list.body += end;
+    list.name = count > 0 ? QStringLiteral("%L1 ports").arg(count)
+                          : QStringLiteral("%1 MiB of ports (%L2)").arg(bytes / kMiB).arg(list.lastAddr);
+    return list;
+}
+
+QAbstractScrollArea* ioStripOf(QWidget* top)
+{
+    return top->findChild<QAbstractScrollArea*>(QStringLiteral("ioStrip"));
+}
+
+// Whether the strip reaches the port named `name`: an item of that text laid out in the strip's
+// view, or a label of that text among the strip's widgets.
+bool stripReaches(QWidget* top, const QString& name)
+{
+    QAbstractScrollArea* strip = ioStripOf(top);
+    if (!strip || !strip->isVisible())
+        return false;
+    if (auto* view = qobject_cast<QAbstractItemView*>(strip)) {
+        const QAbstractItemModel* model = view->model();
+        for (int row = model->rowCount() - 1; row >= 0 && row >= model->rowCount() - 2; --row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data().toString() == name)
+                return view->visualRect(index).isValid();
+        }
+        return false;
+    }
+    for (const QLabel* label : strip->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == name)
+            return true;
+    return false;
+}
+
+// What the strip's last switch shows.
+QString lastSwitchText(QWidget* top)
+{
+    QAbstractScrollArea* strip = ioStripOf(top);
+    if (!strip)
+        return {};
+    if (auto* view = qobject_cast<QAbstractItemView*>(strip)) {
+        const int rows = view->model()->rowCount();
+        return rows > 0 ? view->model()->index(rows - 1, 0).data().toString() : QString();
+    }
+    const QList<QAbstractButton*> buttons = strip->findChildren<QAbstractButton*>();
+    for (auto it = buttons.crbegin(); it != buttons.crend(); ++it)
+        if ((*it)->isVisible())
+            return (*it)->text();
+    return {};
+}
+
+void printPortsRow(const QString& row, std::vector<double> gaps)
+{
+    std::sort(gaps.begin(), gaps.end());
+    std::printf("  %-60s %9.1f ms (%9.1f)%s\n", qPrintable(row), gaps[gaps.size() / 2], gaps.back(),
+        gaps.back() < kGapTargetMs ? "" : "  over 100 ms");
+    std::fflush(stdout);
+}
+
+// --- end of the io strip rows' helpers -------------------------------------------------------
+
 void printRow(const QString& row, qsizetype mib, std::vector<double> gaps)
 {
     std::sort(gaps.begin(), gaps.end());
@@ -330,6 +425,7 @@ public:
             errorToastRow();
             sshRows();
         }
+        ioStripRows(open);
         leavePage();
         mediaLibraryRows();
         printDialogRows();
@@ -513,6 +609,97 @@ private:
         DialogOverlay::closeDialogOf(box);
         spinUntil([] { return false; }, 500);
         device_ssh::testing::setTarget(QString(), 0);
+    }
+
+    // The io strip of the v3 and v2 pages: a list of ports read in, until the strip reaches the
+    // last one, and the last port switched, until its switch shows the new state. Each round
+    // starts from the device's two sample ports.
+    void ioStripRows(std::optional<Page>& open)
+    {
+        std::vector<PortList> lists { portList(100), portList(1000) };
+        if (m_sizes.contains(32))
+            lists.push_back(portList(0, 32 * kMiB));
+        for (const Page page : { Page::V3, Page::V2 }) {
+            const QString prefix = QStringLiteral("%1 io strip").arg(QString::fromLatin1(facts(page).name));
+            if (!wanted(prefix))
+                continue;
+            if (open != page) {
+                openPage(page);
+                open = page;
+            }
+            const QByteArray sample = m_peers.resource("/io.json");
+            if (m_sizes.contains(32))
+                ioStripFloor(prefix, sample);
+            for (const PortList& list : lists) {
+                std::vector<double> reads;
+                std::vector<double> switches;
+                for (int round = 0; round < m_rounds; ++round) {
+                    m_peers.setResource("/io.json", sample);
+                    readPorts(top());
+                    if (!spinUntil([&] { return stripReaches(top(), QStringLiteral("IO2")); }, kLongWaitMs))
+                        qFatal("%s: the sample ports did not come back", qPrintable(prefix));
+                    spinUntil([] { return false; }, 300);
+
+                    m_peers.setResource("/io.json", list.body);
+                    watchUntil([&] { readPorts(top()); }, [&] { return stripReaches(top(), list.lastName); });
+                    reads.push_back(m_lastGap);
+
+                    const int command = list.lastValue == 0 ? 1 : 0;
+                    const QString after = command == 1 ? QStringLiteral("ON") : QStringLiteral("OFF");
+                    watchUntil([&] { switchPort(top(), int(list.lastAddr), command); },
+                        [&] { return lastSwitchText(top()) == after; });
+                    switches.push_back(m_lastGap);
+                }
+                printPortsRow(prefix + QStringLiteral(": read, ") + list.name, reads);
+                printPortsRow(prefix + QStringLiteral(": last port switched, ") + list.name, switches);
+            }
+            m_peers.setResource("/io.json", sample);
+        }
+    }
+
+    // What the same 32 MiB read costs the window with nothing new to show: the sample's two ports
+    // padded by a member the strip does not show.
+    void ioStripFloor(const QString& prefix, const QByteArray& sample)
+    {
+        std::vector<double> gaps;
+        for (int round = 0; round < m_rounds; ++round) {
+            m_peers.setResource("/io.json", json_payloads::padded(sample, 32 * kMiB, "z"));
+            const int sent = m_peers.requestsTo("/io.json");
+            QElapsedTimer since;
+            watchUntil([&] { readPorts(top()); },
+                [&] {
+                    if (m_peers.requestsTo("/io.json") == sent)
+                        return false;
+                    if (!since.isValid())
+                        since.start();
+                    return since.elapsed() > 1500;
+                });
+            gaps.push_back(m_lastGap);
+        }
+        m_peers.setResource("/io.json", sample);
+        printPortsRow(prefix + QStringLiteral(" floor: 32 MiB, two ports and a member not shown"), gaps);
+    }
+
+    static void readPorts(QWidget* top)
+    {
+        QWidget* page = qobject_cast<DevicePageSkeleton*>(top) ? top : top->findChild<DevicePageSkeleton*>();
+        if (auto* family = qobject_cast<V3FamilyPageBody*>(page))
+            family->blocCore()->getIoct();
+        else if (auto* v2 = qobject_cast<TarnV2Page*>(page))
+            v2->bloc()->getIoct();
+        else
+            qFatal("no page with an io strip on top");
+    }
+
+    static void switchPort(QWidget* top, int addr, int command)
+    {
+        QWidget* page = qobject_cast<DevicePageSkeleton*>(top) ? top : top->findChild<DevicePageSkeleton*>();
+        if (auto* family = qobject_cast<V3FamilyPageBody*>(page))
+            family->blocCore()->ioctControl(addr, command);
+        else if (auto* v2 = qobject_cast<TarnV2Page*>(page))
+            v2->bloc()->ioctControl(addr, command);
+        else
+            qFatal("no page with an io strip on top");
     }
 
     // The picker with two long names, beside its floor: two long links, which no cell shows.

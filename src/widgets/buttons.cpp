@@ -34,11 +34,20 @@ ButtonAction::ButtonAction(
 void ButtonAction::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paintButtonActionFace(painter, QRectF(rect()), m_color, text(), font(), isDown(),
+        hasFocus() && focusPolicy() != Qt::NoFocus);
+}
+
+void paintButtonActionFace(QPainter& painter, const QRectF& rect, const QColor& color, const QString& text,
+    const QFont& font, bool down, bool focused)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = roundedRect(QRectF(rect()), 4);
-    painter.fillPath(shape, m_color);
-    drawPressTint(painter, shape);
-    drawCentredText(painter, QRectF(rect()).adjusted(4, 0, -4, 0), text(), 13, white);
+    const QPainterPath shape = roundedRect(rect, 4);
+    painter.fillPath(shape, color);
+    tile_paint::pressTint(painter, shape, down, focused);
+    tile_paint::centredText(painter, font, rect.adjusted(4, 0, -4, 0), text, 13, white);
+    painter.restore();
 }
 
 ButtonActionCustom::ButtonActionCustom(const QString& text, const QColor& cardColor, const QColor& textColor,

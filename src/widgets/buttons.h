@@ -28,6 +28,11 @@ private:
     QColor m_color;
 };
 
+// ButtonAction's face filling `rect`: `color` with corners rounded 4, `text` in white 13 px of
+// `font`'s family, tinted while `down` or `focused`. Item views that draw such buttons use it.
+void paintButtonActionFace(QPainter& painter, const QRectF& rect, const QColor& color, const QString& text,
+    const QFont& font, bool down, bool focused);
+
 // The raised tile of the home menu and of the label-print buttons: a card 120 wide and `height`
 // high with a shadow, an optional icon above the text.
 class ButtonActionCustom : public TileButton {

@@ -164,17 +164,24 @@ void MediaLibraryBrowser::showPage(const MediaResponse& page)
     m_source = m_makeSource(m_items, this);
     const QList<DataColumn> columns
         = MediaLibrarySource::columns([this](int column, bool ascending) { sortByName(column, ascending); });
+    // A page is drawn whole, each row its own widgets; a server that sends more items than the
+    // page asked for has the table page through them itself, a page's rows at a time, with its
+    // footer, so no reply holds the window and every item stays within reach.
+    const int count = int(m_items->size());
+    const bool overLong = count > media_library::pageLimit;
+    const int rows = overLong ? media_library::pageLimit : count;
     m_empty->hide();
     if (!m_table) {
         m_loading->hide();
-        m_table = new PaginatedDataTableCustom(
-            columns, int(m_items->size()), m_sortAscending, m_sortColumnIndex, m_source, this);
+        m_table
+            = new PaginatedDataTableCustom(columns, rows, m_sortAscending, m_sortColumnIndex, m_source, this);
         m_listArea->addWidget(m_table);
-        m_table->show();
     } else {
-        m_table->setArguments(columns, int(m_items->size()), m_sortAscending, m_sortColumnIndex, m_source);
-        m_table->show();
+        m_table->setArguments(columns, rows, m_sortAscending, m_sortColumnIndex, m_source);
+        m_table->firstPage();
     }
+    m_table->setFooterVisible(overLong);
+    m_table->show();
     if (old)
         old->deleteLater();
 }

@@ -247,6 +247,14 @@ QString PaginatedDataTableCustom::footerText() const
     return QStringLiteral("%1\u2013%2 of %3").arg(first).arg(last).arg(m_rowCount);
 }
 
+void PaginatedDataTableCustom::firstPage()
+{
+    if (m_firstRowIndex == 0)
+        return;
+    m_firstRowIndex = 0;
+    rebuild();
+}
+
 void PaginatedDataTableCustom::previousPage()
 {
     if (m_firstRowIndex <= 0)

@@ -102,6 +102,8 @@ public:
     // back to the last page with rows when rows go. Off by default.
     void setFooterVisible(bool visible);
     QString footerText() const;
+    // Back to the source's first row.
+    void firstPage();
     void previousPage();
     void nextPage();
 

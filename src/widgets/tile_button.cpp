@@ -23,20 +23,30 @@ void TileButton::setLabel(const QString& text)
     update();
 }
 
-void TileButton::drawCentredText(
-    QPainter& painter, const QRectF& rect, const QString& text, int pixelSize, const QColor& color) const
+void tile_paint::centredText(QPainter& painter, QFont font, const QRectF& rect, const QString& text,
+    int pixelSize, const QColor& color)
 {
-    QFont font = this->font();
     font.setPixelSize(pixelSize);
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
+void tile_paint::pressTint(QPainter& painter, const QPainterPath& shape, bool down, bool focused)
+{
+    if (down)
+        painter.fillPath(shape, QColor(0, 0, 0, 40));
+    else if (focused)
+        painter.fillPath(shape, QColor(0, 0, 0, 15));
+}
+
+void TileButton::drawCentredText(
+    QPainter& painter, const QRectF& rect, const QString& text, int pixelSize, const QColor& color) const
+{
+    tile_paint::centredText(painter, font(), rect, text, pixelSize, color);
+}
+
 void TileButton::drawPressTint(QPainter& painter, const QPainterPath& shape) const
 {
-    if (isDown())
-        painter.fillPath(shape, QColor(0, 0, 0, 40));
-    else if (hasFocus() && focusPolicy() != Qt::NoFocus)
-        painter.fillPath(shape, QColor(0, 0, 0, 15));
+    tile_paint::pressTint(painter, shape, isDown(), hasFocus() && focusPolicy() != Qt::NoFocus);
 }

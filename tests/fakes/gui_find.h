@@ -4,9 +4,11 @@
 // Header-only, for GUI suites (they link Qt::Widgets; the support library does not).
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -53,6 +55,68 @@ inline QLabel* label(const QWidget* root, const QString& text)
 inline QLineEdit* field(const QWidget* root, const QString& accessibleName)
 {
     return named<QLineEdit>(root, accessibleName);
+}
+
+// An item of an item view (a port's switch in the io strip, say), found as assistive tools name
+// it: by the model's accessible text, else its display text.
+struct ViewItem {
+    QAbstractItemView* view = nullptr;
+    QPersistentModelIndex index;
+
+    explicit operator bool() const { return view && index.isValid(); }
+    QString text() const
+    {
+        if (!*this)
+            return {};
+        const QString accessible = index.data(Qt::AccessibleTextRole).toString();
+        return accessible.isEmpty() ? index.data(Qt::DisplayRole).toString() : accessible;
+    }
+    // The item beside it in its view's model (the next row with `rows` 1).
+    ViewItem sibling(int rows) const
+    {
+        if (!*this)
+            return {};
+        return { view, index.sibling(index.row() + rows, index.column()) };
+    }
+};
+
+// The items of the visible item views under `root` whose text is exactly `text`, each view's in
+// its model's order (top-level rows, every column).
+inline QList<ViewItem> allItems(const QWidget* root, const QString& text)
+{
+    QList<ViewItem> found;
+    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = view->model();
+        if (!view->isVisible() || !model)
+            continue;
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const ViewItem item { view, model->index(row, column) };
+                if (item.text() == text)
+                    found.append(item);
+            }
+    }
+    return found;
+}
+
+inline ViewItem item(const QWidget* root, const QString& text)
+{
+    const QList<ViewItem> found = allItems(root, text);
+    return found.size() == 1 ? found.first() : ViewItem();
+}
+
+// Scrolls the item into its view and clicks the middle of its rectangle, as the mouse would;
+// false (and no click) while the view has not laid the item out.
+inline bool click(const ViewItem& item)
+{
+    if (!item)
+        return false;
+    item.view->scrollTo(item.index);
+    const QRect rect = item.view->visualRect(item.index);
+    if (!rect.isValid() || !item.view->viewport()->rect().contains(rect.center()))
+        return false;
+    QTest::mouseClick(item.view->viewport(), Qt::LeftButton, {}, rect.center());
+    return true;
 }
 
 // Scrolls `scroll` to the first place from its start where neither edge of its view crosses a

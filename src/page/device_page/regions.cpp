@@ -3,6 +3,7 @@
 #include "page/bulletin/show_schedule.h"
 #include "page/device_page/component/device_panels.h"
 #include "page/device_page/device_page_skeleton.h"
+#include "page/device_page/io_port_list.h"
 #include "platform/debug_log.h"
 #include "platform/media_player.h"
 #include "platform/streamback_url.h"
@@ -13,7 +14,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -176,38 +176,23 @@ QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int co
     auto* box = new QWidget;
     auto* centre = new QHBoxLayout(box);
     centre->setContentsMargins(0, 0, 0, 0);
-    // However many ports the device has, the strip keeps its area and scrolls sideways.
-    auto* area = new QScrollArea;
-    area->setObjectName(QStringLiteral("ioStrip"));
+    // However many ports the device has, the strip keeps its area and scrolls sideways; a short
+    // list stands centred in it.
+    auto* area = new QWidget;
     area->setFixedSize(ioStripSize);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidgetResizable(true);
-    auto* list = new QWidget;
-    auto* row = new QHBoxLayout(list);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    area->setWidget(list);
+    auto* inside = new QHBoxLayout(area);
+    inside->setContentsMargins(0, 0, 0, 0);
+    auto* list = new IoPortList(std::move(control), ioStripSize);
+    list->setObjectName(QStringLiteral("ioStrip"));
+    inside->addStretch();
+    inside->addWidget(list);
+    inside->addStretch();
     centre->addStretch();
     centre->addWidget(area);
     centre->addStretch();
-    auto draw = [box, row, control](const QList<Port>& list) {
-        DevicePageSkeleton::clearLayout(row);
-        box->setVisible(!list.isEmpty());
-        row->addStretch();
-        for (const Port& port : list) {
-            auto* name = new PlainLabel(port.name);
-            name->setContentsMargins(5, 3, 5, 3);
-            name->setStyleSheet(QStringLiteral("background: ") + css(withOpacity(grey, 0.2)));
-            row->addWidget(name, 0, Qt::AlignVCenter);
-            const bool on = port.value == 1;
-            const int addr = int(port.addr);
-            const int command = port.value == 0 ? 1 : 0;
-            row->addWidget(new ButtonAction(on ? QStringLiteral("ON") : QStringLiteral("OFF"),
-                on ? green : grey, 30, 50, [control, addr, command] { control(addr, command); }));
-            row->addSpacing(10);
-        }
-        row->addStretch();
+    auto draw = [box, list](const QList<Port>& shown) {
+        list->ports()->setPorts(shown);
+        box->setVisible(!shown.isEmpty());
     };
     draw({});
     ports.listen(box, draw);

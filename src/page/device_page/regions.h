@@ -67,9 +67,10 @@ enum class GsmHeading {
 };
 QWidget* gsmBlock(const V3Gsm& record, GsmHeading heading, std::function<void()> refresh);
 
-// One item per io port, its name and an ON/OFF switch; a tap sends 1 to a port at 0 and 0 to a
-// port at any other value. The list is centred in an area of `ioStripSize` (objectName
-// "ioStrip") that scrolls sideways when the ports need more room; no list, no strip.
+// The io ports, each its name and an ON/OFF switch (IoPortList, objectName "ioStrip"); a tap
+// sends 1 to a port at 0 and 0 to a port at any other value. The list is centred in an area of
+// `ioStripSize` and scrolls sideways when the ports need more room; no list, no strip. A list
+// pushed again with one value changed redraws that one switch.
 inline constexpr QSize ioStripSize { 800, 40 };
 QWidget* ioStrip(Stream<QList<Port>>& ports, std::function<void(int addr, int command)> control);
 

@@ -407,11 +407,11 @@ private slots:
     {
         EncV3Page* page = openRead();
         QVERIFY(page);
-        QTRY_VERIFY(gui_find::button(page, QStringLiteral("OFF")));
+        QTRY_VERIFY(gui_find::item(page, QStringLiteral("OFF")));
         tap(page, QStringLiteral("OFF"));
         QVERIFY(f.device->waitForPath("/io-ct.json"));
         QCOMPARE(f.device->requestsTo("/io-ct.json").first().query, QByteArray("addr=1&cmd=1"));
-        QTRY_VERIFY(!gui_find::button(page, QStringLiteral("OFF")));
+        QTRY_VERIFY(!gui_find::item(page, QStringLiteral("OFF")));
     }
 
     // "play" has the page's player fetch the listener form of the streamback URL (no user part,

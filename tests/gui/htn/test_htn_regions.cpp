@@ -4,6 +4,7 @@
 #include "page/device_page/regions.h"
 #include "widgets/palette_colors.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
@@ -58,13 +59,22 @@ private slots:
             many.append(Port { i, QStringLiteral("IO%1").arg(i), 1, i % 2 });
         ports.sink(many);
         QTRY_VERIFY(strip->isVisible());
-        auto* area = strip->findChild<QScrollArea*>(QStringLiteral("ioStrip"));
+        auto* area = strip->findChild<QAbstractScrollArea*>(QStringLiteral("ioStrip"));
         QVERIFY(area);
         QCOMPARE(area->size(), device_page::ioStripSize);
         QVERIFY(strip->sizeHint().width() <= device_page::ioStripSize.width());
         QVERIFY(page.minimumSizeHint().width()
             <= device_page::ioStripSize.width() + 2 * column->contentsMargins().left());
         QTRY_VERIFY(area->horizontalScrollBar()->maximum() > 0); // once laid out
+        // Assistive tools see each port's name and switch as an item named by its text.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(area);
+        QVERIFY(list);
+        QStringList names;
+        for (int i = 0; i < list->childCount(); ++i)
+            if (QAccessibleInterface* child = list->child(i); child && child->role() == QAccessible::ListItem)
+                names << child->text(QAccessible::Name);
+        QCOMPARE(names.size(), 80);
+        QCOMPARE(names.mid(0, 4), QStringList({ "IO1", "ON", "IO2", "OFF" }));
         ports.sink({});
         QTRY_VERIFY(!strip->isVisible());
     }

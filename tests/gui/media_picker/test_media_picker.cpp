@@ -59,6 +59,7 @@ private slots:
     void aStaleReplyIsDropped();
     void closingWhileARequestRunsIsHarmless();
     void aLongPageIsShownAndItsLineCut();
+    void aPageOfMoreItemsThanAskedIsPagedByTheTable();
 
 private:
     // Opens the picker and waits for the first page.
@@ -476,6 +477,45 @@ void TestMediaPicker::aLongPageIsShownAndItsLineCut()
     QVERIFY(cell);
     gui_find::click(cell);
     QTRY_COMPARE(url, library->items[0].url);
+}
+
+// A server that answers the page of ten with 5,000 items: the table shows ten rows at a time with
+// its footer, and each of the 5,000 is reached through its arrows; the pager's next page of the
+// server starts again at its first rows, and a row of a later page is picked as any.
+void TestMediaPicker::aPageOfMoreItemsThanAskedIsPagedByTheTable()
+{
+    const QList<FakeMedia> many = FakeMediaLibrary::numbered(5000);
+    QByteArray body = "{\"total\":5000,\"offset\":0,\"items\":[";
+    for (int i = 0; i < many.size(); ++i)
+        body += (i > 0 ? "," : "") + FakeMediaLibrary::itemJson(many[i], i);
+    body += "]}";
+    library->script = [&body](const MediaQuery&) { return FakeHttpReply::json(200, body); };
+    QVERIFY(openPicker());
+    PaginatedDataTableCustom* table = browser()->table();
+    QTRY_COMPARE(shownNames().size(), 10);
+    QCOMPARE(shownNames().first(), QStringLiteral("media 01"));
+    QCOMPARE(table->footerText(), QStringLiteral("1\u201310 of 5000"));
+    QAbstractButton* next = gui_find::button(browser(), QStringLiteral("next page"));
+    QVERIFY(next);
+    QStringList seen = shownNames();
+    while (next->isEnabled()) {
+        gui_find::click(next);
+        seen += shownNames();
+    }
+    QCOMPARE(seen.size(), 5000);
+    QCOMPARE(seen.last(), QStringLiteral("media 5000"));
+    QCOMPARE(table->footerText(), QStringLiteral("4991\u20135000 of 5000"));
+
+    press(QStringLiteral("next"));
+    QVERIFY(server->waitForRequests(2));
+    QCOMPARE(lastQuery().offset, QStringLiteral("10"));
+    QTRY_COMPARE(table->footerText(), QStringLiteral("1\u201310 of 5000"));
+    QCOMPARE(shownNames().first(), QStringLiteral("media 01"));
+    gui_find::click(next);
+    QString url;
+    bloc->streamUploadUrl().listen(this, [&](const QString& v) { url = v; });
+    gui_find::click(gui_find::label(app.get(), QStringLiteral("media 20")));
+    QTRY_COMPARE(url, many[19].url);
 }
 
 QTEST_MAIN(TestMediaPicker)

@@ -346,12 +346,36 @@ private slots:
         QVERIFY(page);
         QVERIFY(f.device->waitForPath("/status.json", 1, 5000));
         QVERIFY(f.device->waitForPath("/io.json", 1, 5000));
-        QTRY_VERIFY(gui_find::button(page, QStringLiteral("OFF")));
-        QVERIFY(gui_find::button(page, QStringLiteral("ON")));
+        QTRY_VERIFY(gui_find::item(page, QStringLiteral("OFF")));
+        QVERIFY(gui_find::item(page, QStringLiteral("ON")));
         tap(page, QStringLiteral("OFF"));
         QVERIFY(f.device->waitForPath("/io-ct.json"));
         QCOMPARE(f.device->requestsTo("/io-ct.json").first().query, QByteArray("addr=1&cmd=0"));
         QTRY_VERIFY(shows(page, QStringLiteral("FM ok")));
+    }
+
+    // A device of 5,000 io ports: each stays within reach in the strip, and a switch redraws
+    // itself; leaving while the ports come in leaves nothing behind.
+    void manyIoPortsStayReachable()
+    {
+        f.device->setResource("/io.json", manyPorts(5000));
+        TarnV2Page* page = f.openPage();
+        QVERIFY(page);
+        v3_page_test::manyIoPortsStayReachable(page, *f.device, 5000);
+    }
+
+    void leavingWhilePortsLoad_data()
+    {
+        QTest::addColumn<bool>("laidOut");
+        QTest::newRow("the list still being read") << false;
+        QTest::newRow("the list being laid out") << true;
+    }
+
+    void leavingWhilePortsLoad()
+    {
+        QFETCH(bool, laidOut);
+        v3_page_test::leavesWhilePortsLoad(
+            f, [this] { return f.openPage(); }, laidOut);
     }
 
     void testsTheDevice()

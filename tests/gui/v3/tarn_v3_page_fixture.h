@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -126,14 +127,22 @@ inline QString toastText(const QWidget* page)
     return toast ? toast->text() : QString();
 }
 
-// Scrolls the control into view and presses it.
+// Scrolls the control into view and presses it: a button, or else the one item of a view (an io
+// port's switch) of that text, clicked where the view shows it.
 inline void tap(QWidget* page, const QString& text)
 {
-    QAbstractButton* button = gui_find::button(page, text);
-    QVERIFY2(button, qPrintable(text));
-    if (auto* scroll = page->findChild<QScrollArea*>())
-        scroll->ensureWidgetVisible(button);
-    button->click();
+    auto* scroll = page->findChild<QScrollArea*>();
+    if (QAbstractButton* button = gui_find::button(page, text)) {
+        if (scroll)
+            scroll->ensureWidgetVisible(button);
+        button->click();
+        return;
+    }
+    const gui_find::ViewItem item = gui_find::item(page, text);
+    QVERIFY2(item, qPrintable(text));
+    if (scroll)
+        scroll->ensureWidgetVisible(item.view);
+    QVERIFY2(gui_find::click(item), qPrintable(text));
 }
 
 inline QByteArray lastBody(FakeV3Device& device, const QByteArray& path)
@@ -142,14 +151,15 @@ inline QByteArray lastBody(FakeV3Device& device, const QByteArray& path)
     return sent.isEmpty() ? QByteArray() : sent.last().body;
 }
 
-// Whether a visible label shows exactly `text` (panels may show one value in several rows; a
-// value's accessible name is its row's label, so the text itself is compared).
+// Whether a visible label, or an item of a visible view, shows exactly `text` (panels may show
+// one value in several rows; a value's accessible name is its row's label, so the text itself
+// is compared).
 inline bool shows(const QWidget* page, const QString& text)
 {
     for (const QLabel* label : page->findChildren<QLabel*>())
         if (label->isVisible() && label->text() == text)
             return true;
-    return false;
+    return !gui_find::allItems(page, text).isEmpty();
 }
 
 // The content of the dialog open over the window; nullptr when none is.
@@ -273,6 +283,94 @@ inline void stepThreeWaitsForTheRefreshedStatus(
     refresh();
     QTRY_VERIFY(shows(page, card));
     QTRY_VERIFY(page->state().stepThreeRefusal().isEmpty());
+}
+
+// An "/io.json" of `count` ports named "P1".."P<count>" at addresses 1 on, each at 0 or 1 in turn
+// (port 1 at 1).
+inline QByteArray manyPorts(int count)
+{
+    QByteArray body = "{\"devices\":[";
+    for (int addr = 1; addr <= count; ++addr) {
+        if (addr > 1)
+            body += ',';
+        body += "{\"addr\":" + QByteArray::number(addr) + ",\"name\":\"P" + QByteArray::number(addr)
+            + "\",\"enable\":1,\"value\":" + QByteArray::number(addr % 2) + '}';
+    }
+    return body + "],\"schedules\":[]}";
+}
+
+// A page whose device reported `count` ports of manyPorts: every port's name and switch can be
+// brought on screen in the strip, and a click on the last port's switch sends its command once
+// and redraws that switch alone (the list is not laid out anew).
+inline void manyIoPortsStayReachable(QWidget* page, FakeV3Device& device, int count)
+{
+    const QString last = QStringLiteral("P%1").arg(count);
+    QTRY_VERIFY_WITH_TIMEOUT(gui_find::item(page, last), 15000);
+    const gui_find::ViewItem name = gui_find::item(page, last);
+    const gui_find::ViewItem button = name.sibling(1);
+    QAbstractItemView* view = name.view;
+    QCOMPARE(view->model()->rowCount(), 2 * count);
+    QCOMPARE(button.text(), QStringLiteral("OFF")); // an even address: at 0
+    // The list is laid out a batch at a time; once its end is, every item is within reach.
+    QTRY_VERIFY_WITH_TIMEOUT(view->visualRect(button.index).isValid(), 15000);
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        view->scrollTo(index);
+        const QRect rect = view->visualRect(index);
+        QVERIFY2(view->viewport()->rect().contains(rect),
+            qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                           .arg(index.data().toString())
+                           .arg(rect.x())
+                           .arg(rect.y())
+                           .arg(rect.width())
+                           .arg(rect.height())
+                           .arg(view->viewport()->width())
+                           .arg(view->viewport()->height())));
+    }
+
+    QSignalSpy resets(view->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(view->model(), &QAbstractItemModel::dataChanged);
+    const qsizetype switched = device.requestsTo("/io-ct.json").size();
+    QVERIFY(gui_find::click(button));
+    QVERIFY(device.waitForPath("/io-ct.json", int(switched + 1)));
+    QCOMPARE(device.requestsTo("/io-ct.json").last().query, "addr=" + QByteArray::number(count) + "&cmd=1");
+    QTRY_COMPARE(button.text(), QStringLiteral("ON"));
+    QTest::qWait(300); // anything else the click would bring
+    QCOMPARE(device.requestsTo("/io-ct.json").size(), switched + 1);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().at(0).value<QModelIndex>(), QModelIndex(button.index));
+    QCOMPARE(changes.first().at(1).value<QModelIndex>(), QModelIndex(button.index));
+    QCOMPARE(name.text(), last);
+}
+
+// Leaves the page by its home icon while its ports still come in: while the device has not yet
+// answered "/io.json" (`laidOut` false), or as soon as the strip shows a list of 200,000 ports,
+// which it lays out a batch at a time (`laidOut` true). The strip goes with the page, no switch
+// goes out, and the home screen works on.
+inline void leavesWhilePortsLoad(Fixture& f, const std::function<QWidget*()>& open, bool laidOut)
+{
+    if (laidOut) {
+        f.device->setResource("/io.json", manyPorts(200000));
+    } else {
+        FakeHttpReply late = FakeHttpReply::json(200, manyPorts(5000));
+        late.delayMs = 1500;
+        f.device->script("GET", "/io.json", late);
+    }
+    QPointer<QWidget> page = open();
+    QVERIFY(page);
+    QPointer<QAbstractItemView> strip = page->findChild<QAbstractItemView*>(QStringLiteral("ioStrip"));
+    QVERIFY(strip);
+    QVERIFY(f.device->waitForPath("/io.json", 1, 8000));
+    if (laidOut)
+        QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible(), 15000);
+    QVERIFY(f.leave());
+    QTRY_VERIFY(!page);
+    QVERIFY(!strip);
+    QTest::qWait(2000); // past the late reply
+    QCOMPARE(f.device->requestsTo("/io-ct.json").size(), 0);
+    QCOMPARE(f.app->router()->location(), QStringLiteral("/home"));
+    QVERIFY(gui_find::button(f.app.get(), QStringLiteral("v3")));
 }
 
 } // namespace v3_page_test

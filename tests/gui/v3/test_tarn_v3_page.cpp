@@ -33,6 +33,9 @@ private slots:
     void firstReadsAfterThreeSecondsThenPolls();
     void recordsReachThePanels();
     void toolsStepsAndIoPortsDriveTheDevice();
+    void manyIoPortsStayReachable();
+    void leavingWhilePortsLoad_data();
+    void leavingWhilePortsLoad();
     void stepThreeWaitsForTheRefreshedStatus();
     void connectionPresets_data();
     void connectionPresets();
@@ -108,8 +111,8 @@ void TestTarnV3Page::recordsReachThePanels()
         "{mid: 33333, cycle: 1, file: test.mp3, t_now: 5, t_end: 29}" };
     for (const QString& text : drawn)
         QTRY_VERIFY2(shows(page, text), qPrintable(text));
-    QVERIFY(gui_find::button(page, QStringLiteral("OFF")));
-    QVERIFY(gui_find::button(page, QStringLiteral("ON")));
+    QVERIFY(gui_find::item(page, QStringLiteral("OFF")));
+    QVERIFY(gui_find::item(page, QStringLiteral("ON")));
 
     QTest::qWait(100); // the last redraws have been painted
     const QImage shot = page->findChild<QScrollArea*>()->widget()->grab().toImage();
@@ -151,12 +154,12 @@ void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
 
     // After the first reads: the io ports show, and a tap on a port at 0 switches it on.
     QVERIFY(f.device->waitForPath("/io.json", 1, 6000));
-    QTRY_VERIFY(gui_find::button(page, QStringLiteral("OFF")));
-    QVERIFY(gui_find::button(page, QStringLiteral("ON")));
+    QTRY_VERIFY(gui_find::item(page, QStringLiteral("OFF")));
+    QVERIFY(gui_find::item(page, QStringLiteral("ON")));
     tap(page, QStringLiteral("OFF"));
     QVERIFY(f.device->waitForPath("/io-ct.json"));
     QCOMPARE(f.device->requestsTo("/io-ct.json").last().query, QByteArray("addr=1&cmd=1"));
-    QTRY_COMPARE(gui_find::allNamed<QAbstractButton>(page, QStringLiteral("ON")).size(), 2);
+    QTRY_COMPARE(gui_find::allItems(page, QStringLiteral("ON")).size(), 2);
 
     // The class-D tiles write the monitored pair: "2-4" is 1, "1-3" is 0, the rest fixed.
     const QByteArray classD = "&cfgSzdLeft=0&cfgSzdRight=0&cfgMuteLeft=0&cfgMuteRight=0&cfgThreshold=5"
@@ -203,6 +206,29 @@ void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
     };
     QTRY_VERIFY_WITH_TIMEOUT(playing(), 7000);
     QVERIFY(!gui_find::label(page, QStringLiteral("không phát bản tin")));
+}
+
+// A device of 5,000 io ports: each stays within reach in the strip, and a switch redraws itself.
+void TestTarnV3Page::manyIoPortsStayReachable()
+{
+    f.device->setResource("/io.json", manyPorts(5000));
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    v3_page_test::manyIoPortsStayReachable(page, *f.device, 5000);
+}
+
+void TestTarnV3Page::leavingWhilePortsLoad_data()
+{
+    QTest::addColumn<bool>("laidOut");
+    QTest::newRow("the list still being read") << false;
+    QTest::newRow("the list being laid out") << true;
+}
+
+void TestTarnV3Page::leavingWhilePortsLoad()
+{
+    QFETCH(bool, laidOut);
+    v3_page_test::leavesWhilePortsLoad(
+        f, [this] { return open(); }, laidOut);
 }
 
 void TestTarnV3Page::stepThreeWaitsForTheRefreshedStatus()
