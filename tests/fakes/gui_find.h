@@ -4,6 +4,8 @@
 // Header-only, for GUI suites (they link Qt::Widgets; the support library does not).
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +15,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
+
+#include <optional>
 
 namespace gui_find {
 
@@ -153,6 +157,60 @@ inline void scrollClearOfText(QScrollArea* scroll)
 inline void click(QWidget* widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+
+// What assistive tools see: the accessible interfaces under `root`'s (its own included) whose name
+// is exactly `name` and, where `role` is given, whose role is that, in the tree's order. Only what
+// the interfaces report is used, never the widgets behind them, so a control a screen reader
+// cannot reach is not found.
+inline QList<QAccessibleInterface*> allAccessible(
+    QObject* root, const QString& name, std::optional<QAccessible::Role> role = std::nullopt)
+{
+    QList<QAccessibleInterface*> found;
+    QList<QAccessibleInterface*> todo { QAccessible::queryAccessibleInterface(root) };
+    while (!todo.isEmpty()) {
+        QAccessibleInterface* at = todo.takeFirst();
+        if (!at || !at->isValid() || at->state().invisible)
+            continue;
+        if (at->text(QAccessible::Name) == name && (!role || at->role() == *role))
+            found.append(at);
+        QList<QAccessibleInterface*> children;
+        for (int i = 0; i < at->childCount(); ++i)
+            children.append(at->child(i));
+        todo = children + todo;
+    }
+    return found;
+}
+
+inline QAccessibleInterface* accessible(
+    QObject* root, const QString& name, std::optional<QAccessible::Role> role = std::nullopt)
+{
+    const QList<QAccessibleInterface*> found = allAccessible(root, name, role);
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+// The actions the interface offers.
+inline QStringList accessibleActions(QAccessibleInterface* at)
+{
+    QAccessibleActionInterface* actions = at ? at->actionInterface() : nullptr;
+    return actions ? actions->actionNames() : QStringList();
+}
+
+// Does `action` as an assistive tool would; false (and nothing done) when the interface does not
+// offer it.
+inline bool doAccessible(QAccessibleInterface* at, const QString& action)
+{
+    if (!accessibleActions(at).contains(action))
+        return false;
+    at->actionInterface()->doAction(action);
+    return true;
+}
+
+// "Press" as a screen reader does it.
+inline bool pressAccessible(QAccessibleInterface* at)
+{
+    return doAccessible(at, QAccessibleActionInterface::pressAction());
 }
 
 } // namespace gui_find
