@@ -4,8 +4,8 @@
 // the page shows the value's start; the same pages' error toast for a status read answered 500
 // with a body that long (v2); the media library dialog with two names of half that each; the SSH
 // dialog's output box given that much command output; the home print dialog importing workbooks of
-// 250, 10,000 and 100,000 rows and one whose one cell is 32 MiB, from "chọn file" until every row
-// is listed. A floor row per page: the same read with
+// 250, 10,000 and 100,000 rows (ids of 12 characters, and of 40) and one whose one cell is 32 MiB,
+// from "chọn file" until every row is listed. A floor row per page: the same read with
 // the record padded to that size by a member no page shows, so what the bloc costs (the HTTP
 // layer taking the body in, the decode) stands beside what the widgets add. The fake device and
 // the administration server serve from a thread of their own.
@@ -744,7 +744,8 @@ private:
     }
 
     // The print dialog from "chọn file" (its file picker answered as the tests answer it) until the
-    // list holds every row of the workbook: many short rows, and one row whose code is 32 MiB.
+    // list holds every row of the workbook: many short rows, many with long ids, and one row whose
+    // code is 32 MiB.
     void printDialogRows()
     {
         struct Sheet {
@@ -756,10 +757,17 @@ private:
             device.vCode = QString::fromLatin1(longText(32 * kMiB, "0123456789"));
             return QList<DeviceExcel> { device };
         };
+        const auto longIds = [] {
+            QList<DeviceExcel> devices = numberedDevices(100000);
+            for (DeviceExcel& device : devices)
+                device.deviceId = QStringLiteral("TARN-V3-GW-HANOI-2024-") + device.deviceId + device.vCode;
+            return devices;
+        };
         const std::vector<std::pair<QString, std::function<QList<DeviceExcel>()>>> sheets {
             { QStringLiteral("print dialog: 250 rows"), [] { return numberedDevices(250); } },
             { QStringLiteral("print dialog: 10,000 rows"), [] { return numberedDevices(10000); } },
             { QStringLiteral("print dialog: 100,000 rows"), [] { return numberedDevices(100000); } },
+            { QStringLiteral("print dialog: 100,000 rows, ids of 40 characters"), longIds },
             { QStringLiteral("print dialog: one code of 32 MiB"), longCode },
         };
         auto* home = m_app->findChild<HomePage*>();

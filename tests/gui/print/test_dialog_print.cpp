@@ -28,6 +28,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 
 namespace {
 
@@ -258,8 +260,8 @@ private slots:
         }
     }
 
-    // An id or code longer than a cell shows is shown cut, read out cut, and copied whole, by the
-    // copy key and by the context menu's "Copy".
+    // An id or code longer than a cell shows is shown cut, read out and shown in its tip as far as
+    // it is shown, and copied whole, by the copy key and by the context menu's "Copy".
     void cutCellsCopyWhole_data()
     {
         QTest::addColumn<int>("column");
@@ -292,8 +294,17 @@ private slots:
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
         QCOMPARE(table->tableInterface()->cellAt(0, column)->text(QAccessible::Name), shown);
 
+        // The cell, cut at its column's end, is scrolled to; its tip holds what it shows.
+        list->scrollTo(cell);
+        const QPoint at = list->visualRect(cell).intersected(list->viewport()->rect()).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(
+            QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().remove(QChar(0x200B)), shown);
+        QToolTip::hideText();
+
         QGuiApplication::clipboard()->clear();
-        const QPoint at = list->visualRect(cell).center();
         if (byMenu) {
             QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
             QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
