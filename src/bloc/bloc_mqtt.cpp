@@ -68,7 +68,14 @@ BlocMqtt::BlocMqtt()
     m_flushTimer = new QTimer(this);
     m_flushTimer->setSingleShot(true);
     connect(m_flushTimer, &QTimer::timeout, this, &BlocMqtt::flushReceived);
-    m_pendingConnects = new QObject(this);
+    m_connectTimer = new QTimer(this);
+    m_connectTimer->setSingleShot(true);
+    // As precise as the "Connect" it follows: a second means a second.
+    m_connectTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_connectTimer, &QTimer::timeout, this, [this] {
+        if (std::optional<WaitingConnect> waiting = std::exchange(m_waitingConnect, std::nullopt))
+            connectMqtt(std::move(waiting->profile), std::move(waiting->topics));
+    });
     // Until the first connect: a client that has no callbacks and never connects.
     m_mqttClient = new MqttClient(QString(), 1883, QString(), this);
 
@@ -117,7 +124,6 @@ void BlocMqtt::stopBuilds()
 void BlocMqtt::left()
 {
     stopBuilds();
-    delete std::exchange(m_pendingConnects, nullptr);
     disConnectMqtt();
 }
 
@@ -243,11 +249,15 @@ QString BlocMqtt::failedWrite(const std::exception& error)
 
 std::optional<QString> BlocMqtt::storeFlag(const MqttClientInfo& profile)
 {
+    const QPair<QString, bool> flag { profile.ClientId, profile.State };
     try {
         storeProfile(profile);
     } catch (const std::exception& error) {
+        if (std::exchange(m_flagFailureTold, flag) == flag)
+            return std::nullopt;
         return failedWrite(error);
     }
+    m_flagFailureTold.reset();
     return std::nullopt;
 }
 
@@ -262,10 +272,21 @@ void BlocMqtt::replaceClient(MqttClient* client)
 
 void BlocMqtt::connectMqttLater(MqttClientInfo profile, QStringList topics, int delayMs)
 {
-    if (!m_pendingConnects)
-        return; // left
-    QTimer::singleShot(delayMs, m_pendingConnects,
-        [this, profile = std::move(profile), topics = std::move(topics)] { connectMqtt(profile, topics); });
+    if (hasLeft())
+        return;
+    m_waitingConnect = WaitingConnect { std::move(profile), std::move(topics) };
+    m_connectTimer->start(delayMs);
+}
+
+void BlocMqtt::cancelWaitingConnect()
+{
+    m_connectTimer->stop();
+    m_waitingConnect.reset();
+}
+
+bool BlocMqtt::isConnectedTo(const QString& clientId) const
+{
+    return m_mqttClient && m_mqttClient->isConnected() && m_mqttClient->clientId() == clientId;
 }
 
 QCoro::Task<> BlocMqtt::connectMqtt(MqttClientInfo profile, QStringList topics)
@@ -273,6 +294,8 @@ QCoro::Task<> BlocMqtt::connectMqtt(MqttClientInfo profile, QStringList topics)
     OwnerGuard<BlocMqtt> self(this);
     if (!self)
         co_return; // the page has left: nothing connects for it
+    // The connect chosen last wins: one still waiting out its delay never starts.
+    cancelWaitingConnect();
     // A client still trying is ended too, so no earlier attempt can come up behind the new one.
     if (m_mqttClient && m_mqttClient->state() != MqttConnectionState::Disconnected)
         disConnectMqtt();
@@ -345,6 +368,9 @@ QCoro::Task<> BlocMqtt::connectMqtt(MqttClientInfo profile, QStringList topics)
 
 void BlocMqtt::disConnectMqtt()
 {
+    // Whatever asks for it (disconnect, edit, delete, the dialog before its own connect) chose
+    // after the connect still waiting, which never starts.
+    cancelWaitingConnect();
     m_receivedCount = 0;
     MqttClient* client = m_mqttClient.data();
     if (!client)

@@ -52,10 +52,15 @@ public:
     // Ends the attempt on a connection error, a network error or settings the client refuses;
     // none of them leaves the task.
     QCoro::Task<> connectMqtt(MqttClientInfo profile, QStringList topics);
-    // connectMqtt `delayMs` from now, unless the page leaves first: leaving cancels every connect
-    // still waiting, and a connect asked for after leaving does nothing.
+    // connectMqtt `delayMs` from now, unless something else is chosen first. One connect waits at
+    // most, the last asked for: a later one replaces it, and connectMqtt, disConnectMqtt (the page's
+    // disconnect, edit and delete all call it) and leaving the page cancel it. A connect asked for
+    // after leaving does nothing.
     void connectMqttLater(MqttClientInfo profile, QStringList topics, int delayMs);
     void disConnectMqtt();
+    // Whether the connection up now is that profile's. The page draws this, not the stored flag,
+    // which a write the disk refused leaves as it was.
+    bool isConnectedTo(const QString& clientId) const;
     // Throws MqttNotConnectedError without a connection; the set is then unchanged.
     void doSubscribe(QStringList topics, const QString& topic, int qos);
     // Throws the client's MqttError without a connection or for a topic it refuses.
@@ -97,7 +102,7 @@ public:
     void flushReceived();
 
 protected:
-    // Cancels the connects still waiting and ends the current connection, its flag stored false;
+    // Cancels the connect still waiting and ends the current connection, its flag stored false;
     // from then on the callbacks store and tell nothing.
     void left() override;
 
@@ -111,8 +116,10 @@ private:
     void handDownPasswords() const;
     // Both return the failure to tell ("fail " and the store's error) when the flag is not stored.
     std::optional<QString> markCurrentProfile(bool connected);
-    // A flag the bloc rewrites of its own; its failure is shown as a dialog's is.
+    // A flag the bloc rewrites of its own; its failure is shown as a dialog's is, once: the same
+    // flag failing again (a disconnect writes it, then the callback it runs) is not told twice.
     std::optional<QString> storeFlag(const MqttClientInfo& profile);
+    void cancelWaitingConnect();
     void stopBuilds();
     void replaceClient(MqttClient* client);
     void received(const QString& key, const QString& record);
@@ -123,7 +130,15 @@ private:
     std::function<qint64()> m_clock;
     QList<QPair<QString, QString>> m_pending;
     QTimer* m_flushTimer = nullptr;
-    QObject* m_pendingConnects = nullptr; // the timers of connectMqttLater; gone once left
+    // The connect of connectMqttLater still waiting out its delay, and its timer.
+    struct WaitingConnect {
+        MqttClientInfo profile;
+        QStringList topics;
+    };
+    std::optional<WaitingConnect> m_waitingConnect;
+    QTimer* m_connectTimer = nullptr;
+    // The flag whose failed write was told last; cleared by one that is stored.
+    std::optional<QPair<QString, bool>> m_flagFailureTold;
     bool m_recordsFailing = false; // the last batch of received messages could not be stored
     QElapsedTimer m_sinceFlush;
     std::shared_ptr<Builds> m_builds; // shared with the records being made on the worker

@@ -209,8 +209,17 @@ MQTTPage::MQTTPage(QWidget* parent)
 
     if (!m_blocMqtt)
         return;
+    // Profile writes come in bursts (a callback rewrites and selects); one redraw per turn.
+    m_brokerRedraw = new QTimer(this);
+    m_brokerRedraw->setSingleShot(true);
+    m_brokerRedraw->setInterval(0);
+    connect(m_brokerRedraw, &QTimer::timeout, this, &MQTTPage::redrawBrokers);
     subscriptionMsg();
-    m_blocMqtt->streamMqttStatus().listen(this, [this](const bool& up) { m_status = up; });
+    m_blocMqtt->streamMqttStatus().listen(this, [this](const bool& up) {
+        m_status = up;
+        // The rows show the connection, which a flag the store refused does not tell the box.
+        m_brokerRedraw->start();
+    });
     m_blocMqtt->streamMqttClientInfo().listen(this, [this](const std::optional<MqttClientInfo>& profile) {
         m_shown = profile;
         redrawCard();
@@ -220,11 +229,6 @@ MQTTPage::MQTTPage(QWidget* parent)
         redrawTopics();
     });
     m_blocMqtt->streamReceivedCount().listen(this, [this](const int& count) { showReceivedCount(count); });
-    // Profile writes come in bursts (a callback rewrites and selects); one redraw per turn.
-    m_brokerRedraw = new QTimer(this);
-    m_brokerRedraw->setSingleShot(true);
-    m_brokerRedraw->setInterval(0);
-    connect(m_brokerRedraw, &QTimer::timeout, this, &MQTTPage::redrawBrokers);
     connect(GlobalVariable::boxMqttBroker(), &Box::changed, m_brokerRedraw, qOverload<>(&QTimer::start));
     redrawBrokers();
 }
@@ -321,7 +325,11 @@ void MQTTPage::showReceivedCount(int count)
 void MQTTPage::redrawBrokers()
 {
     clearLayout(m_brokerRows);
-    for (const MqttClientInfo& profile : m_blocMqtt->storedProfiles()) {
+    for (MqttClientInfo profile : m_blocMqtt->storedProfiles()) {
+        // Green for the connection that is up, whatever flag the store kept: one it could not
+        // rewrite (the disk full) would leave a row green with nothing behind it, or grey while
+        // connected. Tapping the row selects the profile as it is, so its card offers what works.
+        profile.State = m_blocMqtt->isConnectedTo(profile.ClientId);
         auto* row = new BrokerRow(profile, m_brokerRows->parentWidget());
         connect(row, &BrokerRow::clicked, this, [this, profile] { m_blocMqtt->sinkMqttClientInfo(profile); });
         m_brokerRows->addWidget(row);

@@ -533,8 +533,8 @@ private slots:
 
     // The writes the bloc makes of its own: one the box cannot take is told on the message stream
     // as "fail " and the store's error, after the callback's own notice so that it is the toast
-    // left showing. A connect's flag, a disconnect's (both of its writes failing), and received
-    // messages, told once while their writes keep failing and again after one that worked.
+    // left showing. A connect's flag, a disconnect's (both of its writes failing, told once), and
+    // received messages, told once while their writes keep failing and again after one that worked.
     void writesThatFailAreTold()
     {
         const QString failed = QStringLiteral("fail box hive-mqtt: write failed: ");
@@ -556,9 +556,13 @@ private slots:
         seen.messages.clear();
         store::testing::failWrite(1, 0, 2);
         bloc.disConnectMqtt();
-        QTRY_VERIFY(!seen.messages.isEmpty() && seen.messages.last().startsWith(failed));
+        QTRY_COMPARE(seen.messages.size(), 2);
         QCOMPARE(seen.messages.first(), QStringLiteral("Disconnected"));
-        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), true); // as the list shows it
+        QVERIFY2(seen.messages.last().startsWith(failed), qPrintable(seen.messages.last()));
+        QCoreApplication::processEvents();
+        QCOMPARE(seen.messages.size(), 2); // its two writes failed, said once
+        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), true);
+        QVERIFY(!bloc.isConnectedTo(p.ClientId)); // what the page shows
 
         const QString notStored = QStringLiteral("fail box hive-subscription: write failed: ");
         seen.messages.clear();

@@ -118,6 +118,49 @@ class TestMqttPage : public QObject {
         QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
     }
 
+    // Opens "new connection" and fills it for the broker's anonymous listener; its Client ID.
+    QString openNewConnection(const QString& name)
+    {
+        gui_find::click(gui_find::button(m_page, QStringLiteral("new connection")));
+        if (!dialog())
+            return QString();
+        fill(QStringLiteral("Name"), name);
+        fill(QStringLiteral("ServerAddress"), QStringLiteral("127.0.0.1"));
+        fill(QStringLiteral("ServerPort"), QString::number(m_broker->anonymousPort()));
+        return gui_find::field(dialog(), QStringLiteral("Client ID"))->text();
+    }
+
+    // Waits out the second of every connect the dialog asked for before now, and any attempt it
+    // started: a timer started after the dialog's fires after it, however loaded the machine.
+    // Then the broker has taken in every connection opened before once it accepts a probe.
+    void waitPastTheDelay(const QString& probe)
+    {
+        bool past = false;
+        QTimer::singleShot(1000, this, [&past] { past = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(past, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_page->blocMqtt()->mqttClient()->state() != MqttConnectionState::Connecting, 30000);
+        QVERIFY(connectProbe(m_broker->anonymousPort(), probe.toUtf8()));
+        QTRY_VERIFY(!connectLines(*m_broker, probe).isEmpty());
+    }
+
+    // Whether the profile's row is listed, green when `connected`. A row drawn again shows on the
+    // next turn.
+    bool rowShows(const QString& name, bool connected) const
+    {
+        BrokerRow* row = gui_find::named<BrokerRow>(m_page, name);
+        return row && row->isConnectedShown() == connected;
+    }
+
+    // Taps the profile's row and waits for its card.
+    void select(const QString& name, const QString& clientId)
+    {
+        QAbstractButton* row = nullptr;
+        QTRY_VERIFY((row = gui_find::named<BrokerRow>(m_page, name)));
+        gui_find::click(row);
+        QTRY_VERIFY(gui_find::label(m_page, QStringLiteral("clientID: ") + clientId));
+    }
+
     QString toastText() const
     {
         Toast* toast = Toast::current(m_app.get());
@@ -778,6 +821,166 @@ private slots:
                 QStringLiteral("%1 made at the press, %2 in all").arg(madeAtPress).arg(made("big/left"))));
         QVERIFY(storedAfterPress <= 1);
         QTRY_VERIFY(!left);
+    }
+
+    // "Connect" in the dialog connects a second later. What the technician chooses within that
+    // second wins: the broker sees only the profile chosen last, once, and one deleted or
+    // disconnected (the first step of "edit", and of the dialog's own "Connect") never connects.
+    // The store, the rows, the card and the toasts say the same.
+    void theConnectChosenLastWins_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("winner"); // "first" (the dialog's), "other", "again" or none
+        QTest::newRow("delete its card") << QStringLiteral("delete") << QString();
+        QTest::newRow("another profile's connect") << QStringLiteral("other") << QStringLiteral("other");
+        QTest::newRow("its card's connect") << QStringLiteral("connect") << QStringLiteral("first");
+        QTest::newRow("edit, dialog closed") << QStringLiteral("edit") << QString();
+        QTest::newRow("Connect again") << QStringLiteral("again") << QStringLiteral("again");
+    }
+    void theConnectChosenLastWins()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, winner);
+        BlocMqtt* bloc = m_page->blocMqtt();
+        const auto other = profile(
+            QStringLiteral("other"), QStringLiteral("page-chosen-") + choice, m_broker->anonymousPort());
+        bloc->storeProfile(other);
+        QTRY_VERIFY(gui_find::named<BrokerRow>(m_page, other.Name));
+        const QString first = openNewConnection(QStringLiteral("first"));
+        QStringList toasts;
+        ToastWatch shown(m_app->window(), [&toasts](const QString& text) { toasts << text; });
+
+        gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+        QTRY_VERIFY(!dialog());
+        QString again;
+        if (choice == QStringLiteral("again")) {
+            again = openNewConnection(QStringLiteral("again"));
+            QVERIFY(!again.isEmpty());
+        } else if (choice == QStringLiteral("other")) {
+            select(other.Name, other.ClientId);
+        } else {
+            select(QStringLiteral("first"), first);
+        }
+        // Still within the second: the connect asked for has not started.
+        QVERIFY(bloc->mqttClient()->clientId() != first);
+        if (choice == QStringLiteral("again")) {
+            gui_find::click(gui_find::button(dialog(), QStringLiteral("Connect")));
+            QTRY_VERIFY(!dialog());
+        } else {
+            gui_find::click(gui_find::button(
+                m_page, choice == QStringLiteral("other") ? QStringLiteral("connect") : choice));
+        }
+        if (choice == QStringLiteral("edit")) {
+            QTRY_VERIFY(dialog());
+            QTest::mouseClick(dialog(), Qt::LeftButton, {}, QPoint(2, 2)); // a tap outside
+            QTRY_VERIFY(!dialog());
+        }
+        waitPastTheDelay(first + QStringLiteral("-probe"));
+
+        const QString winnerId = winner == QStringLiteral("first") ? first
+            : winner == QStringLiteral("other")                    ? other.ClientId
+                                                                   : again;
+        QStringList ids { first, other.ClientId };
+        if (!again.isEmpty())
+            ids << again;
+        for (const QString& id : std::as_const(ids)) {
+            QCOMPARE(connectLines(*m_broker, id).size(), id == winnerId ? 1 : 0);
+            QVERIFY(!m_broker->log().contains(QStringLiteral("Client %1 disconnected").arg(id)));
+            const std::optional<MqttClientInfo> stored = bloc->storedProfile(id);
+            QCOMPARE(bool(stored), id != first || choice != QStringLiteral("delete"));
+            if (stored)
+                QCOMPARE(stored->State, id == winnerId);
+        }
+        QCOMPARE(bloc->mqttClient()->isConnected(), !winnerId.isEmpty());
+        if (!winnerId.isEmpty())
+            QCOMPARE(bloc->mqttClient()->clientId(), winnerId);
+
+        // The page: the winner's row green, the others grey, a deleted one gone; the card of the
+        // winner offers "disconnect", an emptied one nothing.
+        QTRY_VERIFY(rowShows(other.Name, winnerId == other.ClientId));
+        if (choice == QStringLiteral("delete"))
+            QVERIFY(!gui_find::named<BrokerRow>(m_page, QStringLiteral("first")));
+        else
+            QTRY_VERIFY(rowShows(QStringLiteral("first"), winnerId == first));
+        if (!winnerId.isEmpty()) {
+            QTRY_VERIFY(gui_find::label(m_page, QStringLiteral("clientID: ") + winnerId));
+            QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
+        } else if (choice == QStringLiteral("delete")) {
+            QVERIFY(!gui_find::button(m_page, QStringLiteral("delete")));
+        } else {
+            QVERIFY(gui_find::button(m_page, QStringLiteral("connect")));
+        }
+        QTRY_COMPARE(
+            toasts, winnerId.isEmpty() ? QStringList() : QStringList { QStringLiteral("Connected") });
+    }
+
+    // The documents folder full: "disconnect" ends the connection and says so, with the store's
+    // failure once; the flag it could not store is not what the page shows, so the profile can
+    // be connected and disconnected again, each saying its failure once, until space is freed.
+    void aFlagTheDiskRefusesLeavesThePageShowingTheConnection()
+    {
+        const auto p
+            = profile(QStringLiteral("full"), QStringLiteral("page-full-disk"), m_broker->anonymousPort());
+        connectThroughCard(p);
+        QTRY_VERIFY(gui_find::named<BrokerRow>(m_page, p.Name)->isConnectedShown());
+        QStringList toasts;
+        ToastWatch watch(m_app->window(), [&toasts](const QString& text) { toasts << text; });
+        const QString failed = QStringLiteral("fail box hive-mqtt: write failed: ");
+        const auto ended = [this, &p] {
+            return m_broker->log().count(QStringLiteral("Client %1 disconnected").arg(p.ClientId));
+        };
+        const auto toastsAre = [&](const QString& first) {
+            QTRY_COMPARE(toasts.size(), 2);
+            QCOMPARE(toasts.first(), first);
+            QVERIFY2(toasts.last().startsWith(failed), qPrintable(toasts.last()));
+            QCoreApplication::processEvents();
+            QCOMPARE(toasts.size(), 2);
+            toasts.clear();
+        };
+
+        store::testing::failWrite(1, 0, 1 << 20); // every write, until space is freed
+        gui_find::click(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QTRY_COMPARE(ended(), 1);
+        QTRY_VERIFY(rowShows(p.Name, false));
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("connect")));
+        QVERIFY(!gui_find::button(m_page, QStringLiteral("disconnect")));
+        toastsAre(QStringLiteral("Disconnected"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), true); // the flag the disk kept
+
+        // Its row selects it as it is.
+        QPointer<QAbstractButton> before = gui_find::button(m_page, QStringLiteral("connect"));
+        QVERIFY(before);
+        gui_find::click(gui_find::named<BrokerRow>(m_page, p.Name));
+        QTRY_VERIFY(!before); // the card drawn again
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("connect")));
+        QVERIFY(!gui_find::button(m_page, QStringLiteral("disconnect")));
+
+        gui_find::click(gui_find::button(m_page, QStringLiteral("connect")));
+        QTRY_COMPARE(connectLines(*m_broker, p.ClientId).size(), 2);
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QTRY_VERIFY(rowShows(p.Name, true));
+        toastsAre(QStringLiteral("Connected"));
+        if (QTest::currentTestFailed())
+            return;
+        gui_find::click(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QTRY_COMPARE(ended(), 2);
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("connect")));
+        QTRY_VERIFY(rowShows(p.Name, false));
+        toastsAre(QStringLiteral("Disconnected"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // Space freed: the flags are stored again.
+        store::testing::clearWriteFailure();
+        gui_find::click(gui_find::button(m_page, QStringLiteral("connect")));
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), true);
+        gui_find::click(gui_find::button(m_page, QStringLiteral("disconnect")));
+        QTRY_VERIFY(gui_find::button(m_page, QStringLiteral("connect")));
+        QCOMPARE(storedJson(p.ClientId)["State"].get<bool>(), false);
+        QTRY_COMPARE(toasts, (QStringList { QStringLiteral("Connected"), QStringLiteral("Disconnected") }));
     }
 
     void leavingEndsTheConnectionAndCancelsTheDelayedConnect()
