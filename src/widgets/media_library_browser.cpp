@@ -1,6 +1,7 @@
 #include "widgets/media_library_browser.h"
 
 #include "bloc/media_library.h"
+#include "widgets/choice_buttons.h"
 #include "widgets/icons.h"
 #include "widgets/labelled_field.h"
 #include "widgets/media_pager.h"
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
@@ -48,7 +48,7 @@ MediaLibraryBrowser::MediaLibraryBrowser(MediaLibraryBloc* bloc, SourceFactory m
     const std::pair<const char*, int> types[]
         = { { "Tất cả", -1 }, { "File", 1 }, { "Link", 3 }, { "FM", 2 }, { "Header", 5 } };
     for (const auto& [label, value] : types) {
-        auto* radio = new QRadioButton(QString::fromUtf8(label), content);
+        auto* radio = new ChoiceRadioButton(QString::fromUtf8(label), content);
         QFont f = radio->font();
         f.setPixelSize(12);
         radio->setFont(f);

@@ -100,7 +100,7 @@ std::optional<DataRow> MediaLibrarySource::getRow(int index)
     DataRow row;
     DataCell icon;
     icon.icon = icons::icon(icons::Kind::Slideshow, red);
-    icon.onTap = [] {}; // the icon takes taps but does nothing with them
+    // A tap on the icon does nothing: it is a picture, not a control.
     row.cells.append(icon);
     row.cells.append(text(QString::number(index + 1), 0));
     DataCell name = text(item.name, nameWidth);

@@ -3,11 +3,11 @@
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
 #include "widgets/plain_label.h"
+#include "widgets/text_button.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,31 +19,34 @@ using namespace palette_colors;
 
 namespace {
 
+// A cell's text in its size and colour.
+void styleCellText(QWidget* cell, const DataCell& data)
+{
+    QFont f = cell->font();
+    f.setPixelSize(data.textSize);
+    cell->setFont(f);
+    QPalette pal = cell->palette();
+    pal.setColor(QPalette::WindowText, data.color);
+    cell->setPalette(pal);
+}
+
 // A text or icon cell: the text (bounded, as every outside text) ends with an ellipsis when it
-// does not fit, the accessible name is the text, and a click calls the cell's tap action.
+// does not fit, and the accessible name is the text.
 class CellLabel : public PlainLabel {
 public:
     CellLabel(const DataCell& cell, QWidget* parent)
         : PlainLabel(QString(), parent)
         , m_maxWidth(cell.maxWidth)
-        , m_onTap(cell.onTap)
     {
         if (!cell.icon.isNull()) {
             setPixmap(cell.icon.pixmap(24, 24));
         } else {
             setText(cell.text);
             setAccessibleName(text());
-            QFont f = font();
-            f.setPixelSize(cell.textSize);
-            setFont(f);
-            QPalette pal = palette();
-            pal.setColor(QPalette::WindowText, cell.color);
-            setPalette(pal);
+            styleCellText(this, cell);
         }
         setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setElided(true);
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
     }
 
     QSize sizeHint() const override
@@ -55,17 +58,22 @@ public:
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
 private:
     int m_maxWidth;
-    std::function<void()> m_onTap;
 };
+
+// A text cell with a tap action: drawn as the label, a button to the keyboard and to assistive
+// tools.
+QWidget* textCell(const DataCell& cell, QWidget* parent)
+{
+    if (!cell.onTap)
+        return new CellLabel(cell, parent);
+    auto* button = new TextButton(cell.text, cell.onTap, parent);
+    styleCellText(button, cell);
+    if (cell.maxWidth > 0)
+        button->setMaximumWidth(cell.maxWidth);
+    return button;
+}
 
 // The circular spinner of a row the source cannot give yet.
 class Spinner : public QWidget {
@@ -323,12 +331,12 @@ QWidget* PaginatedDataTableCustom::buildHeading(int column)
 QWidget* PaginatedDataTableCustom::buildCell(const DataCell& cell, QWidget* parent) const
 {
     if (cell.icons.isEmpty())
-        return new CellLabel(cell, parent);
+        return cell.icon.isNull() ? textCell(cell, parent) : new CellLabel(cell, parent);
     auto* box = new QWidget(parent);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(cell.iconSpacing);
-    auto* text = cell.text.isEmpty() ? nullptr : new CellLabel(cell, box);
+    QWidget* text = cell.text.isEmpty() ? nullptr : textCell(cell, box);
     if (text && cell.iconsAfterText)
         row->addWidget(text);
     for (const CellIcon& icon : cell.icons) {

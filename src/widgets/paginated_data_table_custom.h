@@ -26,8 +26,10 @@ struct CellIcon {
 };
 
 // One cell of a data row: an icon, or a text that ends with an ellipsis when it is wider than
-// maxWidth (0: never cut). A cell with a tap action reacts to a click anywhere on it. A cell may
-// also hold several tappable icons, iconSpacing apart, before its text or after it.
+// maxWidth (0: never cut). A text with a tap action is a button drawn as the text (TextButton):
+// a click anywhere on it, Space or Enter, or an assistive tool's press calls the action. An icon
+// takes no tap. A cell may also hold several tappable icons, iconSpacing apart, before its text or
+// after it.
 struct DataCell {
     QString text;
     QIcon icon;

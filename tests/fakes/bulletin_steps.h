@@ -43,8 +43,8 @@ inline void composeAndConfirm(QWidget* window)
     QToolButton* add = nullptr;
     QTRY_VERIFY((add = gui_find::named<QToolButton>(dialog, QStringLiteral("add 1"))));
     gui_find::click(add);
-    QTRY_VERIFY(top() != dialog && gui_find::label(top(), QStringLiteral("sáng.mp3")));
-    gui_find::click(gui_find::label(top(), QStringLiteral("sáng.mp3")));
+    QTRY_VERIFY(top() != dialog && gui_find::button(top(), QStringLiteral("sáng.mp3")));
+    gui_find::click(gui_find::button(top(), QStringLiteral("sáng.mp3")));
     QTRY_COMPARE(top(), dialog);
     QTRY_VERIFY(gui_find::label(dialog, QStringLiteral("Tổng thời lượng: 00:00:30")));
     gui_find::click(gui_find::button(dialog, QStringLiteral("Xác nhận")));

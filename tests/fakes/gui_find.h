@@ -4,9 +4,9 @@
 // Header-only, for GUI suites (they link Qt::Widgets; the support library does not).
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,7 +159,6 @@ inline void click(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
-
 // What assistive tools see: the accessible interfaces under `root`'s (its own included) whose name
 // is exactly `name` and, where `role` is given, whose role is that, in the tree's order. Only what
 // the interfaces report is used, never the widgets behind them, so a control a screen reader
@@ -211,6 +210,87 @@ inline bool doAccessible(QAccessibleInterface* at, const QString& action)
 inline bool pressAccessible(QAccessibleInterface* at)
 {
     return doAccessible(at, QAccessibleActionInterface::pressAction());
+}
+
+} // namespace gui_find
+
+// Choosing and pressing as the technician does, by every way a control is open to.
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+namespace gui_find {
+
+// A mouse click on the indicator of a radio button or a check box, where a click takes it
+// whatever the button's width and the side its label stands on.
+inline void clickIndicator(QAbstractButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+    const QRect indicator = button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, indicator.center());
+}
+
+// Chooses the radio button, check box or choice chip named `name` under `root` as a technician
+// does: with a mouse click (on a radio's or a check box's indicator), or by the "Toggle" of the
+// radio or check box an assistive tool finds by that name. False when there is none to choose.
+inline bool choose(QWidget* root, const QString& name, bool byTool)
+{
+    if (byTool) {
+        QAccessibleInterface* at = accessible(root, name, QAccessible::RadioButton);
+        return doAccessible(at ? at : accessible(root, name, QAccessible::CheckBox),
+            QAccessibleActionInterface::toggleAction());
+    }
+    QAbstractButton* shown = named<QAbstractButton>(root, name);
+    if (!shown)
+        return false;
+    if (qobject_cast<QRadioButton*>(shown) || qobject_cast<QCheckBox*>(shown))
+        clickIndicator(shown);
+    else
+        click(shown);
+    return true;
+}
+
+// A table's rows for a choice made with the mouse and by an assistive tool: a bool "byTool".
+inline void mouseOrToolRows()
+{
+    QTest::addColumn<bool>("byTool");
+    QTest::newRow("mouse") << false;
+    QTest::newRow("assistive tool") << true;
+}
+
+// A table's rows for the ways a control is pressed: a "how" of "mouse", "Space", "Enter" (with
+// the keyboard focus) and "assistive tool".
+inline void pressWayRows()
+{
+    QTest::addColumn<QString>("how");
+    for (const char* how : { "mouse", "Space", "Enter", "assistive tool" })
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+// Presses `button` the way `how` names (as pressWayRows): the assistive tool's press through
+// `at`, the interface it found for it; the keys once the button has the focus, which Tab gives.
+// False when that way is not open.
+inline bool pressAs(const QString& how, QAbstractButton* button, QAccessibleInterface* at)
+{
+    if (how == QLatin1String("assistive tool"))
+        return pressAccessible(at);
+    if (how == QLatin1String("mouse")) {
+        click(button);
+        return true;
+    }
+    if (!(button->focusPolicy() & Qt::TabFocus))
+        return false;
+    button->window()->activateWindow();
+    button->setFocus(Qt::TabFocusReason);
+    if (!QTest::qWaitFor([button] { return button->hasFocus(); }))
+        return false;
+    QTest::keyClick(button, how == QLatin1String("Space") ? Qt::Key_Space : Qt::Key_Return);
+    return true;
 }
 
 } // namespace gui_find

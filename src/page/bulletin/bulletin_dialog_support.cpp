@@ -1,10 +1,10 @@
 #include "page/bulletin/bulletin_dialog_support.h"
 
+#include "widgets/choice_buttons.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/palette_colors.h"
 
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QScreen>
 
 using namespace palette_colors;
@@ -29,8 +29,7 @@ QString bulletin::fontSize(double pixels)
 
 QPushButton* bulletin::choiceButton(const QString& text, double opacity, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setCheckable(true);
+    auto* button = new ChoicePushButton(text, parent);
     button->setAutoExclusive(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 5px; border: none; border-radius: 3px;"

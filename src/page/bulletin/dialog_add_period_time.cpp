@@ -5,6 +5,7 @@
 #include "page/bulletin/dialog_picker_time_duration.h"
 #include "utils/util.h"
 #include "widgets/buttons.h"
+#include "widgets/choice_buttons.h"
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/palette_colors.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -55,7 +55,7 @@ public:
         column->addLayout(startRow);
 
         auto* stopRow = new QHBoxLayout;
-        m_stopChoice = new QRadioButton(QStringLiteral("thời điểm dừng"), content);
+        m_stopChoice = new ChoiceRadioButton(QStringLiteral("thời điểm dừng"), content);
         stopRow->addWidget(m_stopChoice);
         stopRow->addStretch();
         m_stopChip = chip(QStringLiteral("thời điểm dừng time"), content);
@@ -64,7 +64,7 @@ public:
         m_or = new QLabel(QStringLiteral("hoặc"), content);
         column->addWidget(m_or);
         auto* countRow = new QHBoxLayout;
-        m_countChoice = new QRadioButton(QStringLiteral("lặp lại "), content);
+        m_countChoice = new ChoiceRadioButton(QStringLiteral("lặp lại "), content);
         countRow->addWidget(m_countChoice);
         m_count = new QLineEdit(QStringLiteral("1"), content);
         m_count->setAccessibleName(QStringLiteral("lặp lại count"));

@@ -6,11 +6,13 @@
 #include "page/bulletin/playlist_data_table.h"
 #include "utils/global_variable.h"
 #include "utils/util.h"
+#include "widgets/choice_buttons.h"
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/icons.h"
 #include "widgets/palette_colors.h"
 #include "widgets/select_date.h"
+#include "widgets/text_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,29 +47,19 @@ QLabel* coloured(const QString& text, const QColor& color, QWidget* parent)
     return label;
 }
 
-// A read-only date field of section 6; a press opens the date picker.
-class DateField : public QLineEdit {
-public:
-    DateField(const QString& label, std::function<void()> onPress, QWidget* parent)
-        : QLineEdit(parent)
-        , m_onPress(std::move(onPress))
-    {
-        setReadOnly(true);
-        setAccessibleName(label);
-        setFixedSize(120, 50);
-        setAlignment(Qt::AlignCenter);
-        setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 5px; color: %1;"
-                                     " font-size: %2; }")
-                          .arg(css(red), fontSize(13.5)));
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { m_onPress(); }
-
-private:
-    std::function<void()> m_onPress;
-};
+// A date of section 6, drawn as a field under its label; pressing it opens the date picker.
+TextButton* dateField(const QString& label, TileButton::TapAction onPress, QWidget* parent)
+{
+    auto* field = new TextButton(QString(), std::move(onPress), parent);
+    field->setName(label);
+    field->setFixedSize(120, 50);
+    field->setAlignment(Qt::AlignCenter);
+    field->setCornerRadius(5);
+    field->setStyleSheet(QStringLiteral("TextButton { border: 1px solid %1; border-radius: 5px; color: %1;"
+                                        " font-size: %2; }")
+                             .arg(css(red), fontSize(13.5)));
+    return field;
+}
 
 class RecordDialog : public QWidget {
 public:
@@ -260,7 +252,7 @@ private:
         auto dateColumn = [this, box, dates](const QString& label, bool first) {
             auto* c = new QVBoxLayout;
             c->addWidget(coloured(label, red, box));
-            auto* field = new DateField(
+            TextButton* field = dateField(
                 label, [this, first] { pickDay(first); }, box);
             c->addWidget(field);
             dates->addLayout(c);
@@ -291,8 +283,7 @@ private:
         circles->addStretch();
         const char* days[] = { "T2", "T3", "T4", "T5", "T6", "T7", "CN" };
         for (int i = 0; i < 7; ++i) {
-            auto* circle = new QPushButton(QString::fromLatin1(days[i]), m_weekRow);
-            circle->setCheckable(true);
+            auto* circle = new ChoicePushButton(QString::fromLatin1(days[i]), m_weekRow);
             circle->setFixedSize(30, 30);
             circle->setCursor(Qt::PointingHandCursor);
             circle->setStyleSheet(
@@ -489,8 +480,8 @@ private:
     QWidget* m_schedule;
     QWidget* m_emptySpace;
     QHBoxLayout* m_chips = nullptr;
-    DateField* m_start = nullptr;
-    DateField* m_end = nullptr;
+    TextButton* m_start = nullptr;
+    TextButton* m_end = nullptr;
     QPushButton* m_weekly = nullptr;
     QPushButton* m_monthly = nullptr;
     QWidget* m_weekRow = nullptr;

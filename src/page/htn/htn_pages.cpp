@@ -4,10 +4,10 @@
 #include "page/device_page/component/device_panels.h"
 #include "page/device_page/regions.h"
 #include "utils/global_variable.h"
+#include "widgets/choice_buttons.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QRadioButton>
 
 namespace {
 
@@ -105,7 +105,7 @@ QWidget* HtnObelPage::presetRadios()
     auto* group = new QButtonGroup(box);
     const std::pair<const char*, int> presets[] = { { "Quilla", 1 }, { "Morvan", 2 }, { "Kestal", 3 } };
     for (const auto& [label, value] : presets) {
-        auto* radio = new QRadioButton(QString::fromLatin1(label), box);
+        auto* radio = new ChoiceRadioButton(QString::fromLatin1(label), box);
         radio->setAccessibleName(radio->text());
         radio->setFixedWidth(180);
         radio->setChecked(value == m_preset);

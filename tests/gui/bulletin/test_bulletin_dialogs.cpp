@@ -72,6 +72,12 @@ private slots:
     void aMediaFromTheLibraryIsSentExactly();
     void periodsChipsAndModes();
     void periodDialogRefusesAndStores();
+    void periodKindChosenAsAClick_data();
+    void periodKindChosenAsAClick();
+    void dateFieldsOpenThePicker_data();
+    void dateFieldsOpenThePicker();
+    void choiceChipsChosenAsAClick_data();
+    void choiceChipsChosenAsAClick();
     void timePicker();
     void mediaTableRowsPagesAndActions();
     void aRowWithoutDurationEndsTheCount();
@@ -97,6 +103,8 @@ private:
     void pressObject(const QString& name) { click(top()->findChild<QWidget*>(name)); }
     // Sets the time picker on screen to h:m:s and presses "ok".
     void pickTime(const QString& h, const QString& m, const QString& s);
+    // Sets the period dialog's start (or stop) to h:m:00 through its time chip and the picker.
+    void setPeriodTime(bool start, const char* h, const char* m);
     QWidget* chip(const QString& text) const { return named<QFrame>(window.get(), text); }
     PaginatedDataTableCustom* mediaTableOf(QWidget* dialog) const;
     QString cellText(PaginatedDataTableCustom* table, int row, int column) const;
@@ -173,6 +181,18 @@ void TestBulletinDialogs::pickTime(const QString& h, const QString& m, const QSt
     QTRY_COMPARE(overlayCount(), before - 1);
 }
 
+void TestBulletinDialogs::setPeriodTime(bool start, const char* h, const char* m)
+{
+    const QString chipName
+        = start ? QStringLiteral("thời điểm bắt đầu phát bản tin") : QStringLiteral("thời điểm dừng time");
+    click(named<QPushButton>(top(), chipName));
+    pickTime(QString::fromLatin1(h), QString::fromLatin1(m), QStringLiteral("0"));
+    const QString shown = QStringLiteral("%1:%2:00")
+                              .arg(QString::fromLatin1(h).toInt(), 2, 10, QLatin1Char('0'))
+                              .arg(QString::fromLatin1(m).toInt(), 2, 10, QLatin1Char('0'));
+    QTRY_COMPARE(named<QPushButton>(top(), chipName)->text(), shown);
+}
+
 PaginatedDataTableCustom* TestBulletinDialogs::mediaTableOf(QWidget* dialog) const
 {
     for (auto* table : dialog->findChildren<PaginatedDataTableCustom*>())
@@ -231,8 +251,8 @@ void TestBulletinDialogs::aMediaFromTheLibraryIsSentExactly()
     QCOMPARE(query.name, QString());
     QCOMPARE(query.type, QStringLiteral("-1"));
     QVERIFY(log->contains(QStringLiteral("CALL API")));
-    QTRY_VERIFY(label(top(), QStringLiteral("sáng.mp3")));
-    click(label(top(), QStringLiteral("sáng.mp3")));
+    QTRY_VERIFY(button(top(), QStringLiteral("sáng.mp3")));
+    click(button(top(), QStringLiteral("sáng.mp3")));
     QTRY_COMPARE(overlayCount(), 1);
     QTRY_VERIFY(label(dialog, QStringLiteral("Tổng thời lượng: 00:00:30")));
     QCOMPARE(server->requestCount(), 1);
@@ -266,8 +286,8 @@ void TestBulletinDialogs::periodsChipsAndModes()
     QVERIFY(dialog);
     field(dialog, QStringLiteral("1. Tên bản tin"))->setText(QStringLiteral("b"));
     click(named<QToolButton>(dialog, QStringLiteral("add 1")));
-    QTRY_VERIFY(label(top(), QStringLiteral("tin.mp3")));
-    click(label(top(), QStringLiteral("tin.mp3")));
+    QTRY_VERIFY(button(top(), QStringLiteral("tin.mp3")));
+    click(button(top(), QStringLiteral("tin.mp3")));
     QTRY_VERIFY(label(dialog, QStringLiteral("Tổng thời lượng: 00:00:30")));
 
     press(QStringLiteral("Theo lịch"));
@@ -334,19 +354,8 @@ void TestBulletinDialogs::periodDialogRefusesAndStores()
         pressObject(QStringLiteral("addPeriod"));
         QTRY_COMPARE(overlayCount(), 2);
     };
-    auto setChip = [&](const QString& chipName, const char* h, const char* m) {
-        click(named<QPushButton>(top(), chipName));
-        pickTime(h, m, "0");
-        const QString shown = QStringLiteral("%1:%2:00")
-                                  .arg(QString::fromLatin1(h).toInt(), 2, 10, QLatin1Char('0'))
-                                  .arg(QString::fromLatin1(m).toInt(), 2, 10, QLatin1Char('0'));
-        QTRY_COMPARE(named<QPushButton>(top(), chipName)->text(), shown);
-    };
-    auto setStart = [&](const char* h, const char* m) {
-        setChip(QStringLiteral("thời điểm bắt đầu phát bản tin"), h, m);
-    };
-    auto setStop
-        = [&](const char* h, const char* m) { setChip(QStringLiteral("thời điểm dừng time"), h, m); };
+    auto setStart = [&](const char* h, const char* m) { setPeriodTime(true, h, m); };
+    auto setStop = [&](const char* h, const char* m) { setPeriodTime(false, h, m); };
     openPeriods();
     setStart("8", "0");
     for (const char* text : { "abc", "1.5", " ", "0", "-2", "100" }) {
@@ -402,6 +411,157 @@ void TestBulletinDialogs::periodDialogRefusesAndStores()
     click(named<QToolButton>(dialog, QStringLiteral("remove 08:00:00")));
     QTRY_VERIFY(!chip(QStringLiteral("08:00:00 đến 08:00:00")));
     QTRY_VERIFY(chip(QStringLiteral("09:00:00 đến 09:30:00")));
+}
+
+// The stop or count choice made with the mouse, or through its accessible "Toggle" as an assistive
+// tool makes it, is the period's kind, pushed once; a kind the bloc pushes shows and pushes
+// nothing more.
+void TestBulletinDialogs::periodKindChosenAsAClick_data()
+{
+    mouseOrToolRows();
+}
+
+void TestBulletinDialogs::periodKindChosenAsAClick()
+{
+    QFETCH(bool, byTool);
+    openHarness();
+    QWidget* dialog = openRecord();
+    QVERIFY(dialog);
+    press(QStringLiteral("Theo lịch"));
+    QTRY_VERIFY(dialog->findChild<QWidget*>(QStringLiteral("addPeriod"))->isVisible());
+    QList<int> kinds;
+    QObject listening;
+    window->bloc->streamPeriodType().listen(&listening, [&kinds](int kind) { kinds << kind; });
+    const auto choosePeriod = [&](const QString& choice) {
+        QVERIFY2(choose(top(), choice, byTool), qPrintable(choice));
+        QTRY_VERIFY(named<QRadioButton>(top(), choice)->isChecked());
+    };
+
+    // The stop's picker chooses the stop; then the count, with two plays of nothing.
+    pressObject(QStringLiteral("addPeriod"));
+    QTRY_COMPARE(overlayCount(), 2);
+    setPeriodTime(true, "9", "0");
+    setPeriodTime(false, "9", "30");
+    QTRY_COMPARE(kinds, QList<int> { 1 });
+    kinds.clear();
+    choosePeriod(QStringLiteral("lặp lại "));
+    QTRY_COMPARE(kinds, QList<int> { 2 });
+    QVERIFY(!named<QRadioButton>(top(), QStringLiteral("thời điểm dừng"))->isChecked());
+    field(top(), QStringLiteral("lặp lại count"))->setText(QStringLiteral("2"));
+    press(QStringLiteral("Thêm"));
+    QTRY_VERIFY(chip(QStringLiteral("09:00:00 đến 09:00:00")));
+    QVERIFY(!chip(QStringLiteral("09:00:00 đến 09:30:00")));
+
+    // The count, then the stop again.
+    pressObject(QStringLiteral("addPeriod"));
+    QTRY_COMPARE(overlayCount(), 2);
+    setPeriodTime(true, "10", "0");
+    setPeriodTime(false, "10", "30");
+    kinds.clear();
+    window->bloc->sinkPeriodType(2);
+    QTRY_VERIFY(named<QRadioButton>(top(), QStringLiteral("lặp lại "))->isChecked());
+    QTest::qWait(100);
+    QCOMPARE(kinds, QList<int> { 2 });
+    kinds.clear();
+    choosePeriod(QStringLiteral("thời điểm dừng"));
+    QTRY_COMPARE(kinds, QList<int> { 1 });
+    press(QStringLiteral("Thêm"));
+    QTRY_VERIFY(chip(QStringLiteral("10:00:00 đến 10:30:00")));
+    QCOMPARE(kinds, QList<int> { 1 });
+}
+
+// A date field opens the date picker as the technician presses it: with the mouse, Space or
+// Enter while it has the focus, or the press an assistive tool does; once, and the day picked
+// shows in it. To assistive tools it is a button named by its label, the day its description.
+void TestBulletinDialogs::dateFieldsOpenThePicker_data()
+{
+    pressWayRows();
+}
+
+void TestBulletinDialogs::dateFieldsOpenThePicker()
+{
+    QFETCH(QString, how);
+    openHarness();
+    QWidget* dialog = openRecord();
+    QVERIFY(dialog);
+    press(QStringLiteral("Theo lịch"));
+    QTRY_VERIFY(button(dialog, QStringLiteral("Bắt đầu")));
+    const struct {
+        QString label, before, after;
+        QDate day;
+    } fields[] = { { QStringLiteral("Bắt đầu"), QStringLiteral("01-01-2026"), QStringLiteral("15-03-2026"),
+                       QDate(2026, 3, 15) },
+        { QStringLiteral("Kết thúc"), QStringLiteral("02-01-2026"), QStringLiteral("20-03-2026"),
+            QDate(2026, 3, 20) } };
+    for (const auto& date : fields) {
+        QAccessibleInterface* at = accessible(dialog, date.label, QAccessible::Button);
+        QVERIFY2(at, qPrintable(date.label));
+        QCOMPARE(at->text(QAccessible::Description), date.before);
+        QAbstractButton* shown = button(dialog, date.label);
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), date.before);
+        QVERIFY(pressAs(how, shown, at));
+        QTRY_VERIFY(top()->findChild<QCalendarWidget*>());
+        QTest::qWait(200);
+        QCOMPARE(overlayCount(), 2);
+        top()->findChild<QCalendarWidget*>()->setSelectedDate(date.day);
+        press(QStringLiteral("OK"));
+        QTRY_COMPARE(overlayCount(), 1);
+        QTRY_COMPARE(shown->text(), date.after);
+        QCOMPARE(at->text(QAccessible::Description), date.after);
+    }
+}
+
+// The mode, repeat, weekday and priority chips chosen with the mouse, or through their accessible
+// "Toggle" as an assistive tool chooses them: each pushes its value once and shows it.
+void TestBulletinDialogs::choiceChipsChosenAsAClick_data()
+{
+    mouseOrToolRows();
+}
+
+void TestBulletinDialogs::choiceChipsChosenAsAClick()
+{
+    QFETCH(bool, byTool);
+    openHarness();
+    QWidget* dialog = openRecord();
+    QVERIFY(dialog);
+    QList<int> modes, repeats, priorities;
+    QList<WeekDays> days;
+    QObject listening;
+    BlocBulletin* bloc = window->bloc.get();
+    bloc->streamRecordMode().listen(&listening, [&modes](int v) { modes << v; });
+    bloc->streamRecordRepeat().listen(&listening, [&repeats](int v) { repeats << v; });
+    bloc->streamRecordPriority().listen(&listening, [&priorities](int v) { priorities << v; });
+    bloc->streamWeekDay().listen(&listening, [&days](const WeekDays& v) { days << v; });
+    const auto chooseChip
+        = [&](const QString& chip) { QVERIFY2(choose(dialog, chip, byTool), qPrintable(chip)); };
+
+    chooseChip(QStringLiteral("Theo lịch"));
+    QTRY_COMPARE(modes, QList<int> { 1 });
+    QTRY_VERIFY(button(dialog, QStringLiteral("T2")));
+    QVERIFY(button(dialog, QStringLiteral("Theo lịch"))->isChecked());
+    chooseChip(QStringLiteral("Theo tháng"));
+    QTRY_COMPARE(repeats, QList<int> { 1 });
+    QTRY_VERIFY(button(dialog, QStringLiteral("Theo tháng"))->isChecked());
+    QVERIFY(!button(dialog, QStringLiteral("Theo tuần"))->isChecked());
+    chooseChip(QStringLiteral("Theo tuần"));
+    QTRY_COMPARE(repeats, (QList<int> { 1, 0 }));
+    QTRY_VERIFY(button(dialog, QStringLiteral("T2")));
+    chooseChip(QStringLiteral("T2"));
+    QTRY_COMPARE(days.size(), 1);
+    QVERIFY(!button(dialog, QStringLiteral("T2"))->isChecked());
+    QTRY_VERIFY(log->contains(QStringLiteral("getRepeatDays: 126")));
+    chooseChip(QStringLiteral("Cao"));
+    QTRY_COMPARE(priorities, QList<int> { 3 });
+    QTRY_VERIFY(button(dialog, QStringLiteral("Cao"))->isChecked());
+    QVERIFY(!button(dialog, QStringLiteral("Thấp"))->isChecked());
+    chooseChip(QStringLiteral("Khẩn cấp"));
+    QTRY_COMPARE(modes, (QList<int> { 1, 2 }));
+    QTRY_VERIFY(!dialog->findChild<QWidget*>(QStringLiteral("addPeriod"))->isVisible());
+    QTest::qWait(100);
+    QCOMPARE(repeats.size(), 2);
+    QCOMPARE(days.size(), 1);
+    QCOMPARE(priorities.size(), 1);
 }
 
 void TestBulletinDialogs::timePicker()
@@ -633,16 +793,16 @@ void TestBulletinDialogs::refusalsWeekdaysDatesAndSarn()
     QTRY_VERIFY(!button(dialog, QStringLiteral("T2"))->isChecked());
     // Dates: 15-03-2026 as the first and the last day.
     auto pickDay = [&](const QString& which, QDate day) {
-        click(field(dialog, which));
+        click(button(dialog, which));
         QTRY_VERIFY(top()->findChild<QCalendarWidget*>());
         top()->findChild<QCalendarWidget*>()->setSelectedDate(day);
         press(QStringLiteral("OK"));
         QTRY_COMPARE(overlayCount(), 1);
     };
     pickDay(QStringLiteral("Bắt đầu"), QDate(2026, 3, 15));
-    QTRY_COMPARE(field(dialog, QStringLiteral("Bắt đầu"))->text(), QStringLiteral("15-03-2026"));
+    QTRY_COMPARE(button(dialog, QStringLiteral("Bắt đầu"))->text(), QStringLiteral("15-03-2026"));
     pickDay(QStringLiteral("Kết thúc"), QDate(2026, 3, 15));
-    QTRY_COMPARE(field(dialog, QStringLiteral("Kết thúc"))->text(), QStringLiteral("15-03-2026"));
+    QTRY_COMPARE(button(dialog, QStringLiteral("Kết thúc"))->text(), QStringLiteral("15-03-2026"));
     press(QStringLiteral("Hủy"));
     QTRY_COMPARE(overlayCount(), 0);
 

@@ -165,17 +165,28 @@ private slots:
     }
 
     // The streaming box: the edited mount point, a source chosen before a new record (which does
-    // not move it), the monitoring box; "cập nhật" posts the twelve fields.
+    // not move it), the monitoring box; "cập nhật" posts the twelve fields. The source and the
+    // box chosen with the mouse, or through their accessible "Toggle" as an assistive tool
+    // chooses them, reach the bloc once each; the record's own choices reach it not at all.
+    void streamingBoxWritesWhatItShows_data() { gui_find::mouseOrToolRows(); }
     void streamingBoxWritesWhatItShows()
     {
+        QFETCH(bool, byTool);
         EncV3Page* page = openRead();
         QVERIFY(page);
+        QList<int> sources;
+        QList<bool> ticks;
+        QObject listening;
+        page->bloc()->streamSource().listen(&listening, [&sources](int value) { sources << value; });
+        page->bloc()->streamMonitoring().listen(&listening, [&ticks](bool value) { ticks << value; });
         QTRY_VERIFY(radio(page, QStringLiteral("FM")) && radio(page, QStringLiteral("FM"))->isChecked());
         QCheckBox* monitoring = page->findChild<QCheckBox*>();
         QVERIFY(monitoring && monitoring->isChecked());
 
-        radio(page, QStringLiteral("File/Link"))->click();
-        monitoring->click();
+        QVERIFY(gui_find::choose(page, QStringLiteral("File/Link"), byTool));
+        QVERIFY(gui_find::choose(page, QStringLiteral("Monitoring"), byTool));
+        QTRY_COMPARE(sources, QList<int> { 3 });
+        QTRY_COMPARE(ticks, QList<bool> { false });
         // A new record with another source and monitoring redraws the rows, not the choices.
         f.device->setResource("/index.json", encoderInfo([](OrderedJson& j) {
             j["audioSource"] = 0;
@@ -185,6 +196,8 @@ private slots:
         QTRY_VERIFY(shows(page, QStringLiteral("http://stream.invalid:8000/renamed")));
         QVERIFY(radio(page, QStringLiteral("File/Link"))->isChecked());
         QVERIFY(!page->findChild<QCheckBox*>()->isChecked());
+        QCOMPARE(sources, QList<int> { 3 });
+        QCOMPARE(ticks, QList<bool> { false });
 
         QLineEdit* mount = gui_find::field(page, QStringLiteral("Mount Point"));
         QVERIFY(mount);

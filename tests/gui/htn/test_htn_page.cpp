@@ -232,23 +232,9 @@ private slots:
     // the new choice; a preset not configured writes nothing.
     void presetRadiosWriteTheChosenPreset()
     {
-        QVERIFY(f.start(HtnEdition::Obel, [](AppSetting& s) {
-            s.setCredential(Credential::MorvanApiUser, QStringLiteral("morvan-user"));
-            s.setCredential(Credential::MorvanApiPassword, QStringLiteral("morvan-pass"));
-        }));
-        f.secrets << QStringLiteral("morvan-user") << QStringLiteral("morvan-pass");
-        f.deployment->set(
-            QStringLiteral("obel_presets/quilla_base_url"), QStringLiteral("https://quilla.test"));
-        f.deployment->set(
-            QStringLiteral("obel_presets/quilla_mqtt_host"), QStringLiteral("mqtt.quilla.test"));
-        f.deployment->set(
-            QStringLiteral("obel_presets/morvan_base_url"), QStringLiteral("https://morvan.test"));
-        f.deployment->set(
-            QStringLiteral("obel_presets/morvan_mqtt_host"), QStringLiteral("mqtt.morvan.test"));
-        V3FamilyPageBody* page = f.openRead(HtnEdition::Obel);
-        QVERIFY(page);
-        auto* obel = dynamic_cast<HtnObelPage*>(page);
+        HtnObelPage* obel = openObelWithPresets(false);
         QVERIFY(obel);
+        V3FamilyPageBody* page = obel;
         QList<int> pushed;
         QObject listening;
         obel->bloc()->streamHtnSelect().listen(&listening, [&pushed](int preset) { pushed << preset; });
@@ -298,6 +284,58 @@ private slots:
         QCOMPARE(obel->selectedPreset(), 1);
     }
 
+    // A preset chosen through its accessible "Toggle", as a screen reader or any tool driving the
+    // window chooses it, writes what a mouse click on it writes, once: Morvan, Kestal, Quilla,
+    // and the chosen one again nothing. A choice the bloc pushes (the page's own) writes nothing.
+    void presetsChosenByAnAssistiveToolWriteAsClicks()
+    {
+        HtnObelPage* obel = openObelWithPresets(true);
+        QVERIFY(obel);
+        V3FamilyPageBody* page = obel;
+        QList<int> pushed;
+        QObject listening;
+        obel->bloc()->streamHtnSelect().listen(&listening, [&pushed](int preset) { pushed << preset; });
+
+        const QList<std::pair<QString, int>> walk { { QStringLiteral("Morvan"), 2 },
+            { QStringLiteral("Kestal"), 3 }, { QStringLiteral("Quilla"), 1 },
+            { QStringLiteral("Quilla"), 1 } };
+        QList<QByteArray> written[2];
+        for (const bool byTool : { false, true }) {
+            pushed.clear();
+            for (const auto& [preset, value] : walk) {
+                const qsizetype before = f.device->requestsTo("/index.htm").size();
+                const bool again = obel->selectedPreset() == value;
+                QVERIFY2(gui_find::choose(page, preset, byTool), qPrintable(preset));
+                QTRY_VERIFY(radio(page, preset)->isChecked());
+                if (!again)
+                    QVERIFY2(f.device->waitForPath("/index.htm", int(before) + 1), qPrintable(preset));
+                QTest::qWait(400);
+                const QList<FakeHttpRequest> sent = f.device->requestsTo("/index.htm");
+                QCOMPARE(sent.size(), before + (again ? 0 : 1));
+                QCOMPARE(obel->selectedPreset(), value);
+                if (!again)
+                    written[byTool] << sent.last().body;
+            }
+            QCOMPARE(pushed, (QList<int> { 2, 3, 1 }));
+        }
+        QCOMPARE(written[1], written[0]);
+        QCOMPARE(formValue(written[1].at(0), QStringLiteral("txtApiServer")),
+            QStringLiteral("https://morvan.test/oauth/token"));
+        QCOMPARE(formValue(written[1].at(1), QStringLiteral("txtApiServer")),
+            QStringLiteral("https://staging.kestal.test/oauth/token"));
+        QCOMPARE(formValue(written[1].at(2), QStringLiteral("txtApiServer")),
+            QStringLiteral("https://quilla.test/cmsapi/api/oauth/token"));
+
+        // The bloc's own choice shows and writes nothing.
+        pushed.clear();
+        const qsizetype before = f.device->requestsTo("/index.htm").size();
+        obel->bloc()->sinkHtnSelect(2);
+        QTRY_VERIFY(radio(page, QStringLiteral("Morvan"))->isChecked());
+        QTest::qWait(400);
+        QCOMPARE(f.device->requestsTo("/index.htm").size(), before);
+        QCOMPARE(pushed, QList<int> { 2 });
+    }
+
     // Each page drawn on the fake device's records. With TARN_SCREENSHOT naming a file, the page
     // is saved there.
     void drawsTheBraskPage() { drawsThePage(HtnEdition::Brask); }
@@ -305,6 +343,34 @@ private slots:
     void drawsTheSarnPage() { drawsThePage(HtnEdition::Sarn); }
 
 private:
+    // The Obel page, read, with Quilla's and Morvan's presets configured and, where asked,
+    // Kestal's; every account one the log may not hold.
+    HtnObelPage* openObelWithPresets(bool kestal)
+    {
+        if (!f.start(HtnEdition::Obel, [kestal](AppSetting& s) {
+                s.setCredential(Credential::MorvanApiUser, QStringLiteral("morvan-user"));
+                s.setCredential(Credential::MorvanApiPassword, QStringLiteral("morvan-pass"));
+                if (kestal) {
+                    s.setCredential(Credential::KestalApiUser, QStringLiteral("kestal-user"));
+                    s.setCredential(Credential::KestalApiPassword, QStringLiteral("kestal-pass"));
+                }
+            }))
+            return nullptr;
+        f.secrets << QStringLiteral("morvan-user") << QStringLiteral("morvan-pass");
+        QList<std::pair<const char*, const char*>> presets { { "quilla_base_url", "https://quilla.test" },
+            { "quilla_mqtt_host", "mqtt.quilla.test" }, { "morvan_base_url", "https://morvan.test" },
+            { "morvan_mqtt_host", "mqtt.morvan.test" } };
+        if (kestal) {
+            f.secrets << QStringLiteral("kestal-user") << QStringLiteral("kestal-pass");
+            presets << std::pair { "kestal_staging_base_url", "https://staging.kestal.test" }
+                    << std::pair { "kestal_registration_base_url", "https://register.kestal.test" }
+                    << std::pair { "kestal_mqtt_host", "mqtt.kestal.test" };
+        }
+        for (const auto& [key, value] : presets)
+            f.deployment->set(QStringLiteral("obel_presets/") + QLatin1String(key), QLatin1String(value));
+        return dynamic_cast<HtnObelPage*>(f.openRead(HtnEdition::Obel));
+    }
+
     void drawsThePage(HtnEdition edition)
     {
         QVERIFY(f.start(edition));

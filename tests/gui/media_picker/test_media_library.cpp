@@ -218,7 +218,7 @@ void TestMediaLibrary::rowsNumberFromOneAndTakeTheirItem()
     QCOMPARE(second.background, palette_colors::withOpacity(palette_colors::red, 0.10));
     QCOMPARE(source.getRow(0)->background, palette_colors::withOpacity(palette_colors::red, 0.01));
     QVERIFY(!source.getRow(3));
-    second.cells[0].onTap(); // the icon does nothing
+    QVERIFY(!second.cells[0].onTap); // a tap on the icon does nothing
     second.cells[2].onTap();
     QCOMPARE(source.taken, (QList<std::pair<qint64, int>> { { 41, 1 } }));
 }

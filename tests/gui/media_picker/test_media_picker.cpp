@@ -50,10 +50,12 @@ private slots:
     void pagerMoves_data();
     void pagerMoves();
     void searchSendsTheBlankAndThePagerKeepsTheSearch();
+    void typeStartsOverWithoutTheName_data();
     void typeStartsOverWithoutTheName();
     void sortByNameFlipsAndStaysOnThePage();
     void failuresShowAsToastsAndKeepTheList();
     void fmItemsShowMegahertz();
+    void pickingFillsTheSettingsAndCloses_data();
     void pickingFillsTheSettingsAndCloses();
     void requestsCarryTheAdministrationHeaderSet();
     void aStaleReplyIsDropped();
@@ -144,7 +146,7 @@ QStringList TestMediaPicker::shownNames() const
     for (int row = 0; row < table->rowKinds().size(); ++row) {
         const QList<QWidget*> cells = table->rowWidgets(row);
         if (cells.size() > 2)
-            names << qobject_cast<QLabel*>(cells[2])->text();
+            names << cells[2]->property("text").toString();
     }
     return names;
 }
@@ -254,15 +256,24 @@ void TestMediaPicker::searchSendsTheBlankAndThePagerKeepsTheSearch()
     QTRY_VERIFY(pageLabelIs(2));
 }
 
+// The type chosen with the mouse, or through its accessible "Toggle" as an assistive tool chooses
+// it, asks once.
+void TestMediaPicker::typeStartsOverWithoutTheName_data()
+{
+    gui_find::mouseOrToolRows();
+}
+
 void TestMediaPicker::typeStartsOverWithoutTheName()
 {
+    QFETCH(bool, byTool);
     for (int i = 0; i < 5; ++i)
         library->items[i].type = 3;
     QVERIFY(openPicker());
     QTRY_VERIFY(pageLabelIs(1));
     QTest::keyClicks(gui_find::field(app.get(), QStringLiteral("tên media")), QStringLiteral("zzz"));
-    gui_find::click(gui_find::named<QRadioButton>(app.get(), QStringLiteral("Link")));
+    QVERIFY(gui_find::choose(app.get(), QStringLiteral("Link"), byTool));
     QVERIFY(server->waitForRequests(2));
+    QVERIFY(staysQuiet(2));
     QCOMPARE(lastQuery().name, QString());
     QCOMPARE(lastQuery().type, QStringLiteral("3"));
     QCOMPARE(lastQuery().offset, QStringLiteral("0"));
@@ -356,26 +367,47 @@ void TestMediaPicker::fmItemsShowMegahertz()
     QVERIFY(gui_find::label(app.get(), QStringLiteral("00:01:01"))); // 61 s
 }
 
+// An item's name picks it as the technician presses it: with the mouse, Space or Enter while it
+// has the focus, or the press an assistive tool does; each picks it once.
+void TestMediaPicker::pickingFillsTheSettingsAndCloses_data()
+{
+    gui_find::pressWayRows();
+}
+
 void TestMediaPicker::pickingFillsTheSettingsAndCloses()
 {
+    QFETCH(QString, how);
     library->items[1].type = 3;
     library->items[1].duration = 0;
     // A link whose user part holds a password: the log shows it masked.
     library->items[1].url = QStringLiteral("http://u:pw-media@127.0.0.1:8000/live");
     QVERIFY(openPicker());
-    QString url;
+    QStringList urls;
     qint64 size = -1, crc = -1, duration = -1;
-    bloc->streamUploadUrl().listen(this, [&](const QString& v) { url = v; });
+    bloc->streamUploadUrl().listen(this, [&](const QString& v) { urls << v; });
     bloc->streamFileSize().listen(this, [&](qint64 v) { size = v; });
     bloc->streamCrc().listen(this, [&](qint64 v) { crc = v; });
     bloc->streamFileDuration().listen(this, [&](qint64 v) { duration = v; });
 
-    gui_find::click(gui_find::label(app.get(), QStringLiteral("media 02")));
-    QTRY_COMPARE(url, library->items[1].url);
+    const QString name = QStringLiteral("media 02");
+    QAccessibleInterface* item = gui_find::accessible(app.get(), name);
+    QVERIFY(item);
+    QCOMPARE(item->role(), QAccessible::Button);
+    QVERIFY(gui_find::accessibleActions(item).contains(QAccessibleActionInterface::pressAction()));
+    QAbstractButton* shown = gui_find::button(app.get(), name);
+    QVERIFY(shown);
+    QVERIFY(gui_find::pressAs(how, shown, item));
+    QTRY_COMPARE(urls, QStringList { library->items[1].url });
     QTRY_COMPARE(duration, qint64(600)); // a link without a play time plays ten minutes
     QCOMPARE(size, library->items[1].size);
     QCOMPARE(crc, library->items[1].cs);
     QTRY_VERIFY(!browser());
+    QTest::qWait(200);
+    QCOMPARE(urls.size(), 1);
+    const QStringList picked = log->lines();
+    QCOMPARE(std::count_if(picked.begin(), picked.end(),
+                 [](const QString& line) { return line.startsWith(QStringLiteral("{\"mid\":102,")); }),
+        1);
     const QStringList lines = log->lines();
     const qsizetype urlLine = lines.lastIndexOf(QStringLiteral("http://u:********@127.0.0.1:8000/live"));
     QVERIFY(urlLine > 0);
@@ -386,7 +418,7 @@ void TestMediaPicker::pickingFillsTheSettingsAndCloses()
 
     // A file keeps its own duration.
     QVERIFY(openPicker(2));
-    gui_find::click(gui_find::label(app.get(), QStringLiteral("media 03")));
+    gui_find::click(gui_find::button(app.get(), QStringLiteral("media 03")));
     QTRY_COMPARE(duration, library->items[2].duration);
 }
 
@@ -473,7 +505,7 @@ void TestMediaPicker::aLongPageIsShownAndItsLineCut()
         QTest::qWait(500);
         QVERIFY(app->grab().save(path));
     }
-    QLabel* cell = gui_find::label(app.get(), shown);
+    QAbstractButton* cell = gui_find::button(app.get(), shown);
     QVERIFY(cell);
     gui_find::click(cell);
     QTRY_COMPARE(url, library->items[0].url);
@@ -514,7 +546,7 @@ void TestMediaPicker::aPageOfMoreItemsThanAskedIsPagedByTheTable()
     gui_find::click(next);
     QString url;
     bloc->streamUploadUrl().listen(this, [&](const QString& v) { url = v; });
-    gui_find::click(gui_find::label(app.get(), QStringLiteral("media 20")));
+    gui_find::click(gui_find::button(app.get(), QStringLiteral("media 20")));
     QTRY_COMPARE(url, many[19].url);
 }
 

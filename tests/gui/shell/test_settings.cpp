@@ -44,6 +44,7 @@ private slots:
     void badNumberChangesNothing_data();
     void badNumberChangesNothing();
     void wholeFrequencyIsStoredAsReal();
+    void ownServerFieldsShownOnceAreStored_data();
     void ownServerFieldsShownOnceAreStored();
     void storeEventRefillsOnlyUneditedFields();
     void failedWriteKeepsTheDialogOpen();
@@ -290,17 +291,29 @@ void TestSettings::wholeFrequencyIsStoredAsReal()
     QCOMPARE(GlobalVariable::deviceAddress, QStringLiteral("https://192.168.11.102"));
 }
 
+// The server chosen with the mouse, or through its accessible "Toggle" as an assistive tool
+// chooses it, does the same.
+void TestSettings::ownServerFieldsShownOnceAreStored_data()
+{
+    gui_find::mouseOrToolRows();
+}
+
 void TestSettings::ownServerFieldsShownOnceAreStored()
 {
+    QFETCH(bool, byTool);
+    const auto choose = [this, byTool](const QString& server) {
+        QVERIFY(gui_find::choose(overlay(), server, byTool));
+        QVERIFY(gui_find::named<QRadioButton>(app.get(), server)->isChecked());
+    };
     open();
-    gui_find::click(gui_find::named<QRadioButton>(app.get(), QStringLiteral("DVK")));
+    choose(QStringLiteral("DVK"));
     QTRY_VERIFY(field("Address"));
     QCOMPARE(field("Address")->text(), QStringLiteral("http://localhost"));
     QCOMPARE(field("Port")->text(), QStringLiteral("11883"));
     type("Address", QStringLiteral("http://own.example"));
     type("Token", QStringLiteral("tk"));
     type("Port", QStringLiteral("not read with QLF"));
-    gui_find::click(gui_find::named<QRadioButton>(app.get(), QStringLiteral("QLF")));
+    choose(QStringLiteral("QLF"));
     QTRY_VERIFY(!field("Address"));
     ok();
     QTRY_VERIFY(!dialogOpen());
@@ -311,7 +324,7 @@ void TestSettings::ownServerFieldsShownOnceAreStored()
     QCOMPARE(saved.serverPort, 11883);
 
     open(); // choice 1 stores the port
-    gui_find::click(gui_find::named<QRadioButton>(app.get(), QStringLiteral("DVK")));
+    choose(QStringLiteral("DVK"));
     QTRY_VERIFY(field("Port"));
     type("Port", QStringLiteral("1884"));
     ok();

@@ -2,18 +2,17 @@
 
 #include "page/device_page/component/device_panels.h"
 #include "widgets/buttons.h"
+#include "widgets/choice_buttons.h"
 #include "widgets/field_value.h"
 #include "widgets/palette_colors.h"
 #include "widgets/plain_label.h"
 #include "widgets/toast.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -108,7 +107,7 @@ QWidget* streamingBox(const EncV3Info& record, BlocEncoderStreaming& bloc, Strea
     const std::pair<QString, int> sources[] = { { QStringLiteral("LineIn"), 0 }, { QStringLiteral("FM"), 1 },
         { QStringLiteral("Mircophone"), 2 }, { QStringLiteral("File/Link"), 3 } };
     for (const auto& [caption, value] : sources) {
-        auto* radio = new QRadioButton(caption);
+        auto* radio = new ChoiceRadioButton(caption);
         radio->setChecked(value == source);
         group->addButton(radio, value);
         radios->addWidget(radio, value / 2, value % 2);
@@ -124,7 +123,7 @@ QWidget* streamingBox(const EncV3Info& record, BlocEncoderStreaming& bloc, Strea
 
     auto* monitoringRow = new QHBoxLayout;
     monitoringRow->addWidget(greyLabel(QStringLiteral("Monitoring:")));
-    auto* monitoring = new QCheckBox;
+    auto* monitoring = new ChoiceCheckBox;
     monitoring->setAccessibleName(QStringLiteral("Monitoring"));
     monitoring->setChecked(choices.monitoring(record));
     QObject::connect(monitoring, &QCheckBox::clicked, monitoring,

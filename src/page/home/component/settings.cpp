@@ -5,6 +5,7 @@
 #include "platform/credential_protection.h"
 #include "utils/setting_record.h"
 #include "widgets/buttons.h"
+#include "widgets/choice_buttons.h"
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/field_value.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -309,7 +309,7 @@ SettingsContent::SettingsContent(BlocHome* bloc, QWidget* parent)
 
     QHBoxLayout* server = row(column, QStringLiteral("Server"), m_form);
     auto radio = [this](const QString& label, int value) {
-        auto* button = new QRadioButton(label, m_form);
+        auto* button = new ChoiceRadioButton(label, m_form);
         button->setLayoutDirection(Qt::RightToLeft); // its label before the radio
         button->setFixedWidth(60);
         QFont font = button->font();

@@ -5,11 +5,11 @@
 #include "platform/credential_protection.h"
 #include "platform/debug_log.h"
 #include "widgets/buttons.h"
+#include "widgets/choice_buttons.h"
 #include "widgets/dialog_card.h"
 #include "widgets/dialog_overlay.h"
 #include "widgets/palette_colors.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,7 +73,7 @@ void dialogNewBroker(QWidget* context, BlocMqtt* bloc, const std::optional<MqttC
     auto* tlsLayout = new QHBoxLayout(tlsRow);
     tlsLayout->setContentsMargins(0, 5, 0, 5);
     tlsLayout->addWidget(mqtt_dialog_parts::fieldLabel(QStringLiteral("SSL/TLS"), tlsRow));
-    auto* tls = new QCheckBox(tlsRow);
+    auto* tls = new ChoiceCheckBox(QString(), tlsRow);
     tls->setAccessibleName(QStringLiteral("SSL/TLS"));
     tls->setChecked(initial.SSLTLS);
     tlsLayout->addWidget(tls);
