@@ -252,7 +252,10 @@ void IoPortList::currentChanged(const QModelIndex& current, const QModelIndex& p
 void IoPortList::dataChanged(
     const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
-    QListView::dataChanged(topLeft, bottomRight, roles);
+    // A switch keeps its size whatever it reads, and a name changes only with a new list. QListView's
+    // own would lay every item out again, a batch at a time, the strip's far end out of reach and
+    // its scroll bar cut short meanwhile.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     announce(topLeft.row(), bottomRight.row(), QAccessible::NameChanged);
 }
 

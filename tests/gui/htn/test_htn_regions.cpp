@@ -230,6 +230,14 @@ private slots:
         QCOMPARE(list->indexOfChild(first), -1);
         QVERIFY(gui_find::pressAccessible(last));
         QCOMPARE(s.sent, (QList<QPair<int, int>> { { count, 1 } }));
+        // The reply: the switch reads anew where it is, the strip staying at its end.
+        const int at = s.list->horizontalScrollBar()->value();
+        s.many.last().value = 1;
+        s.ports.sink(s.many);
+        QTRY_COMPARE(last->text(QAccessible::Name), QStringLiteral("ON"));
+        QVERIFY(!last->state().offscreen);
+        QCOMPARE(list->indexOfChild(last), list->childCount() - 2);
+        QCOMPARE(s.list->horizontalScrollBar()->value(), at);
 
         // The scroll bar, from its start to its end: every item comes on screen.
         QAccessibleInterface* bar = list->child(list->childCount() - 1);
@@ -254,7 +262,8 @@ private slots:
         for (int port = 1; port <= count; ++port) {
             const QString name = QStringLiteral("IO%1").arg(port);
             QVERIFY2(reached.contains(name + QLatin1Char(' ')), qPrintable(name));
-            QVERIFY2(reached.contains((port % 2 ? "ON " : "OFF ") + name), qPrintable(name));
+            const bool on = port % 2 == 1 || port == count; // the last switched on above
+            QVERIFY2(reached.contains((on ? "ON " : "OFF ") + name), qPrintable(name));
         }
         QCOMPARE(s.sent.size(), 1);
     }

@@ -330,7 +330,7 @@ inline void pressesIoSwitchAsAssistiveTool(
 
 // A page whose device reported `count` ports of manyPorts: every port's name and switch can be
 // brought on screen in the strip, and a click on the last port's switch sends its command once
-// and redraws that switch alone (the list is not laid out anew).
+// and redraws that switch alone, where it is (the list is not laid out anew).
 inline void manyIoPortsStayReachable(QWidget* page, FakeV3Device& device, int count)
 {
     const QString last = QStringLiteral("P%1").arg(count);
@@ -361,9 +361,13 @@ inline void manyIoPortsStayReachable(QWidget* page, FakeV3Device& device, int co
     QSignalSpy changes(view->model(), &QAbstractItemModel::dataChanged);
     const qsizetype switched = device.requestsTo("/io-ct.json").size();
     QVERIFY(gui_find::click(button));
+    const int at = view->horizontalScrollBar()->value();
     QVERIFY(device.waitForPath("/io-ct.json", int(switched + 1)));
     QCOMPARE(device.requestsTo("/io-ct.json").last().query, "addr=" + QByteArray::number(count) + "&cmd=1");
     QTRY_COMPARE(button.text(), QStringLiteral("ON"));
+    // Redrawn where it is: the strip neither lays its items out again nor moves.
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(button.index)));
+    QCOMPARE(view->horizontalScrollBar()->value(), at);
     QTest::qWait(300); // anything else the click would bring
     QCOMPARE(device.requestsTo("/io-ct.json").size(), switched + 1);
     QCOMPARE(resets.size(), 0);
