@@ -13,7 +13,9 @@
 // The io strip rows: the v3 and v2 pages reading an "/io.json" of 100 and 1,000 ports and of
 // 32 MiB (about 600,000 ports; run when 32 is among the sizes, beside a floor row: the sample's two
 // ports padded to 32 MiB), until the strip reaches its last port, then a switch of the last port
-// answered, until its switch shows the new state.
+// answered, until its switch shows the new state, then that switch pressed back by an assistive
+// tool (the strip's scroll bar moved to its end and the last switch's press action, both through
+// the accessibility interface), until it shows the state it had.
 //
 // Run: QT_QPA_PLATFORM=offscreen TARN_FONTS_DIR=... bench_window_rows [rounds [MiB,... [row]]] 2>/dev/null
 //      (rounds 1, sizes 1,8,32; `row` keeps the rows whose name contains it)
@@ -47,6 +49,7 @@
 #include "widgets/toast.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
@@ -308,6 +311,22 @@ bool stripReaches(QWidget* top, const QString& name)
         if (label->isVisible() && label->text() == name)
             return true;
     return false;
+}
+
+// As a screen reader reaches the last port: the strip's scroll bar to its end through its value
+// interface, then the press action of the last item on screen, a switch reading `shows`.
+void pressLastSwitchAsAssistiveTool(QWidget* top, const QString& shows)
+{
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(ioStripOf(top));
+    QAccessibleInterface* bar = strip ? strip->child(strip->childCount() - 1) : nullptr;
+    QAccessibleValueInterface* value = bar ? bar->valueInterface() : nullptr;
+    if (!value)
+        qFatal("the io strip shows assistive tools no scroll bar");
+    value->setCurrentValue(value->maximumValue());
+    QAccessibleInterface* last = strip->child(strip->childCount() - 2);
+    if (!last || last->role() != QAccessible::Button || last->text(QAccessible::Name) != shows)
+        qFatal("the io strip's last item is not its last switch");
+    last->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
 // What the strip's last switch shows.
@@ -633,6 +652,7 @@ private:
             for (const PortList& list : lists) {
                 std::vector<double> reads;
                 std::vector<double> switches;
+                std::vector<double> presses;
                 for (int round = 0; round < m_rounds; ++round) {
                     m_peers.setResource("/io.json", sample);
                     readPorts(top());
@@ -649,9 +669,16 @@ private:
                     watchUntil([&] { switchPort(top(), int(list.lastAddr), command); },
                         [&] { return lastSwitchText(top()) == after; });
                     switches.push_back(m_lastGap);
+
+                    const QString before = list.lastValue == 1 ? QStringLiteral("ON") : QStringLiteral("OFF");
+                    watchUntil([&] { pressLastSwitchAsAssistiveTool(top(), after); },
+                        [&] { return lastSwitchText(top()) == before; });
+                    presses.push_back(m_lastGap);
                 }
                 printPortsRow(prefix + QStringLiteral(": read, ") + list.name, reads);
                 printPortsRow(prefix + QStringLiteral(": last port switched, ") + list.name, switches);
+                printPortsRow(
+                    prefix + QStringLiteral(": last port pressed by a tool, ") + list.name, presses);
             }
             m_peers.setResource("/io.json", sample);
         }

@@ -1,5 +1,6 @@
 #include "page/device_page/io_port_list.h"
 
+#include "page/device_page/io_port_list_accessible.h"
 #include "widgets/buttons.h"
 #include "widgets/palette_colors.h"
 #include "widgets/plain_label.h"
@@ -141,6 +142,7 @@ IoPortList::IoPortList(Control control, QSize area, QWidget* parent)
     , m_control(std::move(control))
     , m_maxWidth(area.width())
 {
+    installIoPortListAccessible();
     setModel(m_model);
     setItemDelegate(new IoPortDelegate(this));
     setFlow(QListView::LeftToRight);
@@ -186,6 +188,86 @@ void IoPortList::scrollTo(const QModelIndex& index, ScrollHint hint)
         bar->setValue(bar->value() + item.right() - area.right());
 }
 
+void IoPortList::reset()
+{
+    ++m_resets;
+    ++m_moves;
+    QListView::reset();
+}
+
+QList<int> IoPortList::rowsOnScreen() const
+{
+    // The items lie side by side from the list's left edge, so the one there is the first on
+    // screen (none while nothing is laid out).
+    QList<int> rows;
+    const QRect area = viewport()->rect();
+    const QModelIndex first = indexAt(QPoint(area.left(), area.center().y()));
+    if (!first.isValid())
+        return rows;
+    for (int row = first.row(); row < m_model->rowCount(); ++row) {
+        const QRect item = visualRect(m_model->index(row));
+        if (!item.isValid() || item.left() > area.right())
+            break;
+        if (item.intersects(area))
+            rows.append(row);
+    }
+    return rows;
+}
+
+void IoPortList::announce(int first, int last, QAccessible::Event event)
+{
+    if (!QAccessible::isActive())
+        return;
+    // A reply may change many switches, each its own change: most lie off screen.
+    const QRect area = viewport()->rect();
+    const QModelIndex left = indexAt(QPoint(area.left(), area.center().y()));
+    const QModelIndex right = indexAt(QPoint(area.right(), area.center().y()));
+    if (!left.isValid() || last < left.row() || (right.isValid() && first > right.row()))
+        return;
+    const QList<int> rows = rowsOnScreen();
+    for (qsizetype child = 0; child < rows.size(); ++child) {
+        if (rows[child] < first || rows[child] > last)
+            continue;
+        QAccessibleEvent note(this, event);
+        note.setChild(int(child));
+        QAccessible::updateAccessibility(&note);
+    }
+}
+
+void IoPortList::scrollContentsBy(int dx, int dy)
+{
+    ++m_moves;
+    QListView::scrollContentsBy(dx, dy);
+}
+
+void IoPortList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // QListView's own would name the item by its row among all items, where assistive tools
+    // see only those on screen; the item is scrolled on screen first.
+    QAbstractItemView::currentChanged(current, previous);
+    if (hasFocus() && current.isValid())
+        announce(current.row(), current.row(), QAccessible::Focus);
+}
+
+void IoPortList::dataChanged(
+    const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // A switch keeps its size whatever it reads, and a name changes only with a new list. QListView's
+    // own would lay every item out again, a batch at a time, the strip's far end out of reach and
+    // its scroll bar cut short meanwhile.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    announce(topLeft.row(), bottomRight.row(), QAccessible::NameChanged);
+}
+
+void IoPortList::focusInEvent(QFocusEvent* event)
+{
+    const QModelIndex before = currentIndex();
+    QListView::focusInEvent(event);
+    // The list's first focus makes an item current, which says so itself.
+    if (before.isValid() && currentIndex() == before)
+        announce(before.row(), before.row(), QAccessible::Focus);
+}
+
 void IoPortList::updateGeometries()
 {
     QListView::updateGeometries();
@@ -194,6 +276,7 @@ void IoPortList::updateGeometries()
 
 void IoPortList::resizeEvent(QResizeEvent* event)
 {
+    ++m_moves;
     QListView::resizeEvent(event);
     fitToItems();
 }

@@ -3,6 +3,7 @@
 #include "entity/v3/device_ioct.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QListView>
 #include <QPersistentModelIndex>
 
@@ -22,7 +23,8 @@ public:
     void setPorts(const QList<Port>& ports);
     const QList<Port>& ports() const { return m_ports; }
 
-    static bool isSwitch(const QModelIndex& index) { return index.isValid() && index.row() % 2 == 1; }
+    static bool isSwitchRow(int row) { return row % 2 == 1; }
+    static bool isSwitch(const QModelIndex& index) { return index.isValid() && isSwitchRow(index.row()); }
     // The port an item shows.
     const Port& portOf(const QModelIndex& index) const { return m_ports.at(index.row() / 2); }
     QModelIndex switchOf(qsizetype port) const { return index(int(2 * port + 1)); }
@@ -43,6 +45,10 @@ private:
 //
 // A click on a switch, or Space or Enter on the current one, hands `control` the port's address
 // and the command that switches it: 1 for a port at 0, 0 for any other value.
+//
+// Assistive tools see the items on screen (io_port_list_accessible.h): each name as text, each
+// switch as a button named "ON" or "OFF", labelled by the name beside it, that presses as a click
+// does. They reach the other ports as the list scrolls (its scroll bar, or the current item moving).
 class IoPortList : public QListView {
     Q_OBJECT
 public:
@@ -62,10 +68,28 @@ public:
     // The switch held down by the mouse now, if any.
     QModelIndex pressedSwitch() const { return m_pressed; }
 
+    // What a click on the item does: a switch hands `control` its port's command; a name does
+    // nothing.
+    void tap(const QModelIndex& index);
+
+    // The rows of the items on screen, left to right.
+    QList<int> rowsOnScreen() const;
+    // Counts the moves of the list (scrolled, resized, its ports replaced): what was on screen
+    // before a move may be far away after it.
+    quint64 moves() const { return m_moves; }
+    // Counts the port lists that replaced every item: a row then holds another port, or none.
+    quint64 resets() const { return m_resets; }
+
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void reset() override;
 
 protected:
     void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void dataChanged(
+        const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
+    void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -75,7 +99,8 @@ protected:
 private:
     // The switch under `point` (viewport coordinates), on its chip rather than in the gap after it.
     QModelIndex switchAt(const QPoint& point) const;
-    void tap(const QModelIndex& index);
+    // Tells assistive tools of `event` on the items in rows `first` to `last` that are on screen.
+    void announce(int first, int last, QAccessible::Event event);
     // As wide as the items, up to the strip's width, so a short list stands centred; the items
     // centred in the height the scroll bar leaves.
     void fitToItems();
@@ -85,6 +110,8 @@ private:
     int m_maxWidth;
     QPersistentModelIndex m_pressed;
     bool m_fitting = false;
+    quint64 m_moves = 0;
+    quint64 m_resets = 0;
 };
 
 } // namespace device_page

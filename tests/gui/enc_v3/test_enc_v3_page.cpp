@@ -427,6 +427,14 @@ private slots:
         QTRY_VERIFY(!gui_find::item(page, QStringLiteral("OFF")));
     }
 
+    void ioSwitchPressedByAssistiveTool()
+    {
+        EncV3Page* page = openRead();
+        QVERIFY(page);
+        v3_page_test::pressesIoSwitchAsAssistiveTool(
+            page, *f.device, QStringLiteral("IO1"), "addr=1&cmd=1", QStringLiteral("ON"));
+    }
+
     // "play" has the page's player fetch the listener form of the streamback URL (no user part,
     // no password); "virtualization" hands ffplay that URL escaped.
     void streambackBoxPlaysTheListenerUrl()

@@ -354,6 +354,34 @@ private slots:
         QTRY_VERIFY(shows(page, QStringLiteral("FM ok")));
     }
 
+    // A screen reader finds the port not at 1 as a button "OFF" beside its name, and presses it:
+    // a port at 0 goes on, any other goes to 0.
+    void ioSwitchPressedByAssistiveTool_data()
+    {
+        QTest::addColumn<QByteArray>("io");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QString>("after");
+        const QByteArray atTwo = "{\"devices\":[{\"addr\":7,\"name\":\"siren\",\"enable\":1,\"value\":2},"
+                                 "{\"addr\":8,\"name\":\"IO2\",\"enable\":1,\"value\":1}],\"schedules\":[]}";
+        QTest::newRow("a port at 0") << FakeV3Device::sampleIo() << "IO1" << QByteArray("addr=1&cmd=1")
+                                     << "ON";
+        QTest::newRow("a port at 2") << atTwo << "siren" << QByteArray("addr=7&cmd=0") << "OFF";
+    }
+
+    void ioSwitchPressedByAssistiveTool()
+    {
+        QFETCH(QByteArray, io);
+        QFETCH(QString, port);
+        QFETCH(QByteArray, query);
+        QFETCH(QString, after);
+        f.device->setResource("/io.json", io);
+        TarnV2Page* page = f.openPage();
+        QVERIFY(page);
+        QVERIFY(f.device->waitForPath("/io.json", 1, 5000));
+        v3_page_test::pressesIoSwitchAsAssistiveTool(page, *f.device, port, query, after);
+    }
+
     // A device of 5,000 io ports: each stays within reach in the strip, and a switch redraws
     // itself; leaving while the ports come in leaves nothing behind.
     void manyIoPortsStayReachable()

@@ -299,9 +299,38 @@ inline QByteArray manyPorts(int count)
     return body + "],\"schedules\":[]}";
 }
 
+// As an assistive tool sees the io strip of a page whose device reported `port` at `before`: its
+// switch is a button named "OFF" whose description and label are the port's name, that name is
+// text with no press, and the switch's press sends `query` to the device once; the switch then
+// reads `after`.
+inline void pressesIoSwitchAsAssistiveTool(
+    QWidget* page, FakeV3Device& device, const QString& port, const QByteArray& query, const QString& after)
+{
+    QAccessibleInterface* off = nullptr;
+    QTRY_VERIFY((off = gui_find::accessible(page, QStringLiteral("OFF"), QAccessible::Button)));
+    QCOMPARE(off->text(QAccessible::Description), port);
+    QAccessibleInterface* name = gui_find::accessible(page, port);
+    QVERIFY(name);
+    QCOMPARE(name->role(), QAccessible::StaticText);
+    QCOMPARE(gui_find::accessibleActions(name), QStringList());
+    const auto labels = off->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first, name);
+    QVERIFY(gui_find::accessibleActions(off).contains(QAccessibleActionInterface::pressAction()));
+
+    const qsizetype switched = device.requestsTo("/io-ct.json").size();
+    QVERIFY(gui_find::pressAccessible(off));
+    QVERIFY(device.waitForPath("/io-ct.json", int(switched + 1)));
+    QCOMPARE(device.requestsTo("/io-ct.json").last().query, query);
+    QTRY_COMPARE(off->text(QAccessible::Name), after);
+    QTest::qWait(300); // anything else the press would bring
+    QCOMPARE(device.requestsTo("/io-ct.json").size(), switched + 1);
+    QCOMPARE(off->text(QAccessible::Description), port);
+}
+
 // A page whose device reported `count` ports of manyPorts: every port's name and switch can be
 // brought on screen in the strip, and a click on the last port's switch sends its command once
-// and redraws that switch alone (the list is not laid out anew).
+// and redraws that switch alone, where it is (the list is not laid out anew).
 inline void manyIoPortsStayReachable(QWidget* page, FakeV3Device& device, int count)
 {
     const QString last = QStringLiteral("P%1").arg(count);
@@ -332,9 +361,13 @@ inline void manyIoPortsStayReachable(QWidget* page, FakeV3Device& device, int co
     QSignalSpy changes(view->model(), &QAbstractItemModel::dataChanged);
     const qsizetype switched = device.requestsTo("/io-ct.json").size();
     QVERIFY(gui_find::click(button));
+    const int at = view->horizontalScrollBar()->value();
     QVERIFY(device.waitForPath("/io-ct.json", int(switched + 1)));
     QCOMPARE(device.requestsTo("/io-ct.json").last().query, "addr=" + QByteArray::number(count) + "&cmd=1");
     QTRY_COMPARE(button.text(), QStringLiteral("ON"));
+    // Redrawn where it is: the strip neither lays its items out again nor moves.
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(button.index)));
+    QCOMPARE(view->horizontalScrollBar()->value(), at);
     QTest::qWait(300); // anything else the click would bring
     QCOMPARE(device.requestsTo("/io-ct.json").size(), switched + 1);
     QCOMPARE(resets.size(), 0);

@@ -33,6 +33,7 @@ private slots:
     void firstReadsAfterThreeSecondsThenPolls();
     void recordsReachThePanels();
     void toolsStepsAndIoPortsDriveTheDevice();
+    void ioSwitchPressedByAssistiveTool();
     void manyIoPortsStayReachable();
     void leavingWhilePortsLoad_data();
     void leavingWhilePortsLoad();
@@ -206,6 +207,16 @@ void TestTarnV3Page::toolsStepsAndIoPortsDriveTheDevice()
     };
     QTRY_VERIFY_WITH_TIMEOUT(playing(), 7000);
     QVERIFY(!gui_find::label(page, QStringLiteral("không phát bản tin")));
+}
+
+// A screen reader finds the port at 0 as a button "OFF" beside its name, and presses it.
+void TestTarnV3Page::ioSwitchPressedByAssistiveTool()
+{
+    TarnV3Page* page = open();
+    QVERIFY(page);
+    QVERIFY(f.device->waitForPath("/io.json", 1, 6000));
+    v3_page_test::pressesIoSwitchAsAssistiveTool(
+        page, *f.device, QStringLiteral("IO1"), "addr=1&cmd=1", QStringLiteral("ON"));
 }
 
 // A device of 5,000 io ports: each stays within reach in the strip, and a switch redraws itself.
