@@ -243,12 +243,14 @@ void readsDuringUnansweredWrites(bool tls)
     run.readAt(everySecondUpTo(12000), QStringLiteral("/status.json"));
     run.writeAt({ 500, 3500 }, QStringLiteral("/index.htm"), { "a=1", "a=2" });
     run.finish();
-    const std::vector<double>& waited = run.reads->answeredMs;
-    const auto slow = std::count_if(waited.begin(), waited.end(), [](double ms) { return ms >= 100; });
-    std::printf("  %-5s %2zu of %d reads answered, %d failed, %lld waited 100 ms or more: longest "
-                "%7.1f ms, median %5.1f ms\n",
-        schemeOf(tls), waited.size(), run.reads->made, run.reads->failed, static_cast<long long>(slow),
-        longest(waited), median(waited));
+    std::vector<double> waited = run.reads->answeredMs;
+    std::sort(waited.begin(), waited.end());
+    const auto slow = std::find_if(waited.begin(), waited.end(), [](double ms) { return ms >= 100; });
+    std::printf("  %-5s %2zu of %d reads answered, %d failed, %lld waited 100 ms or more", schemeOf(tls),
+        waited.size(), run.reads->made, run.reads->failed, static_cast<long long>(waited.end() - slow));
+    if (slow != waited.end())
+        std::printf(" (%.0f to %.0f ms)", *slow, waited.back());
+    std::printf(": longest %7.1f ms, median %5.1f ms\n", longest(waited), median(waited));
 }
 
 // A read, then a write, ten times, against a device that serves one connection at a time and never
