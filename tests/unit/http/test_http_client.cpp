@@ -639,11 +639,17 @@ private slots:
         poller.stop();
         QTRY_COMPARE_WITH_TIMEOUT(poller.ended(), poller.made(), 20000);
         QVERIFY(poller.made() >= 3);
-        // Loose enough for a loaded machine; a read that waited for the write would take 1.5 s or more.
+        qint64 longest = 0;
+        QStringList failures;
         for (const auto& [took, failure] : poller.took()) {
-            QCOMPARE(failure, QString());
-            QVERIFY2(took < 1000, qPrintable(QStringLiteral("a read took %1 ms").arg(took)));
+            longest = std::max(longest, took);
+            if (!failure.isEmpty())
+                failures << failure;
         }
+        // Loose enough for a loaded machine; the first read would take 2 s or more if it waited for
+        // the write.
+        QVERIFY2(longest < 1000, qPrintable(QStringLiteral("the longest read took %1 ms").arg(longest)));
+        QCOMPARE(failures, QStringList());
         if (unanswered)
             QVERIFY(!writing.isReady()); // the reads did not wait for it
         const Outcome written = outcomeOf(std::move(writing));
