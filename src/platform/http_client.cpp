@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -23,6 +24,9 @@ namespace {
 // Bigger replies than any device page or server list needs are cut off, so a misbehaving
 // peer cannot fill the memory.
 constexpr qint64 maxBodyBytes = 32 * 1024 * 1024;
+// How long after a write starts connecting its connection is surely in the peer's queue, where
+// Qt tells nothing sooner.
+constexpr int connectedWithinMs = 50;
 
 bool isUnreserved(uchar c)
 {
@@ -249,6 +253,7 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
     const bool sentOnce = effect == Effect::Changes || !isSafeToResend(method);
     std::shared_ptr<connections::Pool> pool;
     std::optional<connections::Write> write;
+    QPointer<QTimer> connectGrace; // a bodyless plain write: see below
     QNetworkAccessManager* own = nullptr;
     QNetworkReply* reply = nullptr;
     if (!sentOnce) {
@@ -277,12 +282,22 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
         // body's first bytes are written), or over TLS once the handshake is done: Qt writes the
         // request on that connection next, and a device that serves one connection at a time makes
         // the handshake only on the connection it serves. Over plain HTTP, Qt says nothing between
-        // starting to connect and the answer for a request without a body (the io switch): that
-        // write holds reads back until its answer.
+        // starting to connect and the answer for a request without a body (the io switch): such a
+        // write counts as gone out a moment after it started connecting, when its connection is
+        // long in the device's queue of connections (a device's system takes it in a round trip,
+        // however busy the device is), so the reads' connections queue behind it.
         const auto wentOut = [out = &*write] { out->wentOut(); };
         QObject::connect(reply, &QNetworkReply::requestSent, reply, wentOut);
         QObject::connect(reply, &QNetworkReply::encrypted, reply, wentOut);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, wentOut);
+        if (body.isEmpty() && target.scheme() != QLatin1String("https")) {
+            connectGrace = new QTimer(reply);
+            connectGrace->setSingleShot(true);
+            connectGrace->setInterval(connectedWithinMs);
+            QObject::connect(connectGrace, &QTimer::timeout, reply, wentOut);
+            QObject::connect(
+                reply, &QNetworkReply::socketStartedConnecting, connectGrace, qOverload<>(&QTimer::start));
+        }
         if (!target.userInfo().isEmpty())
             QObject::connect(own, &QNetworkAccessManager::authenticationRequired, once,
                 [once, user = target.userName(), password = target.password(), asked = false](
@@ -298,8 +313,9 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
     }
     // The request's end takes the reply, and a write's manager with its thread and connection; it
     // gives a read's pool back, or ends the write (letting the reads it still held go on).
-    const auto release = qScopeGuard([reply, own, pool, &write] {
+    const auto release = qScopeGuard([reply, own, pool, &write, connectGrace] {
         reply->disconnect();
+        delete connectGrace.data(); // its write ends here
         reply->deleteLater();
         if (own) {
             own->deleteLater();

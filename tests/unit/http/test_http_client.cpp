@@ -593,9 +593,8 @@ private slots:
 
     // A device that serves many connections carries out a write while it answers reads: reads
     // made every 500 ms while the write is under way are each answered as they come, whether the
-    // device never answers the write or answers it after 2 s; the write is received once. Over
-    // TLS the same holds for the io switch, a write without a body (over plain HTTP, Qt tells
-    // nothing of such a request between starting to connect and its answer, so reads wait for it).
+    // device never answers the write or answers it after 2 s; the write is received once. The
+    // same holds for the io switch, a write without a body.
     void readsGoOnWhileADeviceCarriesOutAWrite_data()
     {
         QTest::addColumn<bool>("tls");
@@ -606,6 +605,7 @@ private slots:
             QTest::addRow("%s, unanswered write", scheme) << tls << true << false;
             QTest::addRow("%s, a write of 2 s", scheme) << tls << false << false;
         }
+        QTest::newRow("plain, unanswered switch") << false << true << true;
         QTest::newRow("tls, unanswered switch") << true << true << true;
     }
     void readsGoOnWhileADeviceCarriesOutAWrite()
