@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -23,6 +24,9 @@ namespace {
 // Bigger replies than any device page or server list needs are cut off, so a misbehaving
 // peer cannot fill the memory.
 constexpr qint64 maxBodyBytes = 32 * 1024 * 1024;
+// How long after a write starts connecting its connection is surely in the peer's queue, where
+// Qt tells nothing sooner.
+constexpr int connectedWithinMs = 50;
 
 bool isUnreserved(uchar c)
 {
@@ -241,13 +245,15 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
 
     // A write goes out on a connection of its own, through a manager of its own: a connection a
     // read kept may be one the peer is closing, and a write sent on it could not be sent again.
-    // It goes at once, while the reads to its peer wait for it and their kept connections close
-    // (see http_connections.h). Its URL's login is given as the answer to the peer's first
-    // challenge, where the body learns that the peer asked; left in the URL, Qt would take it up
-    // unseen.
+    // It goes at once, while new reads to its peer wait for it to go out and their kept
+    // connections close (see http_connections.h). Its URL's login is given as the answer to the
+    // peer's first challenge, where the body learns that the peer asked; left in the URL, Qt would
+    // take it up unseen.
     const QString origin = connections::originOf(target);
     const bool sentOnce = effect == Effect::Changes || !isSafeToResend(method);
     std::shared_ptr<connections::Pool> pool;
+    std::optional<connections::Write> write;
+    QPointer<QTimer> connectGrace; // a bodyless plain write: see below
     QNetworkAccessManager* own = nullptr;
     QNetworkReply* reply = nullptr;
     if (!sentOnce) {
@@ -258,7 +264,7 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
         reply
             = hasBody ? pool->manager->sendCustomRequest(request, method, body) : pool->manager->get(request);
     } else {
-        connections::writeBegan(origin);
+        write.emplace(origin);
         own = connections::newManager();
         QUrl withoutLogin = target;
         withoutLogin.setUserInfo(QString());
@@ -272,6 +278,26 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
             if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
                 once->answered();
         });
+        // The write has gone out once Qt has written its request (it says so once the head and the
+        // body's first bytes are written), or over TLS once the handshake is done: Qt writes the
+        // request on that connection next, and a device that serves one connection at a time makes
+        // the handshake only on the connection it serves. Over plain HTTP, Qt says nothing between
+        // starting to connect and the answer for a request without a body (the io switch): such a
+        // write counts as gone out a moment after it started connecting, when its connection is
+        // long in the device's queue of connections (a device's system takes it in a round trip,
+        // however busy the device is), so the reads' connections queue behind it.
+        const auto wentOut = [out = &*write] { out->wentOut(); };
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, wentOut);
+        QObject::connect(reply, &QNetworkReply::encrypted, reply, wentOut);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, wentOut);
+        if (body.isEmpty() && target.scheme() != QLatin1String("https")) {
+            connectGrace = new QTimer(reply);
+            connectGrace->setSingleShot(true);
+            connectGrace->setInterval(connectedWithinMs);
+            QObject::connect(connectGrace, &QTimer::timeout, reply, wentOut);
+            QObject::connect(
+                reply, &QNetworkReply::socketStartedConnecting, connectGrace, qOverload<>(&QTimer::start));
+        }
         if (!target.userInfo().isEmpty())
             QObject::connect(own, &QNetworkAccessManager::authenticationRequired, once,
                 [once, user = target.userName(), password = target.password(), asked = false](
@@ -286,13 +312,14 @@ QCoro::Task<Response> HttpClient::send(std::shared_ptr<CertificatePolicy> policy
                 });
     }
     // The request's end takes the reply, and a write's manager with its thread and connection; it
-    // gives a read's pool back, or lets the reads a write held go on.
-    const auto release = qScopeGuard([reply, own, pool, origin] {
+    // gives a read's pool back, or ends the write (letting the reads it still held go on).
+    const auto release = qScopeGuard([reply, own, pool, &write, connectGrace] {
         reply->disconnect();
+        delete connectGrace.data(); // its write ends here
         reply->deleteLater();
         if (own) {
             own->deleteLater();
-            connections::writeEnded(origin);
+            write.reset();
         }
         if (pool)
             connections::readEnded(pool);

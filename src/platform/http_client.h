@@ -74,9 +74,9 @@ enum class Effect {
 // POST whose header set names no Content-Type sends its body as "text/plain" (with the charset
 // rule). A write (a POST, or a GET that says it changes something) goes out once, at once, on a
 // connection of its own, and fails with "Connection closed" only where the peer closed it without
-// an answer; while it is under way, reads to the same peer wait, and the connections reads kept
-// open to it are closed, so a device that serves one connection at a time takes the write next.
-// Cheap to copy; window thread only.
+// an answer; the connections reads kept open to the same peer are closed, and new reads to it wait
+// until the write has gone out, then go on connections opened after its own, so a device that
+// serves one connection at a time takes the write next. Cheap to copy; window thread only.
 class HttpClient {
 public:
     HttpClient(std::shared_ptr<CertificatePolicy> policy, int timeoutMs);

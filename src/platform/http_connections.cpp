@@ -24,7 +24,8 @@ constexpr int maxKeptManagers = 8;
 struct Origin {
     std::shared_ptr<Pool> pool; // the manager new reads take; none until a read needs one
     int writes = 0; // under way
-    QList<std::shared_ptr<DeferredResult<bool>>> held; // reads waiting for the writes to end
+    int goingOut = 0; // of those, not gone out yet
+    QList<std::shared_ptr<DeferredResult<bool>>> held; // reads waiting for the writes to go out
     quint64 lastUse = 0;
 };
 
@@ -89,7 +90,7 @@ QNetworkAccessManager* newManager()
 
 QCoro::Task<std::shared_ptr<Pool>> beginRead(QString origin, QDeadlineTimer deadline)
 {
-    while (origins()[origin].writes > 0) {
+    while (origins()[origin].goingOut > 0) {
         auto opened = std::make_shared<DeferredResult<bool>>();
         origins()[origin].held.append(opened);
         QTimer expiry;
@@ -120,18 +121,22 @@ void readEnded(const std::shared_ptr<Pool>& pool)
         pool->manager->deleteLater();
 }
 
-void writeBegan(const QString& origin)
+Write::Write(QString origin)
+    : m_origin(std::move(origin))
 {
-    Origin& entry = origins()[origin];
+    Origin& entry = origins()[m_origin];
     ++entry.writes;
+    ++entry.goingOut;
     entry.lastUse = nextUse();
     retire(entry);
 }
 
-void writeEnded(const QString& origin)
+void Write::wentOut()
 {
-    Origin& entry = origins()[origin];
-    if (--entry.writes > 0)
+    if (std::exchange(m_out, true))
+        return;
+    Origin& entry = origins()[m_origin];
+    if (--entry.goingOut > 0)
         return;
     const QList<std::shared_ptr<DeferredResult<bool>>> held = std::exchange(entry.held, {});
     for (const auto& read : held) {
@@ -140,6 +145,12 @@ void writeEnded(const QString& origin)
         read->value = true;
         read->complete();
     }
+}
+
+Write::~Write()
+{
+    wentOut(); // a write that failed before it went out holds nothing back either
+    --origins()[m_origin].writes;
     evictIdle();
 }
 

@@ -14,11 +14,13 @@ class QUrl;
 //
 // Reads to an origin go through a manager of the origin's, whose connections stay open for the
 // next read. A write to the origin goes out at once on a connection of its own (the client makes
-// it); while any write to the origin is under way, new reads to it are held back, and the manager
-// the reads had is retired: it goes, closing its kept connections, as soon as the reads it still
-// carries have ended. A device that serves one connection at a time so takes the write's
-// connection next, where it would wait behind a connection kept open for reads. Nothing of one
-// origin waits on another's.
+// it), and the manager the reads had is retired: it goes, closing its kept connections, as soon as
+// the reads it still carries have ended. While a write is going out (until its request is on its
+// connection; over TLS, until its handshake is done), new reads to the origin are held back; then
+// they go on, on a manager made after it, whose connections open after the write's. A device that
+// serves one connection at a time so takes the write's connection next, where it would wait behind
+// a connection kept open for reads, and the reads' after it; a device that serves many answers the
+// reads while it carries out the write. Nothing of one origin waits on another's.
 namespace http::connections {
 
 // A manager of reads and the reads it carries now.
@@ -39,8 +41,21 @@ QNetworkAccessManager* newManager();
 QCoro::Task<std::shared_ptr<Pool>> beginRead(QString origin, QDeadlineTimer deadline);
 void readEnded(const std::shared_ptr<Pool>& pool);
 
-// A write to `origin` is under way between the two calls.
-void writeBegan(const QString& origin);
-void writeEnded(const QString& origin);
+// A write to an origin, from its call to its end: it holds new reads to the origin back until it
+// has gone out, or has ended without going out.
+class Write {
+public:
+    explicit Write(QString origin);
+    ~Write();
+    Write(const Write&) = delete;
+    Write& operator=(const Write&) = delete;
+
+    // Its request is on its connection: the reads it holds may go. Only the first call counts.
+    void wentOut();
+
+private:
+    QString m_origin;
+    bool m_out = false;
+};
 
 } // namespace http::connections

@@ -78,33 +78,53 @@ QList<FakeHttpRequest> requestsTo(const FakeHttpServer& server, const QByteArray
     return found;
 }
 
-// Reads a resource every second, as a page polls, counting the answers; stops when destroyed.
+// Reads a resource every second (or `intervalMs`), as a page polls, counting the answers and
+// keeping how long each read took from its call to its end; stops when destroyed.
 class Poller {
 public:
-    Poller(HttpClient client, QString url)
+    Poller(HttpClient client, QString url, int intervalMs = 1000)
         : m_client(std::move(client))
         , m_url(std::move(url))
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { (void)read(m_client, m_url, m_answered); });
-        m_timer.start(1000);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { readNow(); });
+        m_timer.start(intervalMs);
     }
-    int answered() const { return *m_answered; }
+    void readNow() { (void)read(m_client, m_url, m_reads); }
+    void stop() { m_timer.stop(); }
+    int answered() const { return m_reads->answered; }
+    int made() const { return m_reads->made; }
+    int ended() const { return int(m_reads->took.size()); }
+    // Each ended read: how long it took, and its failure (empty when it was answered 200).
+    QList<std::pair<qint64, QString>> took() const { return m_reads->took; }
 
 private:
-    static QCoro::Task<> read(HttpClient client, QString url, std::shared_ptr<int> answered)
+    struct Reads {
+        int made = 0;
+        int answered = 0;
+        QList<std::pair<qint64, QString>> took;
+    };
+    static QCoro::Task<> read(HttpClient client, QString url, std::shared_ptr<Reads> reads)
     {
+        QElapsedTimer clock;
+        clock.start();
+        ++reads->made;
+        QString failure;
         try {
             auto request = client.get(url, {});
             const http::Response reply = co_await request;
             if (reply.statusCode == 200)
-                ++*answered;
-        } catch (const HttpFailure&) {
+                ++reads->answered;
+            else
+                failure = QStringLiteral("status %1").arg(reply.statusCode);
+        } catch (const HttpFailure& error) {
+            failure = error.text();
         }
+        reads->took.append({ clock.elapsed(), failure });
     }
 
     HttpClient m_client;
     QString m_url;
-    std::shared_ptr<int> m_answered = std::make_shared<int>(0);
+    std::shared_ptr<Reads> m_reads = std::make_shared<Reads>();
     QTimer m_timer;
 };
 
@@ -571,33 +591,130 @@ private slots:
         QCOMPARE(requestsTo(server, path).size(), count);
     }
 
-    // While a write is unanswered, reads to its peer wait for it, their time counted from the call;
-    // reads to another peer go on.
-    void readsWaitForAWriteToTheirPeerOnly()
+    // A device that serves many connections carries out a write while it answers reads: reads
+    // made every 500 ms while the write is under way are each answered as they come, whether the
+    // device never answers the write or answers it after 2 s; the write is received once. The
+    // same holds for the io switch, a write without a body.
+    void readsGoOnWhileADeviceCarriesOutAWrite_data()
     {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("unanswered"); // else answered after 2 s
+        QTest::addColumn<bool>("switching"); // a GET that changes something, not a POST
+        for (const bool tls : { false, true }) {
+            const char* scheme = tls ? "tls" : "plain";
+            QTest::addRow("%s, unanswered write", scheme) << tls << true << false;
+            QTest::addRow("%s, a write of 2 s", scheme) << tls << false << false;
+        }
+        QTest::newRow("plain, unanswered switch") << false << true << true;
+        QTest::newRow("tls, unanswered switch") << true << true << true;
+    }
+    void readsGoOnWhileADeviceCarriesOutAWrite()
+    {
+        QFETCH(bool, tls);
+        QFETCH(bool, unanswered);
+        QFETCH(bool, switching);
+        FakeHttpServer device;
+        QVERIFY(listen(device, tls));
+        FakeHttpReply applying = FakeHttpReply::text(200, "saved");
+        applying.delayMs = 2000;
+        applying.stall = unanswered;
+        const QByteArray path = switching ? "/io-ct.json" : "/settings.htm";
+        device.route(switching ? "GET" : "POST", path, applying);
+        device.route("GET", "/status.json", FakeHttpReply::json(200, "{}"));
+        // Reads held until the write's end would wait 5 s for an unanswered one, and fail.
+        const HttpClient client(std::make_shared<AcceptingPolicy>(), 5000);
+        const QString status = device.baseUrl() + QStringLiteral("/status.json");
+        QCOMPARE(test_support::awaitTask(client.get(status, {})).statusCode, 200);
+
+        QCoro::Task<http::Response> writing
+            = write(client, device.baseUrl() + QString::fromLatin1(path) + (switching ? "?addr=1&cmd=1" : ""),
+                "slTxType=0&slSim=1", switching);
+        QVERIFY(device.waitForRequests(2));
+        Poller poller(client, status, 500);
+        poller.readNow();
+        if (unanswered)
+            QTRY_VERIFY_WITH_TIMEOUT(poller.made() >= 5, 20000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(writing.isReady(), 20000);
+        poller.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(poller.ended(), poller.made(), 20000);
+        QVERIFY(poller.made() >= 3);
+        qint64 longest = 0;
+        QStringList failures;
+        for (const auto& [took, failure] : poller.took()) {
+            longest = std::max(longest, took);
+            if (!failure.isEmpty())
+                failures << failure;
+        }
+        // Loose enough for a loaded machine; the first read would take 2 s or more if it waited for
+        // the write.
+        QVERIFY2(longest < 1000, qPrintable(QStringLiteral("the longest read took %1 ms").arg(longest)));
+        QCOMPARE(failures, QStringList());
+        if (unanswered)
+            QVERIFY(!writing.isReady()); // the reads did not wait for it
+        const Outcome written = outcomeOf(std::move(writing));
+        QCOMPARE(written.failure, unanswered ? QStringLiteral("Request timed out after 5000 ms") : QString());
+        QCOMPARE(requestsTo(device, path).size(), 1);
+        QCOMPARE(requestsTo(device, "/status.json").size(), 1 + poller.made());
+    }
+
+    // Reads to a peer wait for a write to it only while the write is going out, their time counted
+    // from the call: a device that serves one connection at a time, still answering a read, takes
+    // a write's connection only after that read, and a read asked after the write reaches it after
+    // the write (over TLS, a read whose time runs out first was never sent). A write that fails
+    // before it went out lets the reads go. Reads to another peer never wait.
+    void readsWaitForAWriteToGoOut_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<bool>("writeFails"); // its time runs out before the device takes it
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("tls") << true << false;
+        QTest::newRow("tls, the write times out unsent") << true << true;
+    }
+    void readsWaitForAWriteToGoOut()
+    {
+        QFETCH(bool, tls);
+        QFETCH(bool, writeFails);
         FakeHttpServer device;
         FakeHttpServer other;
-        QVERIFY(device.listen());
+        QVERIFY(listen(device, tls));
         QVERIFY(other.listen());
-        device.route("POST", "/settings.htm", FakeHttpReply::stalled());
+        device.serveOneConnectionAtATime();
+        FakeHttpReply slow = FakeHttpReply::json(200, "{}");
+        slow.delayMs = 1500;
+        device.route("GET", "/gsm.json", slow);
         device.route("GET", "/status.json", FakeHttpReply::json(200, "{}"));
+        device.route("POST", "/settings.htm", FakeHttpReply::text(200, "saved"));
         other.route("GET", "/status.json", FakeHttpReply::json(200, "{}"));
-        QCoro::Task<http::Response> stalled
-            = plainClient(3000).post(device.baseUrl() + "/settings.htm", {}, QByteArray("a=1"));
+        const HttpClient client = acceptingClient();
+        QCoro::Task<http::Response> underWay = client.get(device.baseUrl() + "/gsm.json", {});
         QVERIFY(device.waitForRequests(1));
 
+        const HttpClient writer(std::make_shared<AcceptingPolicy>(), writeFails ? 700 : 5000);
+        QCoro::Task<http::Response> writing
+            = writer.post(device.baseUrl() + "/settings.htm", {}, QByteArray("slTxType=0&slSim=1"));
+        QCoro::Task<http::Response> after = client.get(device.baseUrl() + "/status.json", {});
         QCOMPARE(
             test_support::awaitTask(plainClient(3000).get(other.baseUrl() + "/status.json", {})).statusCode,
             200);
-        QVERIFY(!stalled.isReady());
-        QCOMPARE(failureOf(plainClient(500).get(device.baseUrl() + "/status.json", {})),
-            QStringLiteral("Request timed out after 500 ms"));
-        QVERIFY(!stalled.isReady()); // so the read's time ran from its call
-        QCOMPARE(device.requestCount(), 1); // the read never went out
+        if (tls && !writeFails) {
+            QCOMPARE(failureOf(HttpClient(std::make_shared<AcceptingPolicy>(), 500)
+                                   .get(device.baseUrl() + "/status.json?short=1", {})),
+                QStringLiteral("Request timed out after 500 ms"));
+            QVERIFY(!writing.isReady()); // so the read's time ran from its call
+        }
 
-        QCOMPARE(failureOf(std::move(stalled)), QStringLiteral("Request timed out after 3000 ms"));
-        QCOMPARE(test_support::awaitTask(plainClient().get(device.baseUrl() + "/status.json", {})).statusCode,
-            200);
+        const Outcome written = outcomeOf(std::move(writing));
+        QCOMPARE(written.failure, writeFails ? QStringLiteral("Request timed out after 700 ms") : QString());
+        QCOMPARE(test_support::awaitTask(std::move(after)).statusCode, 200);
+        QCOMPARE(test_support::awaitTask(std::move(underWay)).statusCode, 200);
+        QByteArrayList received;
+        for (const FakeHttpRequest& request : device.requests())
+            received << request.path + (request.query.isEmpty() ? QByteArray() : "?" + request.query);
+        const QByteArrayList inOrder = writeFails
+            ? QByteArrayList { "/gsm.json", "/status.json" }
+            : QByteArrayList { "/gsm.json", "/settings.htm", "/status.json" };
+        QCOMPARE(received, inOrder);
     }
 
     void hugeReplyIsCutOff()
